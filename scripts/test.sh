@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs what the build needs (as root), builds, and runs every test:
+# once normally, once under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the fuzz targets for a short, bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build g++ clang libncurses-dev nlohmann-json3-dev libgtest-dev libgmock-dev
+          libbenchmark-dev tmux python3 ncurses-term)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [[ $(id -u) -eq 0 ]]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${missing[@]}"
+  else
+    echo "Missing packages. Install them with:"
+    echo "  sudo apt-get install -y ${missing[*]}"
+    exit 1
+  fi
+fi
+
+jobs=$(nproc)
+
+echo "== build and test"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTROPE_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
+  echo "== fuzz targets"
+  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVESTROPE_TESTS=OFF -DVESTROPE_FUZZ=ON \
+    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+  for target in build-fuzz/bin/*_fuzz; do
+    name=$(basename "$target")
+    corpus="fuzz/corpus/${name%_fuzz}"
+    work=$(mktemp -d)
+    [[ -d "$corpus" ]] && cp -r "$corpus"/. "$work"/
+    "$target" -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=0 "$work"
+    rm -rf "$work"
+  done
+fi
+echo "all tests passed"

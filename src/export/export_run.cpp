@@ -1,0 +1,7 @@
+#include "export/export_run.h"
+
+namespace vestrope {
+
+void createMailMergeFile(Context&) {}
+
+}  // namespace vestrope

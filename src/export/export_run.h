@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/context.h"
+
+namespace vestrope {
+
+// F4: create the MailMerge export file.
+void createMailMergeFile(Context& ctx);
+
+}  // namespace vestrope

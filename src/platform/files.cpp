@@ -1,0 +1,443 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace vestrope::platform {
+
+namespace {
+
+constexpr std::int64_t kBlockSize = 64 * 1024;
+constexpr std::size_t kMaxBlocks = 128;
+constexpr std::size_t kTextBuffer = 64 * 1024;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool isPortName(std::string_view name) {
+  std::string u = upper(name);
+  return u == "LPT1:" || u == "LPT2:" || u == "COM1:" || u == "COM2:";
+}
+
+bool writeAll(int fd, std::string_view bytes, int& err) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    if (n == 0) {
+      err = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view trimName(std::string_view name) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+DeviceMap defaultDevices() {
+  return {{"LPT1:", "/dev/lp0"}, {"LPT2:", "/dev/lp1"}, {"COM1:", "/dev/ttyS0"},
+          {"COM2:", "/dev/ttyS1"}};
+}
+
+// ---- RecordFile ----
+
+RecordFile::RecordFile(int fd, int recordLength, std::int64_t size)
+    : fd_(fd), recordLength_(recordLength), size_(size) {}
+
+RecordFile::~RecordFile() { ::close(fd_); }
+
+void RecordFile::setRecordLength(int recordLength) { recordLength_ = recordLength; }
+
+std::int64_t RecordFile::recordsPresent() const {
+  if (recordLength_ <= 0) return 0;
+  return (size_ + recordLength_ - 1) / recordLength_;
+}
+
+const std::vector<std::uint8_t>* RecordFile::block(std::int64_t index) {
+  auto found = blocks_.find(index);
+  if (found != blocks_.end()) return &found->second;
+  if (blocks_.size() >= kMaxBlocks) blocks_.clear();
+  std::int64_t start = index * kBlockSize;
+  std::int64_t want = std::min(kBlockSize, size_ - start);
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(want));
+  std::int64_t got = 0;
+  while (got < want) {
+    ssize_t n = ::pread(fd_, data.data() + got, static_cast<std::size_t>(want - got), start + got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      errno_ = errno;
+      return nullptr;
+    }
+    if (n == 0) break;  // the file shrank: the rest reads as zero bytes
+    got += n;
+  }
+  return &blocks_.emplace(index, std::move(data)).first->second;
+}
+
+bool RecordFile::read(std::int64_t record, std::vector<std::uint8_t>& out) {
+  out.assign(static_cast<std::size_t>(std::max(recordLength_, 0)), 0);
+  if (record < 1 || recordLength_ <= 0) {
+    errno_ = EINVAL;
+    return false;
+  }
+  std::int64_t offset = (record - 1) * recordLength_;
+  std::int64_t end = std::min(offset + recordLength_, size_);
+  std::size_t written = 0;
+  while (offset < end) {
+    const std::vector<std::uint8_t>* data = block(offset / kBlockSize);
+    if (data == nullptr) {
+      std::fill(out.begin(), out.end(), 0);
+      return false;
+    }
+    std::int64_t within = offset % kBlockSize;
+    std::int64_t available = static_cast<std::int64_t>(data->size()) - within;
+    if (available <= 0) break;
+    std::int64_t take = std::min(end - offset, available);
+    std::memcpy(out.data() + written, data->data() + within, static_cast<std::size_t>(take));
+    written += static_cast<std::size_t>(take);
+    offset += take;
+  }
+  return true;
+}
+
+// ---- TextReader ----
+
+TextReader::TextReader(int fd) : fd_(fd), buffer_(kTextBuffer) {}
+
+TextReader::~TextReader() { ::close(fd_); }
+
+bool TextReader::fill() {
+  if (position_ < length_) return true;
+  if (eof_ || errno_ != 0) return false;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      errno_ = errno;
+      return false;
+    }
+    position_ = 0;
+    length_ = static_cast<std::size_t>(n);
+    if (n == 0) eof_ = true;
+    return n > 0;
+  }
+}
+
+bool TextReader::atEnd() { return !fill(); }
+
+bool TextReader::readLine(std::string& line) {
+  line.clear();
+  if (!fill()) return false;
+  for (;;) {
+    if (!fill()) return errno_ == 0;
+    const char* begin = buffer_.data() + position_;
+    const char* stop = buffer_.data() + length_;
+    const char* end = std::find_if(begin, stop, [](char c) { return c == '\r' || c == '\n'; });
+    line.append(begin, end);
+    position_ += static_cast<std::size_t>(end - begin);
+    if (end == stop) continue;
+    char terminator = *end;
+    ++position_;
+    if (terminator == '\r' && fill() && buffer_[position_] == '\n') ++position_;
+    return true;
+  }
+}
+
+// ---- TextWriter ----
+
+TextWriter::TextWriter(int fd) : fd_(fd) { buffer_.reserve(kTextBuffer); }
+
+TextWriter::~TextWriter() {
+  flush();
+  ::close(fd_);
+}
+
+bool TextWriter::write(std::string_view bytes) {
+  if (errno_ != 0) return false;
+  buffer_.append(bytes);
+  if (buffer_.size() >= kTextBuffer) return flush();
+  return true;
+}
+
+bool TextWriter::flush() {
+  if (errno_ != 0) return false;
+  if (buffer_.empty()) return true;
+  bool ok = writeAll(fd_, buffer_, errno_);
+  buffer_.clear();
+  return ok;
+}
+
+// ---- Channel ----
+
+Channel::~Channel() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool Channel::send(std::string_view bytes) {
+  if (screen_ != nullptr) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\r') {
+        screen_->write(bytes.substr(start, i - start));
+        screen_->newLine();
+        start = i + 1;
+      }
+    }
+    screen_->write(bytes.substr(start));
+    return true;
+  }
+  return writeAll(fd_, bytes, errno_);
+}
+
+// ---- FileTable ----
+
+FileTable::FileTable(Screen& screen, DeviceMap devices, std::filesystem::path directory)
+    : screen_(screen), devices_(std::move(devices)), directory_(std::move(directory)) {
+  for (auto& [name, path] : defaultDevices()) devices_.try_emplace(name, path);
+}
+
+FileTable::~FileTable() { closeAll(); }
+
+std::filesystem::path FileTable::resolve(std::string_view name) const {
+  namespace fs = std::filesystem;
+  fs::path given{std::string(trimName(name))};
+  if (given.empty()) return given;
+  fs::path base = given.is_absolute() || directory_.empty() ? fs::path() : directory_;
+  fs::path full = base / given;
+  std::error_code ec;
+  if (fs::exists(full, ec)) return full;
+
+  // Find each missing part whatever the case of its letters.
+  fs::path built = given.is_absolute() ? given.root_path() : base;
+  bool searching = true;
+  for (const fs::path& part : given.relative_path()) {
+    fs::path next = built / part;
+    if (searching && !fs::exists(next, ec)) {
+      bool found = false;
+      fs::path dir = built.empty() ? fs::path(".") : built;
+      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string candidate = it->path().filename().string();
+        if (equalsIgnoringCase(candidate, part.string())) {
+          next = built / candidate;
+          found = true;
+          break;
+        }
+      }
+      if (!found) searching = false;
+    }
+    built = next;
+  }
+  return built;
+}
+
+FileError FileTable::fail(FileError* error, FileError value, int err) {
+  errno_ = err;
+  if (error != nullptr) *error = value;
+  return value;
+}
+
+int FileTable::openFd(std::string_view name, int flags, FileError* error) {
+  std::filesystem::path path = resolve(name);
+  if (path.empty()) {
+    fail(error, FileError::missing, ENOENT);
+    return -1;
+  }
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    int err = errno;
+    fail(error, err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed, err);
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    fail(error, FileError::failed, EISDIR);
+    return -1;
+  }
+  if (error != nullptr) *error = FileError::none;
+  return fd;
+}
+
+bool FileTable::isOpenHere(int fd) const {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  for (const Identity& id : identities_) {
+    if (id.device == info.st_dev && id.inode == info.st_ino) return true;
+  }
+  return false;
+}
+
+bool FileTable::isOpenHere(const std::filesystem::path& path) const {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  for (const Identity& id : identities_) {
+    if (id.device == info.st_dev && id.inode == info.st_ino) return true;
+  }
+  return false;
+}
+
+void FileTable::track(const void* file, int fd, std::string channelName) {
+  Identity id{file, 0, 0, std::move(channelName)};
+  struct stat info {};
+  if (fd >= 0 && ::fstat(fd, &info) == 0) {
+    id.device = info.st_dev;
+    id.inode = info.st_ino;
+  }
+  identities_.push_back(std::move(id));
+}
+
+FileError FileTable::probe(std::string_view name) {
+  FileError error = FileError::none;
+  int fd = openFd(name, O_RDONLY, &error);
+  if (fd >= 0) ::close(fd);
+  return error;
+}
+
+RecordFile* FileTable::openRecords(std::string_view name, int recordLength, FileError* error) {
+  int fd = openFd(name, O_RDONLY, error);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  ::fstat(fd, &info);
+  records_.push_back(std::unique_ptr<RecordFile>(new RecordFile(fd, recordLength, info.st_size)));
+  track(records_.back().get(), fd);
+  return records_.back().get();
+}
+
+TextReader* FileTable::openText(std::string_view name, FileError* error) {
+  int fd = openFd(name, O_RDONLY, error);
+  if (fd < 0) return nullptr;
+  readers_.push_back(std::unique_ptr<TextReader>(new TextReader(fd)));
+  track(readers_.back().get(), fd);
+  return readers_.back().get();
+}
+
+TextWriter* FileTable::createText(std::string_view name, FileError* error) {
+  std::filesystem::path path = resolve(name);
+  if (!path.empty() && isOpenHere(path)) {
+    fail(error, FileError::busy, EBUSY);
+    return nullptr;
+  }
+  int fd = openFd(name, O_WRONLY | O_CREAT | O_TRUNC, error);
+  if (fd < 0) return nullptr;
+  writers_.push_back(std::unique_ptr<TextWriter>(new TextWriter(fd)));
+  track(writers_.back().get(), fd);
+  return writers_.back().get();
+}
+
+FileError FileTable::remove(std::string_view name) {
+  std::filesystem::path path = resolve(name);
+  if (path.empty()) return fail(nullptr, FileError::missing, ENOENT);
+  if (isOpenHere(path)) return fail(nullptr, FileError::busy, EBUSY);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    return fail(nullptr, FileError::failed, EISDIR);
+  if (::unlink(path.c_str()) != 0) {
+    int err = errno;
+    return fail(nullptr, err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed,
+                err);
+  }
+  return FileError::none;
+}
+
+Channel* FileTable::openChannel(std::string_view device, FileError* error) {
+  std::string name(trimName(device));
+  if (equalsIgnoringCase(name, "SCRN:")) {
+    channels_.push_back(std::unique_ptr<Channel>(new Channel(&screen_)));
+    track(channels_.back().get(), -1, upper(name));
+    if (error != nullptr) *error = FileError::none;
+    return channels_.back().get();
+  }
+  int fd = -1;
+  if (isPortName(name)) {
+    // A port is never created: a missing device is a printer that is not there.
+    std::string target = devices_.count(upper(name)) ? devices_.at(upper(name)) : std::string();
+    fd = openFd(target, O_WRONLY, error);
+    if (fd < 0) return nullptr;
+    if (isOpenHere(fd)) {
+      ::close(fd);
+      fail(error, FileError::busy, EBUSY);
+      return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+      int err = errno;
+      ::close(fd);
+      fail(error, FileError::failed, err);
+      return nullptr;
+    }
+  } else {
+    std::filesystem::path path = resolve(name);
+    if (!path.empty() && isOpenHere(path)) {
+      fail(error, FileError::busy, EBUSY);
+      return nullptr;
+    }
+    fd = openFd(name, O_WRONLY | O_CREAT | O_TRUNC, error);
+    if (fd < 0) return nullptr;
+  }
+  channels_.push_back(std::unique_ptr<Channel>(new Channel(fd)));
+  track(channels_.back().get(), fd, upper(name));
+  return channels_.back().get();
+}
+
+bool FileTable::channelOpen(std::string_view device) const {
+  std::string name = upper(trimName(device));
+  for (const Identity& id : identities_) {
+    if (!id.channelName.empty() && id.channelName == name) return true;
+  }
+  return false;
+}
+
+void FileTable::forget(const void* file) {
+  std::erase_if(identities_, [file](const Identity& id) { return id.file == file; });
+}
+
+void FileTable::close(const void* file) {
+  forget(file);
+  std::erase_if(records_, [file](const auto& p) { return p.get() == file; });
+  std::erase_if(readers_, [file](const auto& p) { return p.get() == file; });
+  std::erase_if(writers_, [file](const auto& p) { return p.get() == file; });
+  std::erase_if(channels_, [file](const auto& p) { return p.get() == file; });
+}
+
+void FileTable::closeAll() {
+  identities_.clear();
+  records_.clear();
+  readers_.clear();
+  writers_.clear();
+  channels_.clear();
+}
+
+std::size_t FileTable::openCount() const {
+  return records_.size() + readers_.size() + writers_.size() + channels_.size();
+}
+
+}  // namespace vestrope::platform

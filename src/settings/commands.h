@@ -1,0 +1,14 @@
+#pragma once
+
+#include "shell/context.h"
+
+namespace vestrope {
+
+// F1: change the six file names.
+void editFileNames(Context& ctx);
+// F2: change the printer parameters, loading a set-up from the table.
+void editPrinterParameters(Context& ctx);
+// F3: switch the export options with the digit keys.
+void toggleExportOptions(Context& ctx);
+
+}  // namespace vestrope

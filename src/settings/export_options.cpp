@@ -1,0 +1,7 @@
+#include "settings/commands.h"
+
+namespace vestrope {
+
+void toggleExportOptions(Context&) {}
+
+}  // namespace vestrope

@@ -1,0 +1,7 @@
+#include "settings/commands.h"
+
+namespace vestrope {
+
+void editFileNames(Context&) {}
+
+}  // namespace vestrope

@@ -1,0 +1,7 @@
+#include "settings/commands.h"
+
+namespace vestrope {
+
+void editPrinterParameters(Context&) {}
+
+}  // namespace vestrope

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "shell/suite_state.h"
+
+namespace vestrope {
+
+// Everything a command works with: the machine, the suite state, the
+// working values derived from it at start-up, and the table of open files.
+struct Context {
+  Context(platform::Machine& machine, SuiteState state, std::filesystem::path statePath = {},
+          std::filesystem::path directory = {});
+
+  platform::Machine& machine;
+  platform::Screen& screen;
+  SuiteState state;
+  // Where the state came from; the hand-over writes it back there.
+  std::filesystem::path statePath;
+  platform::FileTable files;
+
+  // Working values (start values as at every start of the program).
+  std::uint8_t plainAttribute = 0;
+  std::int16_t setupNumber = 0;
+  std::int16_t formsWidth = 0;
+  std::int16_t formsLength = 0;
+  std::int16_t formsMargin = 0;
+  std::int16_t formsOffset = 0;
+  std::int16_t exportOptions = 112;
+  std::vector<std::int16_t> selectionTable = std::vector<std::int16_t>(3, 0);
+  std::vector<std::int16_t> miscRecordTable = std::vector<std::int16_t>(3, 0);
+  std::array<std::int16_t, 10> exportCounters{};
+  // The code of the last key the menu loop read; 0 until the first.
+  std::int16_t keyCode = 0;
+};
+
+// Start-up's working values: plainAttribute from role 1, the printer
+// values unpacked from printerParams element 0, margin, offset and
+// options at their start values, both tables at entries 0..2.
+void initialiseWorkingValues(Context& ctx);
+
+}  // namespace vestrope

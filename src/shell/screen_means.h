@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string_view>
+
+#include "shell/colours.h"
+#include "shell/context.h"
+
+namespace vestrope {
+
+// Makes colourFg(role) and colourBg(role) the current colours.
+void setRole(Context& ctx, int role);
+// The attribute byte of a role's colours.
+std::uint8_t roleAttribute(const Context& ctx, int role);
+
+// Places the cursor, hidden, at (row, column) and writes text there in the
+// current colours.
+void writeAt(Context& ctx, int row, int column, std::string_view text);
+
+// A frame from (topRow, leftColumn) to (24, 79) in the current colours,
+// with the eight frame characters of the state.
+void drawFrame(Context& ctx, int topRow, int leftColumn);
+// Blanks the inside of such a frame (rows topRow+1..23, columns
+// leftColumn+1..78) in role 1.
+void clearFrameInterior(Context& ctx, int topRow, int leftColumn);
+
+// The status line, row 25: blanks over columns 1..column-1, the text from
+// column, blanks through column 78, in the current colours, cursor hidden.
+// Columns 79 and 80 are never written.
+void showStatusMessage(Context& ctx, int column, std::string_view text);
+// Blanks over columns 1..78 of row 25.
+void clearStatusLine(Context& ctx);
+// Blanks over columns from..to of row 25, in the current colours.
+void blankStatusColumns(Context& ctx, int from, int to);
+
+// One tone of toneFrequency hertz for toneDuration ticks.
+void errorTone(Context& ctx);
+
+// The current time of day as HH:MM:SS.
+std::string timeOfDay(Context& ctx);
+
+}  // namespace vestrope

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/files.h"
+#include "shell/fixed_text.h"
+
+namespace vestrope {
+
+// The block of settings the suite's programs hand to each other. Every
+// text is a string of bytes (code page 437).
+struct SuiteState {
+  std::int16_t toneFrequency = 0;
+  std::int16_t toneDuration = 0;
+  std::int16_t reservedValue = 0;
+  std::string frameChars;
+  std::vector<std::int16_t> colourFg;
+  std::vector<std::int16_t> colourBg;
+  // Element 0 packs the set-up number, the printer byte, the forms width
+  // and length as character codes; its length never changes. Elements 1
+  // to 5 are the printer's control strings.
+  std::vector<std::string> printerParams;
+  // Slots keep their length: see FixedText.
+  std::vector<FixedText> fileNames;
+  // Handed on exactly as received.
+  nlohmann::json reservedList = nlohmann::json::array();
+  // Where "LPT1:" and the other port names go.
+  platform::DeviceMap devices;
+  // Members of the file this program does not know, handed on unchanged,
+  // with "devices" as received (when it was there).
+  nlohmann::json otherMembers = nlohmann::json::object();
+};
+
+// The fileNames slots this program uses.
+namespace slot {
+inline constexpr int kPrinterDestination = 0;
+inline constexpr int kSetupTable = 1;
+inline constexpr int kName = 2;
+inline constexpr int kAddress = 3;
+inline constexpr int kMisc = 4;
+inline constexpr int kIndex = 7;
+inline constexpr int kSelect = 9;
+inline constexpr int kExport = 11;
+}  // namespace slot
+
+// Reading and writing the state file. A failure gives a one-line reason.
+struct StateResult {
+  std::optional<SuiteState> state;
+  std::string error;
+};
+StateResult readStateFile(const std::filesystem::path& path);
+StateResult parseState(const std::string& json);
+std::string serializeState(const SuiteState& state);
+// Writes a temporary file beside `path`, syncs it and renames it over
+// `path`, so a crash leaves the old state or the new, never a torn file.
+// False with a reason on failure.
+bool writeStateFile(const std::filesystem::path& path, const SuiteState& state,
+                    std::string* error = nullptr);
+
+}  // namespace vestrope
