@@ -64,7 +64,9 @@ std::string_view trimName(std::string_view name) {
 }
 
 DeviceMap defaultDevices() {
-  return {{"LPT1:", "/dev/lp0"}, {"LPT2:", "/dev/lp1"}, {"COM1:", "/dev/ttyS0"},
+  return {{"LPT1:", "/dev/lp0"},
+          {"LPT2:", "/dev/lp1"},
+          {"COM1:", "/dev/ttyS0"},
           {"COM2:", "/dev/ttyS1"}};
 }
 

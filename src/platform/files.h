@@ -17,9 +17,9 @@ namespace vestrope::platform {
 // Why a file operation failed.
 enum class FileError {
   none,
-  missing,    // no such file or directory
-  busy,       // this program has the file open: it cannot be deleted, emptied or re-created
-  failed,     // any other failure of the system (permissions, a full disk, an I/O error)
+  missing,  // no such file or directory
+  busy,     // this program has the file open: it cannot be deleted, emptied or re-created
+  failed,   // any other failure of the system (permissions, a full disk, an I/O error)
 };
 
 class FileTable;

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the programs and starts vestrope on the demo suite in demo/:
+# a suite state and a small database made by the project. Files already
+# in demo/ are never overwritten, so changes made there are kept.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+if ! command -v cmake >/dev/null || ! command -v ninja >/dev/null; then
+  echo "cmake and ninja are needed; run: bash scripts/test.sh (it installs what the build needs)"
+  exit 1
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target vestrope quessal ORBELIN vestrope-demodb
+
+mkdir -p demo
+cd demo
+"$root/build/bin/vestrope-demodb" .
+if [[ ! -e SUITE.STA ]]; then
+  # quessal writes the default state and hands over to ORBELIN; we want
+  # vestrope straight away, so only let it write the state.
+  VESTROPE_QUESSAL_WRITE_ONLY=1 "$root/build/bin/quessal"
+fi
+exec "$root/build/bin/vestrope" SUITE.STA

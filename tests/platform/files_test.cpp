@@ -1,0 +1,173 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace vestrope::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("vestrope-files-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  fs::path dir;
+  Screen screen;
+};
+
+TEST_F(FilesTest, NamesLoseTrailingBlanksAndAreFoundWhateverTheirCase) {
+  put("name.dat", "N");
+  FileTable files(screen, {}, dir);
+  EXPECT_EQ(files.resolve("NAME.DAT      "), dir / "name.dat");
+  EXPECT_EQ(files.probe("NAME.DAT      "), FileError::none);
+  EXPECT_EQ(files.resolve("NEW.TXT  "), dir / "NEW.TXT");
+}
+
+TEST_F(FilesTest, OpeningAMissingFileNeverCreatesIt) {
+  FileTable files(screen, {}, dir);
+  FileError error = FileError::none;
+  EXPECT_EQ(files.probe("NAME.DAT"), FileError::missing);
+  EXPECT_EQ(files.openRecords("NAME.DAT", 100, &error), nullptr);
+  EXPECT_EQ(error, FileError::missing);
+  EXPECT_EQ(files.openText("NAME.DAT", &error), nullptr);
+  EXPECT_EQ(files.probe("   "), FileError::missing);
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(FilesTest, RecordsPastTheEndReadAsZeroBytes) {
+  put("f.dat", std::string("abcdefg"));
+  FileTable files(screen, {}, dir);
+  RecordFile* f = files.openRecords("F.DAT", 3);
+  ASSERT_NE(f, nullptr);
+  std::vector<std::uint8_t> out;
+  ASSERT_TRUE(f->read(2, out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "def");
+  ASSERT_TRUE(f->read(3, out));  // cut short by the end
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{'g', 0, 0}));
+  ASSERT_TRUE(f->read(4000, out));
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 0, 0}));
+  EXPECT_EQ(f->recordsPresent(), 3);
+  EXPECT_FALSE(f->read(0, out));
+  f->setRecordLength(2);
+  ASSERT_TRUE(f->read(2, out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "cd");
+}
+
+TEST_F(FilesTest, RecordsAcrossTheCacheBlocksReadWhole) {
+  std::string bytes(200000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  put("big.dat", bytes);
+  FileTable files(screen, {}, dir);
+  RecordFile* f = files.openRecords("big.dat", 152);
+  ASSERT_NE(f, nullptr);
+  std::vector<std::uint8_t> out;
+  for (std::int64_t r : {1, 431, 432, 862, 1000, 1316}) {
+    ASSERT_TRUE(f->read(r, out));
+    for (int i = 0; i < 152; ++i) {
+      std::size_t at = static_cast<std::size_t>((r - 1) * 152 + i);
+      std::uint8_t want = at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0;
+      ASSERT_EQ(out[i], want) << "record " << r << " byte " << i;
+    }
+  }
+}
+
+TEST_F(FilesTest, TextLinesEndAtCrLfLfOrCr) {
+  put("t.txt", "one\r\ntwo\nthree\rfour");
+  FileTable files(screen, {}, dir);
+  TextReader* r = files.openText("t.txt");
+  ASSERT_NE(r, nullptr);
+  std::string line;
+  std::vector<std::string> lines;
+  while (!r->atEnd() && r->readLine(line)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four"}));
+  EXPECT_FALSE(r->failed());
+}
+
+TEST_F(FilesTest, AFileOpenHereCannotBeEmptiedDeletedOrRecreated) {
+  put("NAME.DAT", "Nkeep");
+  FileTable files(screen, {}, dir);
+  ASSERT_NE(files.openRecords("NAME.DAT", 100), nullptr);
+  FileError error = FileError::none;
+  EXPECT_EQ(files.createText("name.dat", &error), nullptr);
+  EXPECT_EQ(error, FileError::busy);
+  EXPECT_EQ(files.remove("NAME.DAT"), FileError::busy);
+  EXPECT_EQ(files.openChannel("name.dat", &error), nullptr);
+  EXPECT_EQ(error, FileError::busy);
+  EXPECT_EQ(get("NAME.DAT"), "Nkeep");
+  files.closeAll();
+  EXPECT_EQ(files.openCount(), 0u);
+  EXPECT_EQ(files.remove("NAME.DAT"), FileError::none);
+  EXPECT_EQ(files.remove("NAME.DAT"), FileError::missing);
+}
+
+TEST_F(FilesTest, WriterReportsAFullDisk) {
+  FileTable files(screen, {}, dir);
+  TextWriter* w = files.createText("/dev/full");
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->write("line\r\n"));
+  EXPECT_FALSE(w->flush());
+  EXPECT_EQ(w->lastErrno(), ENOSPC);
+  EXPECT_FALSE(w->write("more"));
+}
+
+TEST_F(FilesTest, ChannelsGoToTheScreenPortsOrFiles) {
+  put("printer.out", "old contents");
+  FileTable files(
+      screen,
+      {{"LPT1:", (dir / "printer.out").string()}, {"LPT2:", (dir / "absent" / "lp1").string()}},
+      dir);
+  Channel* lpt = files.openChannel("LPT1:");
+  ASSERT_NE(lpt, nullptr);
+  EXPECT_TRUE(lpt->send("\x1b@hello\r\n"));
+  EXPECT_EQ(get("printer.out"), "\x1b@hello\r\n");
+  EXPECT_TRUE(files.channelOpen("LPT1:"));
+
+  FileError error = FileError::none;
+  EXPECT_EQ(files.openChannel("LPT2:", &error), nullptr);
+  EXPECT_EQ(error, FileError::missing);
+  EXPECT_FALSE(fs::exists(dir / "absent"));
+
+  Channel* file = files.openChannel("LIST.TXT ");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->send("x"));
+  EXPECT_EQ(get("LIST.TXT"), "x");
+
+  Channel* scrn = files.openChannel("SCRN:");
+  ASSERT_NE(scrn, nullptr);
+  screen.moveCursor(24, 1);
+  EXPECT_TRUE(scrn->send(std::string("a\x01\x1b") + "\r" + "b"));
+  EXPECT_EQ(screen.text(23, 1, 3), "a\x01\x1b");
+  EXPECT_EQ(screen.characterAt(24, 1), 'b');
+}
+
+TEST_F(FilesTest, AFailingDeviceIsSeenAtTheSend) {
+  FileTable files(screen, {{"LPT1:", "/dev/full"}}, dir);
+  Channel* lpt = files.openChannel("LPT1:");
+  ASSERT_NE(lpt, nullptr);
+  EXPECT_FALSE(lpt->send("line"));
+  EXPECT_EQ(lpt->lastErrno(), ENOSPC);
+}
+
+}  // namespace
+}  // namespace vestrope::platform
