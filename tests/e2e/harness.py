@@ -1,0 +1,571 @@
+"""End-to-end harness: drives the real programs in a private tmux server.
+
+Python 3 standard library and the tmux command only. A test is a script
+tests/e2e/test_*.py that takes the build's bin directory as argv[1] and
+exits 0 on success; `run_test(main)` does the argument handling and turns an
+AssertionError or a timeout into a clear message and exit status 1.
+
+    import harness as h
+
+    def main(build_bin):
+        with h.Sandbox(build_bin) as box:          # temp dir, removed at the end
+            box.copy_programs("vestrope")           # copies into box.bin (not symlinks)
+            orbelin = box.add_recorder("ORBELIN")   # stand-in that records the hand-over
+            state = h.default_state()
+            state["fileNames"][5] = h.state_text(b"\\x01\\xc9")  # texts are byte strings
+            path = box.write_state(state)           # box.suite/STATE.JSON by default
+            with h.Terminal() as term:              # 80 x 25 tmux session
+                term.start([box.program("vestrope"), str(path)], cwd=box.suite)
+                term.wait_for("F9  RETURN to MAIN MENU")
+                screen = term.screen()             # a Screen (below)
+                term.press("F9")
+                args, received = orbelin.wait()     # argv and the state file's bytes
+                assert term.wait_exit() == 0
+
+    if __name__ == "__main__":
+        h.run_test(main)
+
+Terminal(width=80, height=25)
+    start(argv, cwd=None, env=None, path=None)  runs argv directly (no shell)
+        with a clean environment: TERM=tmux-256color, LANG=C.UTF-8, PATH from
+        `path` (a list of dirs; default /usr/bin:/bin), plus `env` (a dict).
+    press(*keys)        tmux key names: "F1".."F10", "Escape", "Enter", "Tab",
+                        "BTab" (Shift-Tab), "BSpace", "DC" (Del), "IC" (Ins),
+                        "Home", "End", "PPage", "NPage", "Up", "Down", "Left",
+                        "Right", "C-End", "C-Left", single characters ...
+    type(text)          literal text, sent as it is
+    screen()            the pane now, as a Screen
+    wait_for(text, row=None, column=None, timeout=10)
+                        waits until `text` shows (anywhere, on `row`, or at
+                        (row, column)); returns the Screen; fails with a dump
+    wait_until(predicate, what, timeout=10)  predicate(Screen) -> bool
+    wait_gone(text, ...) waits until `text` no longer shows
+    wait_exit(timeout=10) -> exit status of the pane's process
+    alive()             True while the process runs
+    resize(width, height)
+    close()             kills the server (also done by `with` and at exit)
+
+Screen (rows and columns count from 1, like the program's own screen)
+    rows                list of strings, each exactly `width` characters
+    text(row, column, length)   the characters there
+    row(n)              one row
+    find(text) -> (row, column) of the first occurrence, or None
+    style(row, column)  a Style(fg, bg, bold, blink, reverse): fg and bg are
+                        colour numbers 0-255 (None = terminal default), as
+                        tmux holds them; compare styles of two cells to tell
+                        fields from labels
+    dump()              the rows framed, for messages
+
+Suite-state helpers
+    default_state()     a complete valid state (a dict), fresh each call
+    state_text(bytes) -> str and state_bytes(str) -> bytes: the byte-string
+                        rule of the state file (0x80-0xFF as code page 437)
+    glyphs(bytes) -> str  what the screen shows for bytes (control pictures)
+    Sandbox(build_bin)  .root, .bin, .suite, .records; copy_programs(*names),
+                        program(name), add_recorder(name) -> Recorder,
+                        write_state(state, name="STATE.JSON") -> Path
+    Recorder            .wait(timeout=10) -> (args, state file bytes) of the
+                        next start; .starts() all so far; .state(i) parsed
+"""
+
+import atexit
+import itertools
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from collections import namedtuple
+from pathlib import Path
+
+DEFAULT_TIMEOUT = 10.0
+POLL_INTERVAL = 0.05
+TERM_NAME = "tmux-256color"
+
+# ---------------------------------------------------------------- code page 437
+
+# Pictures the screen shows for the control bytes 0x00-0x1F (0x00 is a blank).
+_LOW_GLYPHS = (
+    " \u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c"
+    "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc"
+)
+_HOUSE = "\u2302"
+
+
+def state_text(data):
+    """The JSON string that holds the bytes `data` in a state file."""
+    out = []
+    for b in bytes(data):
+        out.append(chr(b) if b < 0x80 else bytes([b]).decode("cp437"))
+    return "".join(out)
+
+
+def state_bytes(text):
+    """The bytes a state-file string stands for (the inverse of state_text)."""
+    out = bytearray()
+    for ch in text:
+        if ord(ch) < 0x80:
+            out.append(ord(ch))
+        else:
+            encoded = ch.encode("cp437")  # raises for a character outside the table
+            if encoded[0] < 0x80:
+                raise ValueError("character %r is not a state-file character" % ch)
+            out += encoded
+    return bytes(out)
+
+
+def glyph(byte):
+    if byte < 0x20:
+        return _LOW_GLYPHS[byte]
+    if byte == 0x7F:
+        return _HOUSE
+    if byte < 0x80:
+        return chr(byte)
+    return bytes([byte]).decode("cp437")
+
+
+def glyphs(data):
+    """What the screen shows for `data`."""
+    return "".join(glyph(b) for b in bytes(data))
+
+
+def default_state():
+    return {
+        "format": "tarrowmere-suite-state",
+        "version": 1,
+        "toneFrequency": 800,
+        "toneDuration": 2,
+        "reservedValue": 0,
+        "frameChars": state_text(bytes([0xC9, 0xCD, 0xBB, 0xBA, 0xBA, 0xC8, 0xCD, 0xBC])),
+        "colourFg": [7, 7, 15, 14, 14, 7, 14, 7, 15, 15, 3, 11],
+        "colourBg": [0, 1, 1, 1, 1, 1, 1, 1, 4, 2, 1, 1],
+        "printerParams": ["\u0001\u0000PB", "\u001b@", "", "\r\n", "\f", "      "],
+        "fileNames": [
+            "LPT1:",
+            "PRINTER.TBL",
+            "NAME.DAT      ",
+            "ADDRESS.DAT   ",
+            "MISC.DAT      ",
+            "",
+            "",
+            "INDEX.DAT     ",
+            "",
+            "SELECT.WRK    ",
+            "",
+            "MAILMRG.TXT   ",
+        ],
+        "reservedList": [],
+        "devices": {
+            "LPT1:": "/dev/lp0",
+            "LPT2:": "/dev/lp1",
+            "COM1:": "/dev/ttyS0",
+            "COM2:": "/dev/ttyS1",
+        },
+    }
+
+
+# ---------------------------------------------------------------- screen
+
+Style = namedtuple("Style", "fg bg bold blink reverse")
+_PLAIN = Style(None, None, False, False, False)
+
+
+class Screen:
+    def __init__(self, rows, styles, width, height, cursor=None):
+        self.rows = rows
+        self.styles = styles
+        self.width = width
+        self.height = height
+        # (row, column) counted from 1, or None when the cursor is hidden.
+        self.cursor = cursor
+
+    def row(self, n):
+        return self.rows[n - 1] if 1 <= n <= len(self.rows) else ""
+
+    def text(self, row, column, length):
+        return self.row(row)[column - 1 : column - 1 + length]
+
+    def find(self, text):
+        for i, line in enumerate(self.rows):
+            j = line.find(text)
+            if j >= 0:
+                return (i + 1, j + 1)
+        return None
+
+    def contains(self, text, row=None, column=None):
+        if row is None:
+            return self.find(text) is not None
+        if column is None:
+            return text in self.row(row)
+        return self.text(row, column, len(text)) == text
+
+    def style(self, row, column):
+        try:
+            return self.styles[row - 1][column - 1]
+        except IndexError:
+            return _PLAIN
+
+    def dump(self):
+        bar = "+" + "-" * self.width + "+"
+        lines = [bar] + ["|" + r + "|" for r in self.rows] + [bar]
+        if self.cursor:
+            lines.append("cursor at row %d, column %d" % self.cursor)
+        return "\n".join(lines)
+
+
+_SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+_OTHER_ESC = re.compile(r"\x1b(\[[0-9;?]*[A-Za-z]|\][^\x07]*\x07|.)")
+
+
+def _apply_sgr(style, params):
+    fg, bg, bold, blink, reverse = style
+    values = [int(p) if p else 0 for p in re.split("[;:]", params)] if params else [0]
+    i = 0
+    while i < len(values):
+        v = values[i]
+        if v == 0:
+            fg, bg, bold, blink, reverse = _PLAIN
+        elif v == 1:
+            bold = True
+        elif v == 22:
+            bold = False
+        elif v in (5, 6):
+            blink = True
+        elif v == 25:
+            blink = False
+        elif v == 7:
+            reverse = True
+        elif v == 27:
+            reverse = False
+        elif 30 <= v <= 37:
+            fg = v - 30
+        elif v == 39:
+            fg = None
+        elif 40 <= v <= 47:
+            bg = v - 40
+        elif v == 49:
+            bg = None
+        elif 90 <= v <= 97:
+            fg = v - 90 + 8
+        elif 100 <= v <= 107:
+            bg = v - 100 + 8
+        elif v in (38, 48) and i + 1 < len(values):
+            if values[i + 1] == 5 and i + 2 < len(values):
+                colour = values[i + 2]
+                i += 2
+            elif values[i + 1] == 2 and i + 4 < len(values):
+                colour = ("rgb",) + tuple(values[i + 2 : i + 5])
+                i += 4
+            else:
+                colour = None
+                i += 1
+            if v == 38:
+                fg = colour
+            else:
+                bg = colour
+        i += 1
+    return Style(fg, bg, bold, blink, reverse)
+
+
+def parse_capture(text, width, height):
+    """Cells of `capture-pane -p -e -N` output."""
+    rows, styles = [], []
+    style = _PLAIN
+    for line in text.split("\n")[:height]:
+        chars, line_styles = [], []
+        pos = 0
+        while pos < len(line):
+            if line[pos] == "\x1b":
+                m = _SGR.match(line, pos)
+                if m:
+                    style = _apply_sgr(style, m.group(1))
+                    pos = m.end()
+                    continue
+                m = _OTHER_ESC.match(line, pos)
+                pos = m.end() if m else pos + 1
+                continue
+            chars.append(line[pos])
+            line_styles.append(style)
+            pos += 1
+        chars = chars[:width] + [" "] * (width - len(chars))
+        line_styles = line_styles[:width] + [_PLAIN] * (width - len(line_styles))
+        rows.append("".join(chars))
+        styles.append(line_styles)
+    while len(rows) < height:
+        rows.append(" " * width)
+        styles.append([_PLAIN] * width)
+    return rows, styles
+
+
+# ---------------------------------------------------------------- tmux
+
+_counter = itertools.count()
+_live = set()
+
+
+def _cleanup_all():
+    for term in list(_live):
+        term.close()
+
+
+atexit.register(_cleanup_all)
+
+
+class Terminal:
+    def __init__(self, width=80, height=25):
+        self.width = width
+        self.height = height
+        self._dir = Path(tempfile.mkdtemp(prefix="vestrope-tmux-"))
+        self.socket = "vestrope-e2e-%d-%d-%d" % (os.getpid(), next(_counter), time.monotonic_ns())
+        self._conf = self._dir / "tmux.conf"
+        self._conf.write_text(
+            "set -g escape-time 0\n"
+            "set -g default-terminal %s\n"
+            "set -g remain-on-exit on\n"
+            "set -g status off\n"
+            "set -g history-limit 0\n" % TERM_NAME
+        )
+        self._started = False
+        _live.add(self)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _tmux(self, *args, check=True):
+        env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE")}
+        env.setdefault("LANG", "C.UTF-8")
+        proc = subprocess.run(
+            ["tmux", "-u", "-L", self.socket, "-f", str(self._conf)] + list(args),
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            env=env,
+            timeout=30,
+        )
+        if check and proc.returncode != 0:
+            raise AssertionError(
+                "tmux %s failed: %s" % (" ".join(args), proc.stderr.decode(errors="replace"))
+            )
+        return proc.stdout.decode("utf-8", errors="replace")
+
+    def start(self, argv, cwd=None, env=None, path=None):
+        if self._started:
+            raise AssertionError("the terminal already runs a program")
+        environment = {
+            "TERM": TERM_NAME,
+            "LANG": "C.UTF-8",
+            "HOME": str(self._dir),
+            "PATH": os.pathsep.join(str(p) for p in path) if path else "/usr/bin:/bin",
+        }
+        environment.update(env or {})
+        command = ["/usr/bin/env", "-i"] + ["%s=%s" % kv for kv in environment.items()]
+        command += [str(a) for a in argv]
+        self._tmux(
+            "new-session", "-d", "-x", str(self.width), "-y", str(self.height),
+            "-c", str(cwd or self._dir), "--", *command,
+        )
+        self._started = True
+
+    def press(self, *keys):
+        for key in keys:
+            self._tmux("send-keys", key)
+
+    def type(self, text):
+        self._tmux("send-keys", "-l", "--", text)
+
+    def resize(self, width, height):
+        self._tmux("resize-window", "-x", str(width), "-y", str(height))
+        self.width, self.height = width, height
+
+    def _info(self, fmt):
+        return self._tmux("display-message", "-p", fmt).strip()
+
+    def screen(self):
+        raw = self._tmux("capture-pane", "-p", "-e", "-N")
+        info = self._info("#{pane_width} #{pane_height} #{cursor_flag} #{cursor_x} #{cursor_y}")
+        width, height, flag, cx, cy = (int(v) for v in info.split())
+        rows, styles = parse_capture(raw, width, height)
+        cursor = (cy + 1, cx + 1) if flag else None
+        return Screen(rows, styles, width, height, cursor)
+
+    def wait_until(self, predicate, what, timeout=DEFAULT_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while True:
+            screen = self.screen()
+            if predicate(screen):
+                return screen
+            if time.monotonic() > deadline:
+                status = "" if self.alive() else " (the program has ended)"
+                raise AssertionError(
+                    "timed out after %gs waiting for %s%s; the screen:\n%s"
+                    % (timeout, what, status, screen.dump())
+                )
+            time.sleep(POLL_INTERVAL)
+
+    def wait_for(self, text, row=None, column=None, timeout=DEFAULT_TIMEOUT):
+        where = "" if row is None else (" on row %d" % row if column is None else " at (%d, %d)" % (row, column))
+        return self.wait_until(lambda s: s.contains(text, row, column), "%r%s" % (text, where), timeout)
+
+    def wait_gone(self, text, row=None, column=None, timeout=DEFAULT_TIMEOUT):
+        return self.wait_until(lambda s: not s.contains(text, row, column), "%r to go" % text, timeout)
+
+    def alive(self):
+        return self._info("#{pane_dead}") != "1"
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while True:
+            dead, _, status = self._info("#{pane_dead} #{pane_dead_status}").partition(" ")
+            if dead == "1":
+                return int(status) if status.strip() else -1
+            if time.monotonic() > deadline:
+                raise AssertionError(
+                    "timed out after %gs waiting for the program to end; the screen:\n%s"
+                    % (timeout, self.screen().dump())
+                )
+            time.sleep(POLL_INTERVAL)
+
+    def close(self):
+        if self in _live:
+            _live.discard(self)
+            try:
+                self._tmux("kill-server", check=False)
+            except Exception:
+                pass
+            shutil.rmtree(self._dir, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- sandbox
+
+_RECORDER = """#!{python}
+# Stand-in for a program of the suite: records its arguments and the state
+# file it was given, then ends.
+import json, os, sys
+records = {records!r}
+name = {name!r}
+n = len([f for f in os.listdir(records) if f.startswith(name + "-") and f.endswith(".args")])
+base = os.path.join(records, "%s-%d" % (name, n))
+data = b""
+if len(sys.argv) > 1:
+    try:
+        with open(sys.argv[1], "rb") as f:
+            data = f.read()
+    except OSError as e:
+        data = ("unreadable: %s" % e).encode()
+with open(base + ".state", "wb") as f:
+    f.write(data)
+with open(base + ".tmp", "w") as f:
+    json.dump(sys.argv[1:], f)
+os.rename(base + ".tmp", base + ".args")
+print(name + " stand-in started", flush=True)
+sys.exit({status})
+"""
+
+
+class Recorder:
+    def __init__(self, records, name):
+        self.records = Path(records)
+        self.name = name
+        self._taken = 0
+
+    def starts(self):
+        out = []
+        n = 0
+        while True:
+            base = self.records / ("%s-%d" % (self.name, n))
+            args_file = base.with_suffix(".args")
+            if not args_file.exists():
+                return out
+            out.append((json.loads(args_file.read_text()), base.with_suffix(".state").read_bytes()))
+            n += 1
+
+    def wait(self, timeout=DEFAULT_TIMEOUT):
+        """(args, state bytes) of the next start not yet taken."""
+        deadline = time.monotonic() + timeout
+        while True:
+            starts = self.starts()
+            if len(starts) > self._taken:
+                self._taken += 1
+                return starts[self._taken - 1]
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out after %gs: %s was not started" % (timeout, self.name))
+            time.sleep(POLL_INTERVAL)
+
+    def state(self, i=0):
+        return json.loads(self.starts()[i][1].decode("utf-8"))
+
+
+class Sandbox:
+    def __init__(self, build_bin):
+        self.build_bin = Path(build_bin).resolve()
+        self.root = Path(tempfile.mkdtemp(prefix="vestrope-e2e-"))
+        self.bin = self.root / "bin"
+        self.suite = self.root / "suite"
+        self.records = self.root / "records"
+        for d in (self.bin, self.suite, self.records):
+            d.mkdir()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def copy_programs(self, *names, into=None):
+        # Copies, not links: a program looks for the others beside its own
+        # executable, which a symbolic link would leave in the build dir.
+        target = Path(into) if into else self.bin
+        target.mkdir(parents=True, exist_ok=True)
+        for name in names:
+            source = self.build_bin / name
+            if not source.exists():
+                raise AssertionError("%s is not built (looked in %s)" % (name, self.build_bin))
+            shutil.copy2(source, target / name)
+        return target
+
+    def program(self, name, directory=None):
+        return str((Path(directory) if directory else self.bin) / name)
+
+    def add_recorder(self, name, into=None, status=0):
+        target = Path(into) if into else self.bin
+        target.mkdir(parents=True, exist_ok=True)
+        script = target / name
+        script.write_text(
+            _RECORDER.format(python=sys.executable, records=str(self.records), name=name, status=status)
+        )
+        script.chmod(0o755)
+        return Recorder(self.records, name)
+
+    def write_state(self, state, name="STATE.JSON", directory=None):
+        path = (Path(directory) if directory else self.suite) / name
+        path.write_text(json.dumps(state, ensure_ascii=True), encoding="utf-8")
+        return path
+
+
+# ---------------------------------------------------------------- running
+
+def run_test(main):
+    if len(sys.argv) < 2:
+        print("usage: %s BUILD_BIN_DIR" % sys.argv[0], file=sys.stderr)
+        sys.exit(2)
+    if shutil.which("tmux") is None:
+        print("FAIL: tmux is not installed", file=sys.stderr)
+        sys.exit(1)
+    try:
+        main(Path(sys.argv[1]))
+    except AssertionError as e:
+        print("FAIL: %s" % e, file=sys.stderr)
+        traceback.print_exc()
+        sys.exit(1)
+    finally:
+        _cleanup_all()
+    print("ok")
+    sys.exit(0)
