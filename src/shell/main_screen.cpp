@@ -1,9 +1,129 @@
 #include "shell/main_screen.h"
 
+#include <string>
+
+#include "export/export_run.h"
+#include "forms/form.h"
+#include "listing/listing_report.h"
+#include "settings/commands.h"
+#include "shell/main_screen_values.h"
+#include "shell/screen_means.h"
+#include "shell/startup.h"
+
 namespace vestrope {
 
-void paintMainScreen(Context&) {}
+namespace {
+constexpr int kStatusRow = 25;
+constexpr int kLabelColumn = 8;
+constexpr std::int16_t kFirstCommand = 59;  // F1
+constexpr std::int16_t kLastCommand = 63;   // F5
+constexpr std::int16_t kExitKey = 67;       // F9
+constexpr int kExitLabelRow = 21;
 
-void runMenuLoop(Context&) {}
+// The "Fn" at the start of a command's label; F1 to F5 lie on rows 15 to 19.
+void writeCommandLabel(Context& ctx, std::int16_t keyCode) {
+  std::string label = {'F', static_cast<char>('0' + (keyCode - 58))};
+  writeAt(ctx, keyCode - 44, kLabelColumn, label);
+}
+
+void runCommand(Context& ctx, const MenuCommands& commands, std::int16_t keyCode) {
+  const std::function<void(Context&)>* command = nullptr;
+  switch (keyCode) {
+    case 59:
+      command = &commands.fileNames;
+      break;
+    case 60:
+      command = &commands.printerParameters;
+      break;
+    case 61:
+      command = &commands.exportOptions;
+      break;
+    case 62:
+      command = &commands.createExport;
+      break;
+    case 63:
+      command = &commands.listExport;
+      break;
+    default:
+      break;
+  }
+  if (command != nullptr && *command) (*command)(ctx);
+}
+
+// Waits for a key that is F1 to F5 or F9, sounding the tone for any other.
+std::int16_t waitCommandKey(Context& ctx) {
+  setRole(ctx, roleHighlight);
+  for (;;) {
+    // An ordinary character counts by its own code, so ";" acts as F1 and
+    // "C" as F9, as they always have.
+    std::int16_t code = ctx.machine.waitKey().code;
+    if (code == kExitKey || (code >= kFirstCommand && code <= kLastCommand)) return code;
+    errorTone(ctx);
+  }
+}
+
+void leaveToMainMenu(Context& ctx, const MenuCommands& commands) {
+  ctx.files.closeAll();
+  setRole(ctx, roleFrameActive);
+  drawFrame(ctx, 1, 1);
+  setRole(ctx, roleNormal);
+  // There is no way back into the menu: the user is asked for the disk
+  // until ORBELIN starts.
+  while (!commands.handOverToMainMenu || !commands.handOverToMainMenu(ctx)) {
+    setRole(ctx, roleNormal);
+    blankStatusColumns(ctx, 1, 21);
+    writeAt(ctx, kStatusRow, 22, "Put PROGRAM disk in default drive...");
+    ctx.machine.waitKey();
+    clearStatusLine(ctx);
+  }
+}
+}  // namespace
+
+void paintMainScreen(Context& ctx) {
+  setRole(ctx, roleFrameActive);
+  drawFrame(ctx, 1, 1);
+  paintForm(ctx, mainForm);
+  setRole(ctx, roleFrameInactive);
+  drawFrame(ctx, 12, 41);
+  paintForm(ctx, optionsBox);
+  showFileNames(ctx);
+  showPrinterValues(ctx);
+}
+
+MenuCommands defaultMenuCommands() {
+  MenuCommands commands;
+  commands.fileNames = editFileNames;
+  commands.printerParameters = editPrinterParameters;
+  commands.exportOptions = toggleExportOptions;
+  commands.createExport = createMailMergeFile;
+  commands.listExport = listExportFile;
+  commands.handOverToMainMenu = [](Context& c) { return handOver(c, "ORBELIN"); };
+  return commands;
+}
+
+void runMenuLoop(Context& ctx) { runMenuLoop(ctx, defaultMenuCommands()); }
+
+void runMenuLoop(Context& ctx, const MenuCommands& commands) {
+  for (;;) {
+    ctx.files.closeAll();
+    setRole(ctx, roleNormal);
+    ctx.screen.setCursorVisible(false);
+    ctx.screen.moveCursor(kStatusRow, 1);
+    clearStatusLine(ctx);
+    if (ctx.keyCode >= kFirstCommand && ctx.keyCode <= kLastCommand) {
+      writeCommandLabel(ctx, ctx.keyCode);
+    }
+
+    ctx.keyCode = waitCommandKey(ctx);
+    if (ctx.keyCode == kExitKey) {
+      writeAt(ctx, kExitLabelRow, kLabelColumn, "F9");
+      leaveToMainMenu(ctx, commands);
+      return;
+    }
+    writeCommandLabel(ctx, ctx.keyCode);
+    setRole(ctx, roleNormal);
+    runCommand(ctx, commands, ctx.keyCode);
+  }
+}
 
 }  // namespace vestrope

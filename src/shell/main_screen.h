@@ -1,12 +1,29 @@
 #pragma once
 
+#include <functional>
+
 #include "shell/context.h"
 
 namespace vestrope {
 
 // Paints the frames, both forms and all values of the main screen.
 void paintMainScreen(Context& ctx);
+
+// What the menu loop runs for each key: the commands F1 to F5, and the
+// hand-over to ORBELIN for F9, true when ORBELIN was started.
+struct MenuCommands {
+  std::function<void(Context&)> fileNames;
+  std::function<void(Context&)> printerParameters;
+  std::function<void(Context&)> exportOptions;
+  std::function<void(Context&)> createExport;
+  std::function<void(Context&)> listExport;
+  std::function<bool(Context&)> handOverToMainMenu;
+};
+// The program's own commands.
+MenuCommands defaultMenuCommands();
+
 // The function-key loop; returns when the state has been handed to ORBELIN.
 void runMenuLoop(Context& ctx);
+void runMenuLoop(Context& ctx, const MenuCommands& commands);
 
 }  // namespace vestrope

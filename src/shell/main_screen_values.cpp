@@ -1,0 +1,63 @@
+#include "shell/main_screen_values.h"
+
+#include "forms/form.h"
+#include "shell/number_text.h"
+#include "shell/screen_means.h"
+
+namespace vestrope {
+
+namespace {
+constexpr int kFileNameSlots[] = {slot::kName,  slot::kAddress, slot::kMisc,
+                                  slot::kIndex, slot::kSelect,  slot::kExport};
+constexpr int kPrinterGroupItem = 16;
+constexpr int kPrinterGroupCount = 12;
+constexpr int kOptionCount = 7;
+constexpr int kOptionColumn = 49;
+
+std::string_view slotText(const Context& ctx, int slot) {
+  const auto& names = ctx.state.fileNames;
+  return slot < static_cast<int>(names.size()) ? names[slot].view() : std::string_view{};
+}
+}  // namespace
+
+std::string pictureText(std::int16_t value, int width) {
+  if (width <= 0) return {};
+  std::string digits = numberText(value);
+  // No digit may be lost or a sign dropped silently; asterisks also read
+  // back as no number, so an edit that leaves them alone changes nothing.
+  if (value < 0 || static_cast<int>(digits.size()) > width) {
+    return std::string(static_cast<std::size_t>(width), '*');
+  }
+  return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
+}
+
+void showFileNames(Context& ctx) {
+  ctx.screen.setCursorVisible(false);
+  FormReader reader(ctx, mainForm, 1, static_cast<int>(mainForm.size()));
+  for (int slot : kFileNameSlots) {
+    if (!reader.nextInputItem()) break;
+    ctx.screen.write(slotText(ctx, slot));
+  }
+}
+
+void showPrinterValues(Context& ctx) {
+  FormReader reader(ctx, mainForm, kPrinterGroupItem, kPrinterGroupCount);
+  if (reader.nextInputItem()) ctx.screen.write(slotText(ctx, slot::kPrinterDestination));
+  const std::int16_t values[] = {ctx.setupNumber, ctx.formsWidth, ctx.formsLength, ctx.formsMargin,
+                                 ctx.formsOffset};
+  for (std::int16_t value : values) {
+    if (!reader.nextInputItem()) break;
+    ctx.screen.write(pictureText(value, reader.width()));
+  }
+  for (int k = 0; k < kOptionCount; ++k) showOptionMark(ctx, k);
+}
+
+void showOptionMark(Context& ctx, int k) {
+  if (k < 0 || k >= kOptionCount) return;
+  setRole(ctx, (ctx.exportOptions & (1 << k)) != 0 ? roleHighlight : roleNormal);
+  // Row 20 of the box is left empty between options 5 and 6.
+  int row = k <= 4 ? 15 + k : 16 + k;
+  writeAt(ctx, row, kOptionColumn, std::string(1, static_cast<char>('1' + k)));
+}
+
+}  // namespace vestrope

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/context.h"
+
+namespace vestrope {
+
+// The six file names, each into its field of the main form.
+void showFileNames(Context& ctx);
+// The printer destination and the five printer numbers into their fields,
+// then all seven option marks.
+void showPrinterValues(Context& ctx);
+// The digit of option k + 1 (k 0..6) in the box: highlighted when bit k of
+// exportOptions is set, plain when it is clear.
+void showOptionMark(Context& ctx, int k);
+
+// A number right-aligned in a picture of `width` digit places. One that
+// does not fit, or is negative, fills the picture with asterisks.
+std::string pictureText(std::int16_t value, int width);
+
+}  // namespace vestrope

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_machine.h"
+#include "shell/colours.h"
+#include "shell/context.h"
+#include "shell/screen_means.h"
+#include "support/sample_state.h"
+#include "support/screen_assert.h"
+
+namespace vestrope::testing {
+
+// The program on the in-memory machine with the sample state and the
+// working values of a fresh start.
+class ProgramFixture : public ::testing::Test {
+ protected:
+  ProgramFixture() : ctx(machine, sampleSuiteState()) { initialiseWorkingValues(ctx); }
+
+  std::uint8_t role(int r) const { return roleAttribute(ctx, r); }
+  const platform::Screen& screen() const { return machine.screen(); }
+
+  platform::FakeMachine machine;
+  Context ctx;
+};
+
+}  // namespace vestrope::testing
