@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "support/main_screen_fixture.h"
 
 namespace vestrope {
@@ -72,6 +77,179 @@ TEST_F(MainScreenTest, PaintsFramesFormsAndValues) {
   EXPECT_TRUE(textInAttribute(screen(), 22, 49, "7", role(roleHighlight)));
   EXPECT_TRUE(textInAttribute(screen(), 15, 8, "F1  Change FILE Names", role(roleNormal)));
   EXPECT_FALSE(screen().cursorVisible());
+}
+
+// The menu loop on the painted main screen, with commands that record what
+// they saw, so that the loop can be watched without the real commands.
+class MenuLoopTest : public MainScreenTest {
+ protected:
+  MenuLoopTest() {
+    paintMainScreen(ctx);
+    commands.fileNames = record(59);
+    commands.printerParameters = record(60);
+    commands.exportOptions = record(61);
+    commands.createExport = record(62);
+    commands.listExport = record(63);
+    commands.handOverToMainMenu = [this](Context&) {
+      ++handOvers;
+      return handOverResults.empty() ? true : handOverResults[handOvers - 1];
+    };
+  }
+
+  struct Run {
+    int keyCode;
+    std::uint8_t labelAttribute;
+    std::uint8_t currentAttribute;
+  };
+
+  std::function<void(Context&)> record(int code) {
+    return [this, code](Context& c) {
+      runs.push_back({code, c.screen.attributeAt(code - 44, 8), c.screen.attribute()});
+      EXPECT_EQ(c.screen.text(code - 44, 8, 2), "F" + std::to_string(code - 58));
+    };
+  }
+
+  // Runs the loop until it leaves or the keys run out; true when it left.
+  bool runLoop() {
+    try {
+      runMenuLoop(ctx, commands);
+      return true;
+    } catch (const platform::KeyboardClosed&) {
+      return false;
+    }
+  }
+
+  MenuCommands commands;
+  std::vector<Run> runs;
+  int handOvers = 0;
+  std::vector<bool> handOverResults;
+};
+
+TEST_F(MenuLoopTest, FirstPassClearsTheStatusLineAndMarksNoLabel) {
+  testing::ScreenImage painted(screen());
+  EXPECT_FALSE(runLoop());
+  EXPECT_TRUE(testing::sameScreen(painted, screen(), 1, 24));
+  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
+  EXPECT_EQ(screen().attributeAt(25, 79), 0x70);
+  EXPECT_EQ(screen().attribute(), role(roleHighlight));
+  EXPECT_FALSE(screen().cursorVisible());
+}
+
+TEST_F(MenuLoopTest, KeysThatSelectNothingSoundTheToneAndChangeNothing) {
+  EXPECT_FALSE(runLoop());
+  testing::ScreenImage waiting(screen());
+  int refused = 0;
+  for (std::uint8_t code :
+       {platform::scan::kF6, platform::scan::kF7, platform::scan::kF8, platform::scan::kF10,
+        platform::scan::kUp, platform::scan::kDown, platform::scan::kLeft, platform::scan::kRight,
+        platform::scan::kHome, platform::scan::kEnd, platform::scan::kPageUp,
+        platform::scan::kPageDown, platform::scan::kInsert, platform::scan::kDelete,
+        platform::scan::kShiftTab}) {
+    machine.pressScan(code);
+    ++refused;
+  }
+  std::string ordinary = "\r\x1b\t\b:@[c0123456789 ";
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    if (c != 'C') ordinary += c;
+  }
+  for (char c = 'a'; c <= 'z'; ++c) ordinary += c;
+  machine.type(ordinary);
+  refused += static_cast<int>(ordinary.size());
+
+  EXPECT_FALSE(runLoop());
+  EXPECT_EQ(static_cast<int>(machine.tones().size()), refused);
+  EXPECT_EQ(machine.tones().front().frequency, 800);
+  EXPECT_EQ(machine.tones().front().ticks, 2);
+  EXPECT_TRUE(runs.empty());
+  EXPECT_EQ(handOvers, 0);
+  EXPECT_TRUE(testing::sameScreen(waiting, screen()));
+}
+
+TEST_F(MenuLoopTest, EachCommandKeyRunsItsCommandWithItsLabelMarked) {
+  // The function keys and the characters of the same codes.
+  machine.pressScan(platform::scan::kF1).pressScan(platform::scan::kF2);
+  machine.pressScan(platform::scan::kF3).pressScan(platform::scan::kF4);
+  machine.pressScan(platform::scan::kF5).type(";<=>?");
+  EXPECT_FALSE(runLoop());
+  ASSERT_EQ(runs.size(), 10u);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].keyCode, 59 + static_cast<int>(i % 5));
+    EXPECT_EQ(runs[i].labelAttribute, role(roleHighlight));
+    EXPECT_EQ(runs[i].currentAttribute, role(roleNormal));
+  }
+  EXPECT_TRUE(machine.tones().empty());
+  for (int row = 15; row <= 19; ++row) {
+    EXPECT_TRUE(cellsHaveAttribute(screen(), row, 8, 2, role(roleNormal))) << row;
+  }
+}
+
+TEST_F(MenuLoopTest, AfterACommandTheLoopClosesFilesClearsTheLineAndUnmarks) {
+  auto dir = std::filesystem::temp_directory_path() / "vestrope_menu_loop_test";
+  std::filesystem::create_directories(dir);
+  Context withFiles(machine, testing::sampleSuiteState(), {}, dir);
+  initialiseWorkingValues(withFiles);
+  commands.createExport = [](Context& c) {
+    ASSERT_NE(c.files.createText("OUT.TXT"), nullptr);
+    setRole(c, roleHighlight);
+    showStatusMessage(c, 10, "a command's message");
+    writeAt(c, 3, 2, "x");
+  };
+  machine.pressScan(platform::scan::kF4);
+  try {
+    runMenuLoop(withFiles, commands);
+  } catch (const platform::KeyboardClosed&) {
+  }
+  EXPECT_EQ(withFiles.files.openCount(), 0u);
+  EXPECT_EQ(withFiles.keyCode, 62);
+  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 18, 8, "F4", role(roleNormal)));
+  // The loop restores only these; the rest is the command's to put back.
+  EXPECT_TRUE(textAt(screen(), 3, 2, "x"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(MenuLoopTest, F9MarksItsLabelRedrawsTheFrameAndHandsOver) {
+  machine.pressScan(platform::scan::kF9);
+  EXPECT_TRUE(runLoop());
+  EXPECT_EQ(handOvers, 1);
+  EXPECT_TRUE(textInAttribute(screen(), 21, 8, "F9", role(roleHighlight)));
+  // The full-screen frame over the box corners on its edges.
+  expectCell(12, 79, kSide, roleFrameActive);
+  expectCell(24, 41, kTop, roleFrameActive);
+  expectCell(24, 79, kBottomRight, roleFrameActive);
+  expectCell(12, 41, kTopLeft, roleFrameInactive);
+  EXPECT_EQ(screen().attribute(), role(roleNormal));
+  EXPECT_TRUE(machine.tones().empty());
+}
+
+TEST_F(MenuLoopTest, CapitalCLeavesAsF9Does) {
+  machine.type("C");
+  EXPECT_TRUE(runLoop());
+  EXPECT_EQ(handOvers, 1);
+  EXPECT_EQ(ctx.keyCode, 67);
+  EXPECT_TRUE(textInAttribute(screen(), 21, 8, "F9", role(roleHighlight)));
+}
+
+TEST_F(MenuLoopTest, AFailedHandOverAsksForTheDiskAndTriesAgain) {
+  handOverResults = {false, false, true};
+  machine.pressScan(platform::scan::kF9).type("x");
+  EXPECT_FALSE(runLoop());
+  EXPECT_EQ(handOvers, 2);
+  EXPECT_TRUE(textInAttribute(screen(), 25, 1,
+                              std::string(21, ' ') + "Put PROGRAM disk in default drive...",
+                              role(roleNormal)));
+  testing::ScreenImage asking(screen());
+
+  // Every retry clears the line and tries again, with nothing else changed.
+  handOvers = 0;
+  machine.pressScan(platform::scan::kF9).type("x").pressScan(platform::scan::kF1);
+  EXPECT_TRUE(runLoop());
+  EXPECT_EQ(handOvers, 3);
+  EXPECT_EQ(machine.keysLeft(), 0u);
+  EXPECT_TRUE(runs.empty());
+  EXPECT_TRUE(testing::sameScreen(asking, screen(), 1, 24));
+  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
+  EXPECT_TRUE(machine.tones().empty());
 }
 
 }  // namespace

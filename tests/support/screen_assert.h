@@ -108,11 +108,14 @@ struct ScreenImage {
   std::string cells;
 };
 
-// The first cell in which two screens differ, or success when none does.
-inline ::testing::AssertionResult sameScreen(const ScreenImage& before,
-                                             const platform::Screen& now) {
+// The first cell of rows fromRow..toRow in which two screens differ, or
+// success when none does.
+inline ::testing::AssertionResult sameScreen(const ScreenImage& before, const platform::Screen& now,
+                                             int fromRow = 1, int toRow = platform::Screen::kRows) {
   ScreenImage after(now);
-  for (std::size_t i = 0; i < before.cells.size(); i += 2) {
+  std::size_t first = static_cast<std::size_t>(fromRow - 1) * platform::Screen::kColumns * 2;
+  std::size_t last = static_cast<std::size_t>(toRow) * platform::Screen::kColumns * 2;
+  for (std::size_t i = first; i < last && i < before.cells.size(); i += 2) {
     if (before.cells.compare(i, 2, after.cells, i, 2) != 0) {
       int cell = static_cast<int>(i / 2);
       return ::testing::AssertionFailure()
