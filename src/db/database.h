@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,15 @@ struct Database {
   platform::RecordFile* miscFile = nullptr;
   platform::RecordFile* indexFile = nullptr;
 
-  // From the NAME header, kept apart from any record buffer.
+  // From the NAME header, kept apart from any record buffer. personCount
+  // is 0 until openNameFile succeeds.
   std::int16_t personCount = 0;
   std::array<std::uint8_t, 6> databaseId{};
 
-  std::int16_t layoutVersion = 0;  // ADDRESS header
+  // ADDRESS header. Any value but 0 is read as layout 2 (152-byte records,
+  // the telephone number as text, six address parts).
+  std::int16_t layoutVersion = 0;
+  std::int16_t addressRecordCount = 0;
   std::int16_t miscRecordCount = 0;
 
   // INDEX header.
@@ -68,5 +73,11 @@ ReadResult<PlaceRecord> readPlace(Database& db, std::int16_t miscRef);
 ReadResult<std::int16_t> nextIndexEntry(Database& db);
 
 bool isSelected(const Context& ctx, const Database& db, std::int32_t personId);
+
+// The number of miscRecordTable entries for a MISC recordCount (entries 0
+// to recordCount + 1); none for a count below -1 or of 32767.
+std::optional<std::size_t> miscTableSize(std::int16_t recordCount);
+// The 2-byte slots taken by an INDEX header of `headerLength` bytes.
+std::int32_t indexHeaderSlots(int headerLength);
 
 }  // namespace vestrope::db

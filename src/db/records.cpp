@@ -15,13 +15,72 @@ std::string textAt(std::span<const std::uint8_t> record, std::size_t offset, std
   return out;
 }
 
-PersonRecord parsePerson(std::span<const std::uint8_t>, std::int16_t personId) {
+namespace {
+
+std::uint8_t byteAt(std::span<const std::uint8_t> record, std::size_t offset) {
+  return offset < record.size() ? record[offset] : 0;
+}
+
+StoredDate dateAt(std::span<const std::uint8_t> record, std::size_t offset) {
+  return StoredDate{wordAt(record, offset), wordAt(record, offset + 2)};
+}
+
+}  // namespace
+
+PersonRecord parsePerson(std::span<const std::uint8_t> record, std::int16_t personId) {
   PersonRecord p;
   p.personId = personId;
+  p.parent1Id = wordAt(record, 3);
+  p.parent2Id = wordAt(record, 5);
+  p.placesRef = wordAt(record, 13);
+  p.marriageRef = wordAt(record, 15);
+  p.addressRef = wordAt(record, 19);
+  p.nameFlags = byteAt(record, 34);
+  p.sex = static_cast<char>(byteAt(record, 37));
+  p.birth = dateAt(record, 38);
+  p.death = dateAt(record, 44);
+  p.surname = textAt(record, 50, 20);
+  p.givenNames = textAt(record, 70, 30);
   return p;
 }
-MarriageRecord parseMarriage(std::span<const std::uint8_t>) { return {}; }
-PlaceRecord parsePlace(std::span<const std::uint8_t>) { return {}; }
-AddressRecord parseAddress(std::span<const std::uint8_t>, std::int16_t) { return {}; }
+
+MarriageRecord parseMarriage(std::span<const std::uint8_t> record) {
+  MarriageRecord m;
+  m.partner1Id = wordAt(record, 4);
+  m.coupleAddressRef = wordAt(record, 8);
+  m.marriage = dateAt(record, 12);
+  m.marriagePlaceRef = wordAt(record, 20);
+  m.partner2Id = wordAt(record, 22);
+  m.marriageStatus = textAt(record, 38, 12);
+  return m;
+}
+
+PlaceRecord parsePlace(std::span<const std::uint8_t> record) {
+  return PlaceRecord{textAt(record, 6, 22), textAt(record, 28, 22)};
+}
+
+AddressRecord parseAddress(std::span<const std::uint8_t> record, std::int16_t layoutVersion) {
+  AddressRecord a;
+  a.date = dateAt(record, 10);
+  if (!isLayout2(layoutVersion)) {
+    a.phoneArea = wordAt(record, 18);
+    a.phoneExchange = wordAt(record, 20);
+    a.phoneLine = wordAt(record, 22);
+    a.parts[0] = textAt(record, 24, 30);
+    a.parts[1] = textAt(record, 54, 30);
+    a.parts[2] = textAt(record, 84, 15);
+    a.parts[3] = textAt(record, 99, 4);
+    a.parts[4] = textAt(record, 103, 5);
+  } else {
+    a.phoneText = textAt(record, 18, 14);
+    a.parts[0] = textAt(record, 32, 30);
+    a.parts[1] = textAt(record, 62, 30);
+    a.parts[2] = textAt(record, 92, 20);
+    a.parts[3] = textAt(record, 112, 12);
+    a.parts[4] = textAt(record, 124, 12);
+    a.parts[5] = textAt(record, 136, 16);
+  }
+  return a;
+}
 
 }  // namespace vestrope::db

@@ -7,6 +7,22 @@
 
 namespace vestrope::db {
 
+// Record lengths of the database files.
+inline constexpr int kNameRecordLength = 100;
+inline constexpr int kAddressRecordLength1 = 108;  // layoutVersion 0
+inline constexpr int kAddressRecordLength2 = 152;  // any other layoutVersion
+inline constexpr int kMiscRecordLength = 50;
+inline constexpr int kIndexHeaderLength = 28;
+inline constexpr int kIndexEntryLength = 2;
+inline constexpr int kSelectRecordLength = 101;
+
+// Layout 1 is only ever the header word 0; every other value is read as
+// layout 2, whose record length the file then has.
+inline constexpr bool isLayout2(std::int16_t layoutVersion) { return layoutVersion != 0; }
+inline constexpr int addressRecordLength(std::int16_t layoutVersion) {
+  return isLayout2(layoutVersion) ? kAddressRecordLength2 : kAddressRecordLength1;
+}
+
 // A date as the database keeps it: the year, then month x 100 + day; 0 in
 // either word means that part is not recorded.
 struct StoredDate {
