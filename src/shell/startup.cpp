@@ -1,11 +1,125 @@
 #include "shell/startup.h"
 
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "platform/terminal/terminal_machine.h"
+#include "shell/main_screen.h"
+#include "shell/screen_means.h"
+
 namespace vestrope {
 
-void runVestrope(platform::Machine&, std::optional<SuiteState>, const std::filesystem::path&) {}
+namespace {
 
-bool handOver(Context&, const char*) { return false; }
+constexpr int kStateFileError = 2;
+constexpr int kRunError = 1;
 
-int vestropeMain(int, char**) { return 0; }
+struct ShownSlot {
+  int slot;
+  std::size_t width;
+};
+constexpr ShownSlot kShownSlots[] = {
+    {slot::kPrinterDestination, 5},
+    {slot::kName, 14},
+    {slot::kAddress, 14},
+    {slot::kMisc, 14},
+    {slot::kIndex, 14},
+    {slot::kSelect, 14},
+    {slot::kExport, 14},
+};
+
+// A slot shown on the main screen that arrives narrower than its field
+// would cut every name typed into it; it is widened with blanks, which
+// are not part of a name. A wider slot is left as it came.
+void widenShownSlots(SuiteState& state) {
+  for (ShownSlot shown : kShownSlots) {
+    auto index = static_cast<std::size_t>(shown.slot);
+    if (index >= state.fileNames.size()) continue;
+    FixedText& name = state.fileNames[index];
+    if (name.length() >= shown.width) continue;
+    std::string widened = name.str();
+    widened.resize(shown.width, ' ');
+    name = FixedText::of(widened);
+  }
+}
+
+}  // namespace
+
+bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
+                 const std::filesystem::path& statePath) {
+  if (!state || state->toneFrequency == 0) return machine.startProgram("quessal", {});
+
+  widenShownSlots(*state);
+  Context ctx(machine, std::move(*state), statePath);
+  initialiseWorkingValues(ctx);
+  clearFrameInterior(ctx, 1, 1);
+  paintMainScreen(ctx);
+  runMenuLoop(ctx);
+  return true;
+}
+
+bool handOver(Context& ctx, const char* program) {
+  if (!writeStateFile(ctx.statePath, ctx.state)) return false;
+  return ctx.machine.startProgram(program, {ctx.statePath.string()});
+}
+
+StartRequest readStartRequest(int argc, const char* const* argv) {
+  StartRequest request;
+  if (argc <= 1) return request;
+  if (argc > 2) {
+    request.exitStatus = kStateFileError;
+    request.message = "vestrope: usage: vestrope [STATEFILE]";
+    return request;
+  }
+  request.statePath = argv[1];
+  StateResult read = readStateFile(request.statePath);
+  if (!read.state) {
+    request.exitStatus = kStateFileError;
+    request.message = "vestrope: " + displayName(request.statePath) + ": " + read.error;
+    return request;
+  }
+  request.state = std::move(read.state);
+  return request;
+}
+
+int vestropeMain(int argc, char** argv) {
+  StartRequest request = readStartRequest(argc, argv);
+  if (request.exitStatus != 0) {
+    std::fprintf(stderr, "%s\n", request.message.c_str());
+    return request.exitStatus;
+  }
+
+  // Whatever ends the run, the terminal is given back before anything is
+  // said on standard error.
+  std::string failure;
+  bool ran = false;
+  {
+    std::unique_ptr<platform::Machine> machine = platform::makeTerminalMachine();
+    if (!machine) {
+      std::fprintf(stderr, "vestrope: the terminal cannot be used\n");
+      return kRunError;
+    }
+    try {
+      ran = runVestrope(*machine, std::move(request.state), request.statePath);
+      if (!ran) {
+        failure = request.statePath.empty()
+                      ? "no suite state was given, and quessal cannot be started"
+                      : "the suite state holds no settings (toneFrequency 0), and quessal cannot "
+                        "be started";
+      }
+    } catch (const platform::KeyboardClosed&) {
+      failure = "the terminal has closed; the state was not handed on";
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+  if (!failure.empty()) {
+    std::fprintf(stderr, "vestrope: %s\n", failure.c_str());
+    return kRunError;
+  }
+  return 0;
+}
 
 }  // namespace vestrope

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/machine.h"
 #include "shell/context.h"
@@ -11,13 +12,25 @@ namespace vestrope {
 
 // The program from the moment it has its state: start-up and the menu
 // loop, until the state has been handed to ORBELIN. With no state, or a
-// toneFrequency of 0, it hands over to quessal at once.
-void runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
+// toneFrequency of 0, it hands over to quessal at once. False only when
+// quessal could not be started.
+bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
                  const std::filesystem::path& statePath);
 
 // Writes the state back to ctx.statePath and starts `program` on it.
 // False when the state could not be written or the program not started.
 bool handOver(Context& ctx, const char* program);
+
+// What the command line asks for: the state of the file named (or none
+// when no file is named), or, when the file cannot be used, the exit
+// status and the one line for standard error.
+struct StartRequest {
+  std::optional<SuiteState> state;
+  std::filesystem::path statePath;
+  int exitStatus = 0;
+  std::string message;
+};
+StartRequest readStartRequest(int argc, const char* const* argv);
 
 // vestrope's entry: reads the state file named on the command line,
 // starts the terminal and runs. Returns the exit status.

@@ -1,10 +1,524 @@
 #include "shell/suite_state.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/cp437.h"
+
 namespace vestrope {
 
-StateResult readStateFile(const std::filesystem::path&) { return {std::nullopt, "not built yet"}; }
-StateResult parseState(const std::string&) { return {std::nullopt, "not built yet"}; }
-std::string serializeState(const SuiteState&) { return {}; }
-bool writeStateFile(const std::filesystem::path&, const SuiteState&, std::string*) { return false; }
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kFormat = "tarrowmere-suite-state";
+constexpr int kVersion = 1;
+constexpr std::size_t kMinColours = 12;
+constexpr std::size_t kMinPrinterParams = 6;
+constexpr std::size_t kMinPrinterValues = 4;
+constexpr std::size_t kMinFileNames = 12;
+// Deeper than any state needs, shallow enough that writing it back can
+// never exhaust the stack.
+constexpr int kMaxNesting = 100;
+constexpr std::size_t kMaxReasonLength = 200;
+
+// The members this program reads, in the order the file is written.
+constexpr std::array<std::string_view, 12> kKnownMembers = {
+    "format",   "version",  "toneFrequency", "toneDuration", "reservedValue", "frameChars",
+    "colourFg", "colourBg", "printerParams", "fileNames",    "reservedList",  "devices"};
+
+bool isKnown(std::string_view name) {
+  for (std::string_view known : kKnownMembers) {
+    if (known == name) return true;
+  }
+  return false;
+}
+
+std::string inQuotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+// Control characters would break the one line a fault is reported in.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    out.push_back(byte < 0x20 || byte == 0x7F ? '?' : c);
+  }
+  return out;
+}
+
+std::string codePointName(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+// The deepest nesting of lists and objects in a JSON text, strings skipped.
+int nestingOf(std::string_view text) {
+  int depth = 0;
+  int deepest = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > deepest) deepest = depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// Turns one text of the file into its bytes. False with the fault in
+// `fault` (`what` names the text in it).
+bool decodeText(const Json& value, const std::string& what, std::string& bytes,
+                std::string& fault) {
+  if (!value.is_string()) {
+    fault = what + " is not a text";
+    return false;
+  }
+  const std::string& utf8 = value.get_ref<const std::string&>();
+  bytes.clear();
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    auto lead = static_cast<unsigned char>(utf8[i]);
+    std::size_t more = 0;
+    char32_t c = lead;
+    if ((lead & 0xE0) == 0xC0) {
+      more = 1;
+      c = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      more = 2;
+      c = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      more = 3;
+      c = lead & 0x07;
+    } else if (lead >= 0x80) {
+      more = utf8.size();
+    }
+    if (utf8.size() - i <= more) {
+      fault = what + " is not valid UTF-8";
+      return false;
+    }
+    for (std::size_t k = 1; k <= more; ++k) {
+      auto next = static_cast<unsigned char>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) {
+        fault = what + " is not valid UTF-8";
+        return false;
+      }
+      c = (c << 6) | (next & 0x3F);
+    }
+    i += more + 1;
+    std::optional<std::uint8_t> byte = platform::byteOfStateChar(c);
+    if (!byte) {
+      fault = what + " holds the character " + codePointName(c) + ", which stands for no byte";
+      return false;
+    }
+    bytes.push_back(static_cast<char>(*byte));
+  }
+  return true;
+}
+
+bool decodeInt16(const Json& value, const std::string& what, std::int16_t& out,
+                 std::string& fault) {
+  bool fits = false;
+  if (value.is_number_unsigned()) {
+    auto v = value.get<std::uint64_t>();
+    fits = v <= 32767;
+    if (fits) out = static_cast<std::int16_t>(v);
+  } else if (value.is_number_integer()) {
+    auto v = value.get<std::int64_t>();
+    fits = v >= -32768 && v <= 32767;
+    if (fits) out = static_cast<std::int16_t>(v);
+  }
+  if (!fits) fault = what + " is not a whole number from -32768 to 32767";
+  return fits;
+}
+
+bool requireList(const Json& value, const std::string& what, std::size_t minimum,
+                 std::string& fault) {
+  if (!value.is_array()) {
+    fault = what + " is not a list";
+    return false;
+  }
+  if (value.size() < minimum) {
+    fault = what + " has " + std::to_string(value.size()) + " entries; at least " +
+            std::to_string(minimum) + " are needed";
+    return false;
+  }
+  return true;
+}
+
+std::string entryName(std::string_view list, std::size_t index) {
+  return inQuotes(list) + " entry " + std::to_string(index);
+}
+
+bool decodeColours(const Json& value, std::string_view name, std::vector<std::int16_t>& out,
+                   std::string& fault) {
+  if (!requireList(value, inQuotes(name), kMinColours, fault)) return false;
+  out.assign(value.size(), 0);
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (!decodeInt16(value[i], entryName(name, i), out[i], fault)) return false;
+  }
+  return true;
+}
+
+bool decodeTexts(const Json& value, std::string_view name, std::size_t minimum,
+                 std::vector<std::string>& out, std::string& fault) {
+  if (!requireList(value, inQuotes(name), minimum, fault)) return false;
+  out.assign(value.size(), std::string());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (!decodeText(value[i], entryName(name, i), out[i], fault)) return false;
+  }
+  return true;
+}
+
+bool decodeDevices(const Json& value, platform::DeviceMap& devices, std::string& fault) {
+  if (!value.is_object()) {
+    fault = "\"devices\" is not an object";
+    return false;
+  }
+  for (const auto& [name, target] : value.items()) {
+    if (!target.is_string()) {
+      fault = "\"devices\" member " + inQuotes(printable(name)) + " is not a text";
+      return false;
+    }
+    // The screen is always the screen.
+    if (name == "SCRN:") continue;
+    devices[name] = target.get<std::string>();
+  }
+  return true;
+}
+
+const Json* member(const Json& object, std::string_view name, std::string& fault) {
+  auto it = object.find(std::string(name));
+  if (it == object.end()) {
+    fault = inQuotes(name) + " is missing";
+    return nullptr;
+  }
+  return &*it;
+}
+
+StateResult failure(std::string fault) { return {std::nullopt, std::move(fault)}; }
+
+// ---- writing ----
+
+void appendText(std::string& out, std::string_view bytes) {
+  out.push_back('"');
+  for (char c : bytes) {
+    auto byte = static_cast<std::uint8_t>(c);
+    switch (byte) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
+          out += escape;
+        } else {
+          out += platform::utf8Of(platform::stateCharOf(byte));
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+std::string dumped(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void appendMemberName(std::string& out, std::string_view name) {
+  out += out.size() > 2 ? ",\n  " : "  ";
+  out += dumped(Json(std::string(name)));
+  out += ": ";
+}
+
+template <typename Item, typename Append>
+void appendList(std::string& out, const std::vector<Item>& items, Append append) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    append(items[i]);
+  }
+  out.push_back(']');
+}
+
+std::string systemError(int err) { return std::strerror(err); }
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string displayName(const std::filesystem::path& path) { return printable(path.string()); }
+
+StateResult parseState(const std::string& text) {
+  if (nestingOf(text) > kMaxNesting) return failure("lists or objects are nested too deeply");
+  Json doc;
+  try {
+    doc = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    std::string what = e.what();
+    // Drop the library's "[json.exception.parse_error.101] " prefix.
+    if (auto end = what.find("] "); what.rfind("[json.exception.", 0) == 0 && end != what.npos)
+      what.erase(0, end + 2);
+    // What the parser last read can be a long stretch of the file.
+    if (what.size() > kMaxReasonLength) what = what.substr(0, kMaxReasonLength) + "...";
+    return failure("not valid JSON: " + printable(what));
+  }
+  if (!doc.is_object()) return failure("not a JSON object");
+
+  std::string fault;
+  const Json* value = member(doc, "format", fault);
+  if (value == nullptr) return failure(fault);
+  if (!value->is_string() || value->get_ref<const std::string&>() != kFormat)
+    return failure("\"format\" is not \"" + std::string(kFormat) + "\"");
+  value = member(doc, "version", fault);
+  if (value == nullptr) return failure(fault);
+  if (!value->is_number_integer() || value->get<std::int64_t>() != kVersion)
+    return failure("\"version\" is not " + std::to_string(kVersion));
+
+  SuiteState state;
+  struct Number {
+    std::string_view name;
+    std::int16_t* target;
+  };
+  for (Number number :
+       {Number{"toneFrequency", &state.toneFrequency}, Number{"toneDuration", &state.toneDuration},
+        Number{"reservedValue", &state.reservedValue}}) {
+    value = member(doc, number.name, fault);
+    if (value == nullptr || !decodeInt16(*value, inQuotes(number.name), *number.target, fault))
+      return failure(fault);
+  }
+
+  value = member(doc, "frameChars", fault);
+  if (value == nullptr || !decodeText(*value, "\"frameChars\"", state.frameChars, fault))
+    return failure(fault);
+
+  value = member(doc, "colourFg", fault);
+  if (value == nullptr || !decodeColours(*value, "colourFg", state.colourFg, fault))
+    return failure(fault);
+  value = member(doc, "colourBg", fault);
+  if (value == nullptr || !decodeColours(*value, "colourBg", state.colourBg, fault))
+    return failure(fault);
+
+  value = member(doc, "printerParams", fault);
+  if (value == nullptr ||
+      !decodeTexts(*value, "printerParams", kMinPrinterParams, state.printerParams, fault))
+    return failure(fault);
+  if (state.printerParams[0].size() < kMinPrinterValues)
+    return failure("\"printerParams\" entry 0 has " +
+                   std::to_string(state.printerParams[0].size()) + " characters; at least " +
+                   std::to_string(kMinPrinterValues) + " are needed");
+
+  std::vector<std::string> names;
+  value = member(doc, "fileNames", fault);
+  if (value == nullptr || !decodeTexts(*value, "fileNames", kMinFileNames, names, fault))
+    return failure(fault);
+  for (const std::string& name : names) state.fileNames.push_back(FixedText::of(name));
+
+  value = member(doc, "reservedList", fault);
+  if (value == nullptr) return failure(fault);
+  if (!value->is_array()) return failure("\"reservedList\" is not a list");
+  state.reservedList = *value;
+
+  state.devices = platform::defaultDevices();
+  if (auto it = doc.find("devices"); it != doc.end()) {
+    if (!decodeDevices(*it, state.devices, fault)) return failure(fault);
+  }
+
+  for (const auto& [name, item] : doc.items()) {
+    if (!isKnown(name) || name == "devices") state.otherMembers[name] = item;
+  }
+  return {std::move(state), {}};
+}
+
+StateResult readStateFile(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return failure("cannot be read: " + systemError(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    int err = errno;
+    ::close(fd);
+    return failure("cannot be read: " + systemError(err));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return failure(S_ISDIR(info.st_mode) ? "is a directory" : "is not a regular file");
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxStateFileSize) {
+    ::close(fd);
+    return failure("is too large for a suite state (" + std::to_string(info.st_size) + " bytes)");
+  }
+  std::string text;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return failure("cannot be read: " + systemError(err));
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxStateFileSize) {
+      ::close(fd);
+      return failure("is too large for a suite state");
+    }
+  }
+  ::close(fd);
+  return parseState(text);
+}
+
+std::string serializeState(const SuiteState& state) {
+  std::string out = "{\n";
+  appendMemberName(out, "format");
+  out += dumped(Json(std::string(kFormat)));
+  appendMemberName(out, "version");
+  out += std::to_string(kVersion);
+  appendMemberName(out, "toneFrequency");
+  out += std::to_string(state.toneFrequency);
+  appendMemberName(out, "toneDuration");
+  out += std::to_string(state.toneDuration);
+  appendMemberName(out, "reservedValue");
+  out += std::to_string(state.reservedValue);
+  appendMemberName(out, "frameChars");
+  appendText(out, state.frameChars);
+  auto number = [&out](std::int16_t n) { out += std::to_string(n); };
+  appendMemberName(out, "colourFg");
+  appendList(out, state.colourFg, number);
+  appendMemberName(out, "colourBg");
+  appendList(out, state.colourBg, number);
+  appendMemberName(out, "printerParams");
+  appendList(out, state.printerParams, [&out](const std::string& t) { appendText(out, t); });
+  appendMemberName(out, "fileNames");
+  appendList(out, state.fileNames, [&out](const FixedText& t) { appendText(out, t.view()); });
+  appendMemberName(out, "reservedList");
+  out += dumped(state.reservedList);
+  if (auto it = state.otherMembers.find("devices"); it != state.otherMembers.end()) {
+    appendMemberName(out, "devices");
+    out += dumped(*it);
+  }
+  for (const auto& [name, value] : state.otherMembers.items()) {
+    if (isKnown(name)) continue;
+    appendMemberName(out, name);
+    out += dumped(value);
+  }
+  out += "\n}\n";
+  return out;
+}
+
+bool writeStateFile(const std::filesystem::path& path, const SuiteState& state,
+                    std::string* error) {
+  namespace fs = std::filesystem;
+  auto fail = [error](std::string what) {
+    if (error != nullptr) *error = std::move(what);
+    return false;
+  };
+  if (path.empty()) return fail("no state file is named");
+
+  // A state file reached through a link is replaced where it lies.
+  fs::path target = path;
+  std::error_code ec;
+  if (fs::is_symlink(path, ec)) {
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    if (!ec) target = resolved;
+  }
+  fs::path directory = target.parent_path();
+  if (directory.empty()) directory = ".";
+
+  std::string text = serializeState(state);
+
+  struct stat existing {};
+  bool exists = ::stat(target.c_str(), &existing) == 0;
+
+  fs::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = directory / ("." + target.filename().string() + ".tmp" +
+                             std::to_string(::getpid()) + "-" + std::to_string(attempt));
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    return fail("cannot create a temporary file in " + directory.string() + ": " +
+                systemError(errno));
+  }
+  auto abandon = [&](const std::string& what, int err) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return fail(what + ": " + systemError(err));
+  };
+  // The new file keeps the permissions of the one it replaces.
+  if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+    return abandon("cannot set the permissions of " + temporary.string(), errno);
+  if (!writeAll(fd, text)) return abandon("cannot write " + temporary.string(), errno);
+  if (::fsync(fd) != 0) return abandon("cannot write " + temporary.string(), errno);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(temporary.c_str());
+    return fail("cannot write " + temporary.string() + ": " + systemError(err));
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temporary.c_str());
+    return fail("cannot replace " + target.string() + ": " + systemError(err));
+  }
+  // The rename itself is only durable once the directory is on disk; a
+  // directory that cannot be synced still holds the complete new file.
+  int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
 
 }  // namespace vestrope

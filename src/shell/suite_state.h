@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -27,13 +28,16 @@ struct SuiteState {
   std::vector<std::string> printerParams;
   // Slots keep their length: see FixedText.
   std::vector<FixedText> fileNames;
-  // Handed on exactly as received.
-  nlohmann::json reservedList = nlohmann::json::array();
+  // Handed on exactly as received (members of objects in their order).
+  nlohmann::ordered_json reservedList = nlohmann::ordered_json::array();
   // Where "LPT1:" and the other port names go.
   platform::DeviceMap devices;
-  // Members of the file this program does not know, handed on unchanged,
-  // with "devices" as received (when it was there).
-  nlohmann::json otherMembers = nlohmann::json::object();
+  // Members of the file this program does not know, handed on unchanged
+  // in the order received, with "devices" as received (when it was there).
+  // The state file is written from these, not from `devices`.
+  nlohmann::ordered_json otherMembers = nlohmann::ordered_json::object();
+
+  bool operator==(const SuiteState&) const = default;
 };
 
 // The fileNames slots this program uses.
@@ -48,18 +52,27 @@ inline constexpr int kSelect = 9;
 inline constexpr int kExport = 11;
 }  // namespace slot
 
-// Reading and writing the state file. A failure gives a one-line reason.
+// Reading and writing the state file. A failure gives a one-line reason
+// ("\"colourFg\" has 11 entries; at least 12 are needed").
 struct StateResult {
   std::optional<SuiteState> state;
   std::string error;
 };
+// A state file larger than this is refused unread.
+inline constexpr std::size_t kMaxStateFileSize = 1 << 20;
 StateResult readStateFile(const std::filesystem::path& path);
 StateResult parseState(const std::string& json);
+// The file's text: the known members in their fixed order, then the
+// others in the order received.
 std::string serializeState(const SuiteState& state);
 // Writes a temporary file beside `path`, syncs it and renames it over
 // `path`, so a crash leaves the old state or the new, never a torn file.
 // False with a reason on failure.
 bool writeStateFile(const std::filesystem::path& path, const SuiteState& state,
                     std::string* error = nullptr);
+
+// A path as it can stand in a one-line message: control characters
+// shown as "?".
+std::string displayName(const std::filesystem::path& path);
 
 }  // namespace vestrope

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "suite/orbelin.h"
+
+int main(int argc, char** argv) { return vestrope::suite::orbelinMain(argc, argv); }

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "suite/quessal.h"
+
+int main(int argc, char** argv) { return vestrope::suite::quessalMain(argc, argv); }

@@ -1,0 +1,96 @@
+#include "suite/quessal.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "platform/terminal/terminal_machine.h"
+
+namespace vestrope::suite {
+
+namespace {
+
+constexpr std::int16_t kToneFrequency = 800;
+constexpr std::int16_t kToneDuration = 2;
+
+std::string where(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return displayName(ec ? path : absolute);
+}
+
+}  // namespace
+
+SuiteState defaultSuiteState() {
+  SuiteState s;
+  s.toneFrequency = kToneFrequency;
+  s.toneDuration = kToneDuration;
+  s.reservedValue = 0;
+  // Code page 437's double-line frame.
+  s.frameChars = "\xC9\xCD\xBB\xBA\xBA\xC8\xCD\xBC";
+  s.colourFg = {7, 7, 15, 14, 14, 7, 14, 7, 15, 15, 3, 11};
+  s.colourBg = {0, 1, 1, 1, 1, 1, 1, 1, 4, 2, 1, 1};
+  // Set-up 1, printer byte 0, 80 columns by 66 lines.
+  s.printerParams = {std::string("\x01\x00PB", 4), "\x1B@", "", "\r\n", "\f", "      "};
+  for (const char* name :
+       {"LPT1:", "PRINTER.TBL", "NAME.DAT      ", "ADDRESS.DAT   ", "MISC.DAT      ", "", "",
+        "INDEX.DAT     ", "", "SELECT.WRK    ", "", "MAILMRG.TXT   "}) {
+    s.fileNames.push_back(FixedText::of(name));
+  }
+  s.reservedList = nlohmann::ordered_json::array();
+  s.devices = platform::defaultDevices();
+  nlohmann::ordered_json devices = nlohmann::ordered_json::object();
+  for (const char* port : {"LPT1:", "LPT2:", "COM1:", "COM2:"}) devices[port] = s.devices[port];
+  s.otherMembers = nlohmann::ordered_json::object();
+  s.otherMembers["devices"] = devices;
+  return s;
+}
+
+Outcome prepareSuiteState(const std::filesystem::path& path) {
+  std::string fault;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
+    if (writeStateFile(path, defaultSuiteState(), &fault)) return {};
+    return {1, "quessal: " + displayName(path) + ": " + fault};
+  }
+  StateResult read = readStateFile(path);
+  if (!read.state) return {2, "quessal: " + displayName(path) + ": " + read.error};
+  if (read.state->toneFrequency != 0) return {};
+  read.state->toneFrequency = kToneFrequency;
+  read.state->toneDuration = kToneDuration;
+  if (writeStateFile(path, *read.state, &fault)) return {};
+  return {1, "quessal: " + displayName(path) + ": " + fault};
+}
+
+Outcome runQuessal(platform::Machine& machine, const std::filesystem::path& path) {
+  Outcome prepared = prepareSuiteState(path);
+  if (prepared.exitStatus != 0) return prepared;
+  if (machine.startProgram("ORBELIN", {path.string()})) return {};
+  return {1, "quessal: ORBELIN cannot be started; the suite state is kept in " + where(path)};
+}
+
+int quessalMain(int argc, char** argv) {
+  if (argc > 2) {
+    std::fprintf(stderr, "quessal: usage: quessal [STATEFILE]\n");
+    return 2;
+  }
+  std::filesystem::path path = argc == 2 ? argv[1] : kDefaultStateFile;
+  Outcome outcome;
+  {
+    std::unique_ptr<platform::Machine> machine = platform::makeTerminalMachine();
+    if (machine) {
+      outcome = runQuessal(*machine, path);
+    } else {
+      outcome = prepareSuiteState(path);
+      if (outcome.exitStatus == 0)
+        outcome = {
+            1, "quessal: the terminal cannot be used; the suite state is kept in " + where(path)};
+    }
+  }
+  if (outcome.exitStatus != 0) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  return outcome.exitStatus;
+}
+
+}  // namespace vestrope::suite
