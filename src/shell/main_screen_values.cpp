@@ -1,6 +1,7 @@
 #include "shell/main_screen_values.h"
 
 #include "forms/form.h"
+#include "shell/fixed_text.h"
 #include "shell/number_text.h"
 #include "shell/screen_means.h"
 
@@ -14,9 +15,14 @@ constexpr int kPrinterGroupCount = 12;
 constexpr int kOptionCount = 7;
 constexpr int kOptionColumn = 49;
 
-std::string_view slotText(const Context& ctx, int slot) {
+// A slot as wide as its field. The suite supplies the shown slots at
+// their field's width; a slot of another width is cut or padded here, so
+// it can neither run over the labels beside it nor leave stale cells.
+std::string slotText(const Context& ctx, int slot, int width) {
   const auto& names = ctx.state.fileNames;
-  return slot < static_cast<int>(names.size()) ? names[slot].view() : std::string_view{};
+  FixedText text(static_cast<std::size_t>(width));
+  if (slot < static_cast<int>(names.size())) text.store(names[slot].view());
+  return text.str();
 }
 }  // namespace
 
@@ -36,13 +42,15 @@ void showFileNames(Context& ctx) {
   FormReader reader(ctx, mainForm, 1, static_cast<int>(mainForm.size()));
   for (int slot : kFileNameSlots) {
     if (!reader.nextInputItem()) break;
-    ctx.screen.write(slotText(ctx, slot));
+    ctx.screen.write(slotText(ctx, slot, reader.width()));
   }
 }
 
 void showPrinterValues(Context& ctx) {
   FormReader reader(ctx, mainForm, kPrinterGroupItem, kPrinterGroupCount);
-  if (reader.nextInputItem()) ctx.screen.write(slotText(ctx, slot::kPrinterDestination));
+  if (reader.nextInputItem()) {
+    ctx.screen.write(slotText(ctx, slot::kPrinterDestination, reader.width()));
+  }
   const std::int16_t values[] = {ctx.setupNumber, ctx.formsWidth, ctx.formsLength, ctx.formsMargin,
                                  ctx.formsOffset};
   for (std::int16_t value : values) {

@@ -30,6 +30,20 @@ TEST_F(MainScreenValuesTest, FileNamesGoIntoTheirFieldsInSlotOrder) {
   EXPECT_EQ(screen().attribute(), role(roleTextField));
 }
 
+TEST_F(MainScreenValuesTest, SlotsOfAnotherWidthAreShownAtTheFieldsWidth) {
+  ctx.state.fileNames[slot::kName] = FixedText::of("A-VERY-LONG-NAME.DAT");
+  ctx.state.fileNames[slot::kAddress] = FixedText::of("AD");
+  ctx.state.fileNames[slot::kPrinterDestination] = FixedText::of("PRINTOUT.TXT");
+  writeAt(ctx, 7, 19, "left by an edit");
+  showFileNames(ctx);
+  showPrinterValues(ctx);
+  EXPECT_TRUE(textInAttribute(screen(), 6, 19, "A-VERY-LONG-NA", role(roleTextField)));
+  EXPECT_TRUE(textInAttribute(screen(), 7, 19, "AD            ", role(roleTextField)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 54, "PRINT", role(roleTextField)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 61, "SETUP #:", role(roleNormal)));
+  EXPECT_EQ(screen().characterAt(6, 33), ' ');
+}
+
 TEST_F(MainScreenValuesTest, PrinterValuesAreRightAlignedInTheirPictures) {
   ctx.formsMargin = 5;
   ctx.formsOffset = 255;
