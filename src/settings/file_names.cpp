@@ -1,7 +1,36 @@
+#include <string>
+
+#include "forms/field_editor.h"
+#include "forms/form.h"
 #include "settings/commands.h"
+#include "shell/main_screen_values.h"
+#include "shell/screen_means.h"
 
 namespace vestrope {
 
-void editFileNames(Context&) {}
+namespace {
+// The fileNames slots of the NFS, AFS, MFS, IFS, SFW and MMW fields, in
+// form order.
+constexpr int kNameSlots[] = {slot::kName,  slot::kAddress, slot::kMisc,
+                              slot::kIndex, slot::kSelect,  slot::kExport};
+constexpr EditRegion kNameRegion{6, 11, 19, 32};
+}  // namespace
+
+void editFileNames(Context& ctx) {
+  showStatusMessage(ctx, 24, "Change FILE Names, then Press F1");
+  std::int16_t ending = editRegion(ctx, kNameRegion, kNameRegion.topRow, kNameRegion.leftColumn);
+  // Any function key takes the edit; Esc leaves the stored names to be
+  // painted over it.
+  if (ending != platform::keys::kEsc) {
+    FormReader reader(ctx, mainForm, 1, static_cast<int>(mainForm.size()));
+    for (int slot : kNameSlots) {
+      std::string text = reader.readInputField();
+      if (slot < static_cast<int>(ctx.state.fileNames.size()))
+        ctx.state.fileNames[slot].store(text);
+    }
+  }
+  showFileNames(ctx);
+  showPrinterValues(ctx);
+}
 
 }  // namespace vestrope

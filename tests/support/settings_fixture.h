@@ -5,61 +5,44 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/fake/fake_machine.h"
 #include "shell/context.h"
 #include "shell/main_screen.h"
+#include "shell/main_screen_values.h"
 #include "shell/screen_means.h"
 #include "shell/suite_state.h"
+#include "support/sample_state.h"
 
 namespace vestrope::fixture {
 
 // A test machine that notes, at every wait for a key, whether the cursor
-// was shown and where.
+// was shown, where, and what the status line said; a test may also act
+// at a wait (put a file in place while a message waits for a key).
 class WatchingMachine : public platform::FakeMachine {
  public:
   struct Wait {
     bool cursorShown;
     int row;
     int column;
+    std::string statusLine;  // columns 1 to 78 of row 25
   };
   std::vector<Wait> waits;
+  std::function<void(int waitNumber)> onWait;
 
  protected:
   std::optional<platform::Key> readKey(bool wait) override {
-    if (wait)
-      waits.push_back({screen().cursorVisible(), screen().cursorRow(), screen().cursorColumn()});
+    if (wait) {
+      waits.push_back({screen().cursorVisible(), screen().cursorRow(), screen().cursorColumn(),
+                       screen().text(25, 1, 78)});
+      if (onWait) onWait(static_cast<int>(waits.size()));
+    }
     return FakeMachine::readKey(wait);
   }
 };
-
-// The suite's usual state: set-up 1, forms 80 wide and 66 long.
-inline SuiteState usualState() {
-  SuiteState s;
-  s.toneFrequency = 800;
-  s.toneDuration = 2;
-  s.frameChars = "\xC9\xCD\xBB\xBA\xBA\xC8\xCD\xBC";
-  s.colourFg = {7, 7, 15, 14, 14, 7, 14, 7, 15, 15, 3, 11};
-  s.colourBg = {0, 1, 1, 1, 1, 1, 1, 1, 4, 2, 1, 1};
-  s.printerParams = {std::string("\x01\x00PB", 4), "\x1b@", "", "\r\n", "\f", "      "};
-  const char* names[] = {"LPT1:",
-                         "PRINTER.TBL",
-                         "NAME.DAT      ",
-                         "ADDRESS.DAT   ",
-                         "MISC.DAT      ",
-                         "",
-                         "",
-                         "INDEX.DAT     ",
-                         "",
-                         "SELECT.WRK    ",
-                         "",
-                         "MAILMRG.TXT   "};
-  for (const char* n : names) s.fileNames.push_back(FixedText::of(n));
-  s.devices = platform::defaultDevices();
-  return s;
-}
 
 inline std::filesystem::path freshDirectory() {
   static std::atomic<int> counter{0};
@@ -70,17 +53,16 @@ inline std::filesystem::path freshDirectory() {
   return dir;
 }
 
-// The main screen painted from the usual state, as the menu loop leaves
+// The main screen painted from the sample state, as the menu loop leaves
 // it before running a command (role 1 current, status line blank), with
 // a directory of its own for files.
 class MainScreenTest : public ::testing::Test {
  protected:
-  explicit MainScreenTest(SuiteState state = usualState())
+  explicit MainScreenTest(SuiteState state = testing::sampleSuiteState())
       : directory(freshDirectory()), ctx(machine, std::move(state), {}, directory) {
     initialiseWorkingValues(ctx);
     clearFrameInterior(ctx, 1, 1);
     paintMainScreen(ctx);
-    paintFieldsForNow();
     setRole(ctx, roleNormal);
     clearStatusLine(ctx);
   }
@@ -88,33 +70,6 @@ class MainScreenTest : public ::testing::Test {
     ctx.files.closeAll();
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
-  }
-
-  // Stand-in for the form painter until it lands.
-  void paintFieldsForNow() {
-    struct F {
-      int role, row, column, width;
-      const char* value;
-    };
-    const F fields[] = {{8, 6, 19, 14, "NAME.DAT      "},
-                        {8, 7, 19, 14, "ADDRESS.DAT   "},
-                        {8, 8, 19, 14, "MISC.DAT      "},
-                        {8, 9, 19, 14, "INDEX.DAT     "},
-                        {8, 10, 19, 14, "SELECT.WRK    "},
-                        {8, 11, 19, 14, "MAILMRG.TXT   "},
-                        {8, 6, 54, 5, "LPT1:"},
-                        {9, 6, 70, 1, "1"},
-                        {9, 7, 53, 3, " 80"},
-                        {9, 7, 66, 3, " 66"},
-                        {9, 8, 53, 2, " 0"},
-                        {9, 8, 66, 3, "  0"}};
-    setRole(ctx, roleNormal);
-    writeAt(ctx, 6, 40, "Printer DEST:");
-    writeAt(ctx, 6, 61, "SETUP #:");
-    for (const F& f : fields) {
-      setRole(ctx, f.role);
-      writeAt(ctx, f.row, f.column, f.value);
-    }
   }
 
   std::string row(int r, int column, int length) const {

@@ -15,10 +15,10 @@ struct SetupRecord {
   std::uint8_t printerByte = 0;
   std::uint8_t width = 80;
   std::uint8_t length = 66;
-  std::string start1;    // slot of 10 bytes
-  std::string start2;    // 6
-  std::string lineEnd;   // 6
-  std::string newPage;   // 6
+  std::string start1;                       // slot of 10 bytes
+  std::string start2;                       // 6
+  std::string lineEnd;                      // 6
+  std::string newPage;                      // 6
   std::string fifth = std::string(6, ' ');  // 6, taken whole
 };
 
