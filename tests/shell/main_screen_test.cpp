@@ -252,5 +252,30 @@ TEST_F(MenuLoopTest, AFailedHandOverAsksForTheDiskAndTriesAgain) {
   EXPECT_TRUE(machine.tones().empty());
 }
 
+TEST_F(MainScreenTest, F9WritesTheStateAndStartsOrbelinRetryingAfterAKey) {
+  auto dir = std::filesystem::temp_directory_path() / "vestrope_menu_hand_over_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  Context run(machine, testing::sampleSuiteState(), dir / "STATE.JSON", dir);
+  initialiseWorkingValues(run);
+  paintMainScreen(run);
+  run.state.fileNames[slot::kName].store("OTHER.DAT");
+  machine.setStartResults({false, true});
+  machine.pressScan(platform::scan::kF9).type("x");
+
+  runMenuLoop(run);
+  ASSERT_EQ(machine.programStarts().size(), 2u);
+  for (const auto& start : machine.programStarts()) {
+    EXPECT_EQ(start.name, "ORBELIN");
+    EXPECT_EQ(start.arguments, std::vector<std::string>{(dir / "STATE.JSON").string()});
+  }
+  StateResult written = readStateFile(dir / "STATE.JSON");
+  ASSERT_TRUE(written.state) << written.error;
+  EXPECT_EQ(written.state->fileNames[slot::kName].str(), "OTHER.DAT     ");
+  EXPECT_EQ(machine.keysLeft(), 0u);
+  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace vestrope
