@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -229,6 +230,25 @@ bool writeFile(const std::filesystem::path& path, const Bytes& bytes) {
             static_cast<std::streamsize>(bytes.size()));
   out.close();
   return static_cast<bool>(out);
+}
+
+Bytes readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool patchFile(const std::filesystem::path& path, std::size_t offset, const Bytes& bytes) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  Bytes file = readFile(path);
+  for (std::size_t i = 0; i < bytes.size(); ++i) putByte(file, offset + i, bytes[i]);
+  return writeFile(path, file);
+}
+
+bool truncateFile(const std::filesystem::path& path, std::size_t size) {
+  std::error_code ec;
+  std::filesystem::resize_file(path, size, ec);
+  return !ec;
 }
 
 bool writeDatabase(const std::filesystem::path& directory, const TestDatabase& db,

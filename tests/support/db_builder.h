@@ -137,6 +137,12 @@ inline constexpr const char* kSelectFile = "SELECT.WRK";
 
 // False when the file could not be written.
 bool writeFile(const std::filesystem::path& path, const Bytes& bytes);
+// The whole file; empty when it cannot be read.
+Bytes readFile(const std::filesystem::path& path);
+// Overwrites bytes of an existing file from `offset` on (growing it with
+// zero bytes when needed), or cuts the file to `size` bytes.
+bool patchFile(const std::filesystem::path& path, std::size_t offset, const Bytes& bytes);
+bool truncateFile(const std::filesystem::path& path, std::size_t size);
 // NAME.DAT, ADDRESS.DAT (in `layoutVersion`), MISC.DAT, INDEX.DAT and
 // SELECT.WRK in `directory`, overwriting them.
 bool writeDatabase(const std::filesystem::path& directory, const TestDatabase& db,
