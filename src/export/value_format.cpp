@@ -1,0 +1,65 @@
+#include "export/value_format.h"
+
+#include <algorithm>
+
+namespace vestrope {
+
+namespace {
+
+constexpr std::size_t kWorkTextLength = 50;
+
+// The last `width` digits of |value|, zero-filled on the left, into `out`.
+void putDigits(char* out, int width, std::int16_t value) {
+  int magnitude = value < 0 ? -static_cast<int>(value) : value;
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+}
+
+}  // namespace
+
+std::string_view columnText(std::string_view text) {
+  std::size_t p = text.find("  ");
+  return p == std::string_view::npos ? text : text.substr(0, p);
+}
+
+std::string_view workTextColumn(std::string_view value) {
+  if (value.size() >= kWorkTextLength) return columnText(value.substr(0, kWorkTextLength));
+  std::size_t p = value.find("  ");
+  if (p != std::string_view::npos) return value.substr(0, p);
+  // The padding blanks follow: a value ending in one blank ends at a double blank.
+  if (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  return value;
+}
+
+DateBuffer formatDate(std::int16_t year, std::int16_t monthDay) {
+  DateBuffer out;
+  out.fill('0');
+  if (year == 0 && monthDay == 0) return out;
+  int month = monthDay / 100;
+  int day = monthDay % 100;
+  if (year > 0) putDigits(out.data(), 4, year);
+  if (month > 0) putDigits(out.data() + 4, 2, static_cast<std::int16_t>(month));
+  if (day > 0) putDigits(out.data() + 6, 2, static_cast<std::int16_t>(day));
+  return out;
+}
+
+PhoneBuffer formatPhone(const db::AddressRecord& address, bool layout2) {
+  PhoneBuffer out;
+  if (layout2) {
+    out.fill(' ');
+    std::copy_n(address.phoneText.begin(), std::min(address.phoneText.size(), out.size()),
+                out.begin());
+    return out;
+  }
+  constexpr std::string_view kTemplate = "000-000-0000  ";
+  std::copy(kTemplate.begin(), kTemplate.end(), out.begin());
+  if (address.phoneArea == 0 && address.phoneExchange == 0 && address.phoneLine == 0) return out;
+  putDigits(out.data(), 3, address.phoneArea);
+  putDigits(out.data() + 4, 3, address.phoneExchange);
+  putDigits(out.data() + 8, 4, address.phoneLine);
+  return out;
+}
+
+}  // namespace vestrope

@@ -1,0 +1,101 @@
+#include "export/value_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vestrope {
+namespace {
+
+std::string padded(std::string_view value, std::size_t width) {
+  std::string out(value);
+  out.resize(width, ' ');
+  return out;
+}
+
+TEST(ColumnText, CutsAtTheFirstDoubleBlank) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {padded("Anna Maria", 50), "Anna Maria"},
+      {padded("", 50), ""},
+      {padded("  Leading", 50), ""},
+      {padded(" Leading", 50), " Leading"},
+      {padded("Van  Dyke", 50), "Van"},
+      {"NoBlanksAtAll", "NoBlanksAtAll"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(columnText(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(ColumnText, WorkTextOfAValueIsTheValueUpToItsDoubleBlank) {
+  struct Case {
+    std::string value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // A field filled to its last byte is written whole: the work text pads it.
+      {"Johannes Wilhelm Friedrich Kar", "Johannes Wilhelm Friedrich Kar"},
+      {padded("Miller", 20), "Miller"},
+      {"Ends in one blank ", "Ends in one blank"},
+      {padded("", 22), ""},
+      {padded(" Boston", 22), " Boston"},
+      {padded("de  la Cruz", 20), "de"},
+      {"", ""},
+      {"000-000-0000  ", "000-000-0000"},
+      // A value longer than the work text is cut at 50.
+      {std::string(60, 'x'), std::string(50, 'x')},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(workTextColumn(c.value), c.expected) << '"' << c.value << '"';
+}
+
+TEST(FormatDate, WritesYearMonthDayZeroFilled) {
+  struct Case {
+    std::int16_t year;
+    std::int16_t monthDay;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {1850, 312, "18500312"},  {1850, 0, "18500000"},     {0, 25, "00000025"},
+      {1850, 7, "18500007"},    {0, 0, "00000000"},        {12345, 1231, "23451231"},
+      {99, 101, "00990101"},    {1850, 1399, "18501399"},  {-5, 312, "00000312"},
+      {1850, -312, "18500000"}, {1850, 32767, "18502767"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(std::string(viewOf(formatDate(c.year, c.monthDay))), c.expected)
+        << c.year << " " << c.monthDay;
+}
+
+TEST(FormatPhone, LayoutOneBuildsTheNumberFromItsGroups) {
+  struct Case {
+    std::int16_t area, exchange, line;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {123, 456, 999, "123-456-0999  "}, {0, 0, 0, "000-000-0000  "},
+      {0, 555, 12, "000-555-0012  "},    {1234, 5678, 12345, "234-678-2345  "},
+      {-12, 5, 1, "012-005-0001  "},
+  };
+  for (const Case& c : cases) {
+    db::AddressRecord a;
+    a.phoneArea = c.area;
+    a.phoneExchange = c.exchange;
+    a.phoneLine = c.line;
+    a.phoneText = "(999) 999-9999";
+    EXPECT_EQ(std::string(viewOf(formatPhone(a, false))), c.expected);
+  }
+}
+
+TEST(FormatPhone, LayoutTwoTakesTheStoredTextAsItIs) {
+  db::AddressRecord a;
+  a.phoneArea = 123;
+  a.phoneText = "(555) 12-34   ";
+  EXPECT_EQ(std::string(viewOf(formatPhone(a, true))), "(555) 12-34   ");
+  a.phoneText = "+44 20 7946 09";
+  EXPECT_EQ(std::string(viewOf(formatPhone(a, true))), "+44 20 7946 09");
+}
+
+}  // namespace
+}  // namespace vestrope
