@@ -1,7 +1,239 @@
 #include "export/export_run.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "db/database.h"
+#include "export/export_line.h"
+#include "platform/files.h"
+#include "shell/colours.h"
+#include "shell/number_text.h"
+#include "shell/screen_means.h"
+#include "shell/suite_state.h"
+
 namespace vestrope {
 
-void createMailMergeFile(Context&) {}
+namespace {
+
+constexpr int kCountRow = 11;
+constexpr int kCountColumn = 39;
+constexpr int kLastColumn = 78;
+
+const std::string& heldName(const Context& ctx, int slot) {
+  static const std::string none;
+  const auto& names = ctx.state.fileNames;
+  return slot < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(slot)].str() : none;
+}
+
+std::string digitsOf(std::int32_t n) { return std::to_string(n < 0 ? -std::int64_t{n} : n); }
+
+platform::TextWriter* openExportFile(Context& ctx) {
+  const std::string& name = heldName(ctx, slot::kExport);
+  // A file this program has open (a database file) is neither deleted nor
+  // emptied: both calls refuse it, and the export ends here. Only a file
+  // is deleted; a device name is written to as it is, as the old machine
+  // could never delete one.
+  std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::symlink_status(ctx.files.resolve(name), ec);
+  if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
+    ctx.files.remove(name);
+  platform::TextWriter* out = ctx.files.createText(name);
+  if (out == nullptr) {
+    errorTone(ctx);
+    setRole(ctx, roleNormal);
+    showStatusMessage(ctx, 23, "Unable to Open File " + name + "...");
+    ctx.machine.waitKey();
+  }
+  return out;
+}
+
+bool isEsc(const platform::Key& key) { return !key.extended && key.code == platform::keys::kEsc; }
+
+// The person count line beside the options box; a count of five digits
+// each would run into the frame, so the line stops at column 78.
+void showCountLine(Context& ctx, const db::Database& db) {
+  std::string line = digitsOf(db.selectedCount) + " of " + digitsOf(db.totalCount) +
+                     " Records selected for export";
+  line.resize(std::min<std::size_t>(line.size(), kLastColumn - kCountColumn + 1));
+  setRole(ctx, roleNormal);
+  writeAt(ctx, kCountRow, kCountColumn, line);
+}
+
+// "Select:" until 1 with a valid INDEX file, 2, or Esc (false).
+bool chooseSequence(Context& ctx, db::Database& db, bool& indexOrder) {
+  for (;;) {
+    setRole(ctx, roleNormal);
+    showStatusMessage(ctx, 19, "Select:  1)INDEXed Sequence  2)ID # Sequence");
+    platform::Key key = ctx.machine.waitKey();
+    if (isEsc(key)) return false;
+    int value = !key.extended && key.code >= '0' && key.code <= '9' ? key.code - '0' : 0;
+    if (value == 1) {
+      if (db::openIndexFile(ctx, db)) {
+        indexOrder = true;
+        return true;
+      }
+    } else if (value == 2) {
+      indexOrder = false;
+      return true;
+    } else {
+      errorTone(ctx);
+    }
+  }
+}
+
+const std::string& faultFileName(const Context& ctx, ExportFault fault) {
+  switch (fault) {
+    case ExportFault::nameFile:
+      return heldName(ctx, slot::kName);
+    case ExportFault::addressFile:
+      return heldName(ctx, slot::kAddress);
+    case ExportFault::miscFile:
+      return heldName(ctx, slot::kMisc);
+    case ExportFault::indexFile:
+      return heldName(ctx, slot::kIndex);
+    default:
+      return heldName(ctx, slot::kExport);
+  }
+}
+
+int faultErrno(const db::Database& db, const platform::TextWriter& out, ExportFault fault) {
+  const platform::RecordFile* file = nullptr;
+  switch (fault) {
+    case ExportFault::nameFile:
+      file = db.nameFile;
+      break;
+    case ExportFault::addressFile:
+      file = db.addressFile;
+      break;
+    case ExportFault::miscFile:
+      file = db.miscFile;
+      break;
+    case ExportFault::indexFile:
+      file = db.indexFile;
+      break;
+    default:
+      return out.lastErrno();
+  }
+  return file != nullptr ? file->lastErrno() : 0;
+}
+
+// A failure in the loop takes the place of the finish message: the file
+// and the reason, with the tone, until a key is pressed.
+void showFault(Context& ctx, const db::Database& db, const platform::TextWriter& out,
+               ExportFault fault) {
+  std::string text = fault == ExportFault::exportFile ? "Export Stopped: Unable to Write "
+                                                      : "Export Stopped: Unable to Read ";
+  text += std::string(platform::trimName(faultFileName(ctx, fault)));
+  int err = faultErrno(db, out, fault);
+  text += " (";
+  text += err != 0 ? std::strerror(err) : "I/O error";
+  text += ")...";
+  if (text.size() > kLastColumn) text.resize(kLastColumn);
+  int column = static_cast<int>((kLastColumn - text.size()) / 2) + 1;
+  errorTone(ctx);
+  setRole(ctx, roleNormal);
+  showStatusMessage(ctx, column, text);
+  ctx.machine.waitKey();
+}
+
+// The loop over the persons; the first failure ends it.
+ExportFault exportPersons(Context& ctx, db::Database& db, const ExportFlags& flags,
+                          bool indexOrder, platform::TextWriter& out) {
+  ExportLineWriter writer(ctx, db, flags);
+  const std::int32_t n = db.personCount;
+  for (std::int32_t s = 1; s <= n; ++s) {
+    std::int32_t personId = s;
+    if (indexOrder) {
+      db::ReadResult<std::int16_t> entry = db::nextIndexEntry(db);
+      if (!entry.ok) return ExportFault::indexFile;
+      // An entry past the end of a short INDEX file names nobody.
+      personId = entry.present ? entry.record : 0;
+    }
+    if (db::isSelected(ctx, db, personId)) {
+      db::ReadResult<db::PersonRecord> person =
+          db::readPerson(db, static_cast<std::int16_t>(personId));
+      if (!person.ok) return ExportFault::nameFile;
+      // A person the NAME file does not hold has nothing to export.
+      if (person.present) {
+        ExportFault fault = writer.writeExportLine(person.record, out);
+        if (fault != ExportFault::none) return fault;
+      }
+    }
+    if (std::optional<platform::Key> key = ctx.machine.pollKey()) {
+      if (isEsc(*key)) {
+        s = n;
+      } else {
+        setRole(ctx, roleNormal);
+        showStatusMessage(ctx, 29, "Processing seq # " + digitsOf(s) + " ");
+      }
+    }
+  }
+  // Anything still buffered goes out now, so that a full disk is known
+  // before the run is reported finished.
+  return out.flush() ? ExportFault::none : ExportFault::exportFile;
+}
+
+void resetCounters(Context& ctx) {
+  setRole(ctx, roleNormal);
+  for (int k = 0; k < 10; ++k) {
+    writeAt(ctx, 14 + k, 43, "     ");
+    ctx.exportCounters[static_cast<std::size_t>(k)] = 0;
+  }
+}
+
+void closingRestore(Context& ctx) {
+  setRole(ctx, roleFrameActive);
+  drawFrame(ctx, 1, 1);
+  setRole(ctx, roleFrameInactive);
+  drawFrame(ctx, 12, 41);
+  setRole(ctx, roleNormal);
+  writeAt(ctx, kCountRow, kCountColumn, std::string(kLastColumn - kCountColumn + 1, ' '));
+  ctx.selectionTable = std::vector<std::int16_t>(3, 0);
+  ctx.miscRecordTable = std::vector<std::int16_t>(3, 0);
+}
+
+}  // namespace
+
+void createMailMergeFile(Context& ctx) {
+  db::Database db;
+  if (!db::openNameFile(ctx, db) || !db::openAddressFile(ctx, db) || !db::openMiscFile(ctx, db))
+    return;
+
+  setRole(ctx, roleNormal);
+  showStatusMessage(ctx, 18, "Export:  1) ALL Records   2) SELECTed Records");
+  platform::Key choice = ctx.machine.waitKey();
+  if (isEsc(choice)) return;
+  const bool allRecords = !choice.extended && choice.code == '1';
+  if (!db::loadSelection(ctx, db, allRecords)) return;
+
+  platform::TextWriter* out = openExportFile(ctx);
+  if (out == nullptr) return;
+
+  setRole(ctx, roleFrameInactive);
+  drawFrame(ctx, 1, 1);
+  setRole(ctx, roleFrameActive);
+  drawFrame(ctx, 12, 41);
+  showCountLine(ctx, db);
+
+  bool indexOrder = false;
+  if (chooseSequence(ctx, db, indexOrder)) {
+    const ExportFlags flags = fixExportFlags(ctx.exportOptions, indexOrder, db.useHusbandSurname);
+    setRole(ctx, roleNormal);
+    showStatusMessage(ctx, 27, "Exporting Data at " + timeOfDay(ctx));
+    ExportFault fault = exportPersons(ctx, db, flags, indexOrder, *out);
+    if (fault == ExportFault::none) {
+      setRole(ctx, roleNormal);
+      showStatusMessage(ctx, 29, "Export Finished at " + timeOfDay(ctx) + "...");
+      ctx.machine.waitKey();
+    } else {
+      showFault(ctx, db, *out, fault);
+    }
+    resetCounters(ctx);
+  }
+  closingRestore(ctx);
+}
 
 }  // namespace vestrope

@@ -1,0 +1,240 @@
+#include "export/export_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "export/export_fixture.h"
+#include "shell/colours.h"
+#include "shell/screen_means.h"
+
+namespace vestrope {
+namespace {
+
+using platform::Key;
+using testing::family;
+
+// Keeps the screen as it is at every wait for a key, and every text the
+// status line takes, so a test can see what the run showed on its way.
+class WatchingMachine : public platform::FakeMachine {
+ public:
+  std::vector<platform::Screen> atWaits;
+  std::vector<std::string> statusLines;
+
+ protected:
+  std::optional<Key> readKey(bool wait) override {
+    std::string status = screen().text(25, 1, 78);
+    if (statusLines.empty() || statusLines.back() != status) statusLines.push_back(status);
+    if (wait) atWaits.push_back(screen());
+    return FakeMachine::readKey(wait);
+  }
+};
+
+std::string statusAt(int column, std::string_view text) {
+  std::string line(static_cast<std::size_t>(column - 1), ' ');
+  line += text;
+  line.resize(78, ' ');
+  return line;
+}
+
+class ExportRun : public ::testing::Test {
+ protected:
+  void write(const testdb::TestDatabase& data, std::int16_t layoutVersion = 0) {
+    ASSERT_TRUE(testdb::writeDatabase(dir.path(), data, layoutVersion));
+    ctx = std::make_unique<Context>(machine, testdb::databaseTestState(), std::filesystem::path{},
+                                    dir.path());
+    initialiseWorkingValues(*ctx);
+  }
+  void setExportName(std::string_view name) {
+    ctx->state.fileNames[11] = FixedText(14);
+    ctx->state.fileNames[11].store(name);
+  }
+  void run() {
+    createMailMergeFile(*ctx);
+    ctx->files.closeAll();
+  }
+  std::string exportFile() { return testing::readWholeFile(dir / "MAILMRG.TXT"); }
+  // The first column of every line of the export file.
+  std::vector<int> exportedIds() {
+    std::vector<int> ids;
+    std::string file = exportFile();
+    for (std::size_t at = 0; at < file.size();) {
+      ids.push_back(std::stoi(file.substr(at)));
+      at = file.find("\r\n", at);
+      if (at == std::string::npos) break;
+      at += 2;
+    }
+    return ids;
+  }
+  bool shown(const std::string& status) const {
+    return std::find(machine.statusLines.begin(), machine.statusLines.end(), status) !=
+           machine.statusLines.end();
+  }
+  void expectScreenRestored(const platform::Screen& s) {
+    EXPECT_EQ(s.attributeAt(1, 1), roleAttribute(*ctx, roleFrameActive));
+    EXPECT_EQ(s.attributeAt(12, 41), roleAttribute(*ctx, roleFrameInactive));
+    EXPECT_EQ(s.attributeAt(24, 79), roleAttribute(*ctx, roleFrameInactive));
+    EXPECT_EQ(s.text(11, 39, 40), std::string(40, ' '));
+    for (int row = 14; row <= 23; ++row) EXPECT_EQ(s.text(row, 43, 5), "     ") << row;
+    for (std::int16_t c : ctx->exportCounters) EXPECT_EQ(c, 0);
+    EXPECT_EQ(ctx->selectionTable.size(), 3u);
+    EXPECT_EQ(ctx->miscRecordTable.size(), 3u);
+  }
+
+  testdb::TempDir dir;
+  WatchingMachine machine;
+  std::unique_ptr<Context> ctx;
+};
+
+const std::string kSequencePrompt = statusAt(19, "Select:  1)INDEXed Sequence  2)ID # Sequence");
+
+TEST_F(ExportRun, EscAtTheFirstPromptLeavesTheExportFileAlone) {
+  write(family());
+  ASSERT_TRUE(testdb::writeFile(dir / "MAILMRG.TXT", {'o', 'l', 'd'}));
+  machine.type("\x1b");
+  run();
+  EXPECT_EQ(exportFile(), "old");
+  EXPECT_EQ(machine.atWaits.back().text(25, 1, 78),
+            statusAt(18, "Export:  1) ALL Records   2) SELECTed Records"));
+}
+
+TEST_F(ExportRun, AnyKeyButOneAtTheFirstPromptExportsTheSavedSelection) {
+  testdb::TestDatabase data = family();
+  data.selected = {1, 3, 12};
+  write(data);
+  machine.type("x2\r");
+  run();
+  // Mary is not selected: John has a line of his own, and so has Sue,
+  // whose husband is not selected either.
+  EXPECT_EQ(exportedIds(), (std::vector<int>{1, 3, 12}));
+  EXPECT_EQ(exportFile().substr(0, 30), R"(1,"Mr.","Smith","John","","555)");
+  EXPECT_EQ(machine.atWaits.back().text(11, 39, 36), "3 of 22 Records selected for export");
+}
+
+TEST_F(ExportRun, EscAtTheSequencePromptLeavesAnEmptyFileAndTheScreenAsItWas) {
+  write(family());
+  ASSERT_TRUE(testdb::writeFile(dir / "MAILMRG.TXT", {'o', 'l', 'd'}));
+  machine.type("1\x1b");
+  run();
+  ASSERT_TRUE(std::filesystem::exists(dir / "MAILMRG.TXT"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "MAILMRG.TXT"), 0u);
+  const platform::Screen& prompt = machine.atWaits.back();
+  EXPECT_EQ(prompt.text(25, 1, 78), kSequencePrompt);
+  EXPECT_EQ(prompt.text(11, 39, 37), "22 of 22 Records selected for export ");
+  EXPECT_EQ(prompt.attributeAt(1, 1), roleAttribute(*ctx, roleFrameInactive));
+  EXPECT_EQ(prompt.attributeAt(12, 41), roleAttribute(*ctx, roleFrameActive));
+  expectScreenRestored(ctx->screen);
+}
+
+TEST_F(ExportRun, SequencePromptComesBackAfterABadKeyOrAnInvalidIndexFile) {
+  write(family());
+  testdb::IndexOptions bad;
+  bad.fileType = 'Y';
+  ASSERT_TRUE(testdb::writeFile(dir / "INDEX.DAT", testdb::indexFileBytes(family(), bad)));
+  machine.type("11 3a2\r");
+  run();
+  EXPECT_TRUE(shown(statusAt(30, "Invalid INDEX File...")));
+  EXPECT_EQ(machine.tones().size(), 2u);
+  std::vector<int> ids = exportedIds();
+  EXPECT_EQ(ids.size(), 15u);
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  EXPECT_EQ(machine.atWaits.back().text(25, 1, 78),
+            statusAt(29, "Export Finished at 13:05:09..."));
+}
+
+TEST_F(ExportRun, IndexOrderFollowsTheIndexAndItsSurnameBit) {
+  testdb::TestDatabase data = family();
+  for (std::int16_t id = 22; id >= 1; --id) data.index.push_back(id);
+  data.useHusbandSurname = false;  // option 6 is on, but the index decides
+  write(data);
+  machine.pressAfterPolls(3, Key::character('x'));
+  machine.type("11\r");
+  run();
+  EXPECT_TRUE(shown(statusAt(27, "Exporting Data at 13:05:09")));
+  // The position in the index, not the person ID (20).
+  EXPECT_TRUE(shown(statusAt(29, "Processing seq # 3 ")));
+  std::vector<int> ids = exportedIds();
+  EXPECT_TRUE(std::is_sorted(ids.rbegin(), ids.rend()));
+  EXPECT_NE(exportFile().find(R"(7,"Ms.","Grey","Eve")"), std::string::npos);
+  expectScreenRestored(ctx->screen);
+}
+
+TEST_F(ExportRun, EscDuringTheLoopEndsItAfterTheCurrentPerson) {
+  write(family());
+  machine.pressAfterPolls(3, Key::character(27));
+  machine.type("12\r");
+  run();
+  // Persons 1 to 3: Mary is folded into John's line.
+  EXPECT_EQ(exportedIds(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(exportFile().substr(exportFile().size() - 2), "\r\n");
+  const platform::Screen& finish = machine.atWaits.back();
+  EXPECT_EQ(finish.text(25, 1, 78), statusAt(29, "Export Finished at 13:05:09..."));
+  EXPECT_EQ(finish.text(14, 43, 5), "    2");
+  EXPECT_EQ(finish.attributeAt(14, 47), roleAttribute(*ctx, roleCounter));
+  expectScreenRestored(ctx->screen);
+}
+
+TEST_F(ExportRun, ASecondExportCountsFromZeroAgain) {
+  write(family());
+  machine.type("12\r12\r");
+  run();
+  std::string first = exportFile();
+  run();
+  EXPECT_EQ(exportFile(), first);
+  ASSERT_EQ(machine.atWaits.size(), 6u);
+  EXPECT_EQ(machine.atWaits[2].text(14, 43, 5), "   15");
+  EXPECT_EQ(machine.atWaits[5].text(14, 43, 5), "   15");
+  EXPECT_EQ(machine.atWaits[5].text(19, 43, 5), "    6");
+  expectScreenRestored(ctx->screen);
+}
+
+TEST_F(ExportRun, AFullDiskStopsTheRunWithAMessageInPlaceOfTheFinish) {
+  if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  write(family());
+  setExportName("/dev/full");
+  machine.type("12\r");
+  run();
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  EXPECT_EQ(machine.atWaits.back().text(25, 1, 78),
+            statusAt(6, "Export Stopped: Unable to Write /dev/full (No space left on device)..."));
+  EXPECT_FALSE(shown(statusAt(29, "Export Finished at 13:05:09...")));
+  EXPECT_EQ(machine.tones().size(), 1u);
+  expectScreenRestored(ctx->screen);
+}
+
+TEST_F(ExportRun, AnExportFileNameThatIsADatabaseFileIsRefused) {
+  write(family());
+  const std::string name = testing::readWholeFile(dir / "NAME.DAT");
+  const std::string misc = testing::readWholeFile(dir / "MISC.DAT");
+  setExportName("NAME.DAT");
+  machine.type("1 ");
+  run();
+  setExportName("misc.dat");
+  machine.type("1 ");
+  run();
+  EXPECT_EQ(testing::readWholeFile(dir / "NAME.DAT"), name);
+  EXPECT_EQ(testing::readWholeFile(dir / "MISC.DAT"), misc);
+  EXPECT_TRUE(shown(statusAt(23, "Unable to Open File NAME.DAT      ...")));
+  EXPECT_EQ(machine.atWaits.back().text(25, 1, 78),
+            statusAt(23, "Unable to Open File misc.dat      ..."));
+  EXPECT_EQ(machine.tones().size(), 2u);
+}
+
+TEST_F(ExportRun, PersonsTheNameFileDoesNotHoldGetNoLine) {
+  testdb::TestDatabase data = family();
+  data.personCount = 12345;
+  write(data);
+  machine.type("12\r");
+  run();
+  EXPECT_EQ(exportedIds().size(), 15u);
+  // Five-digit counts would run into the frame at column 79.
+  const platform::Screen& finish = machine.atWaits.back();
+  EXPECT_EQ(finish.text(11, 39, 40), "12345 of 12345 Records selected for expo");
+  EXPECT_EQ(finish.characterAt(11, 79), 0xBA);
+}
+
+}  // namespace
+}  // namespace vestrope
