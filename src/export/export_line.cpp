@@ -21,11 +21,6 @@ bool isDivorced(std::string_view status) {
   return status == kDivorced;
 }
 
-// Only the stored value 1 marks the newer layout; a file carrying any other
-// non-zero value is still read with the newer record length, so its
-// fields are taken in that layout too.
-bool isLayout2(std::int16_t layoutVersion) { return layoutVersion != 0; }
-
 }  // namespace
 
 ExportFlags fixExportFlags(std::int16_t exportOptions, bool indexOrder, bool useHusbandSurname) {
@@ -55,7 +50,7 @@ void bumpCounter(Context& ctx, int k, int amount) {
 }
 
 ExportLineWriter::ExportLineWriter(Context& ctx, db::Database& db, const ExportFlags& flags)
-    : ctx_(ctx), db_(db), flags_(flags), layout2_(isLayout2(db.layoutVersion)) {
+    : ctx_(ctx), db_(db), flags_(flags), layout2_(db::isLayout2(db.layoutVersion)) {
   line_.reserve(1024);
 }
 
@@ -148,7 +143,8 @@ bool ExportLineWriter::writeAddressColumns(const db::PersonRecord& person,
       chosen = &couple.record;
   }
   if (chosen == nullptr) {
-    line_.append(layout2_ ? ",\"\",\"\",\"\",\"\",\"\",\"\",\"\"" : ",\"\",\"\",\"\",\"\",\"\",\"\"");
+    line_.append(layout2_ ? ",\"\",\"\",\"\",\"\",\"\",\"\",\"\""
+                          : ",\"\",\"\",\"\",\"\",\"\",\"\"");
     return true;
   }
   count(5);
@@ -197,8 +193,7 @@ ExportLineWriter::Outcome ExportLineWriter::buildExportLine(const db::PersonReco
     return Outcome::folded;
 
   const bool coupleLine = person.sex == 'M' && spouseId > 0 &&
-                          db::isSelected(ctx_, db_, spouseId) && flags_.combineCouples &&
-                          !divorced;
+                          db::isSelected(ctx_, db_, spouseId) && flags_.combineCouples && !divorced;
   count(0);
 
   std::string_view title;

@@ -37,7 +37,8 @@ platform::TextWriter* openExportFile(Context& ctx) {
   // is deleted; a device name is written to as it is, as the old machine
   // could never delete one.
   std::error_code ec;
-  std::filesystem::file_status status = std::filesystem::symlink_status(ctx.files.resolve(name), ec);
+  std::filesystem::file_status status =
+      std::filesystem::symlink_status(ctx.files.resolve(name), ec);
   if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
     ctx.files.remove(name);
   platform::TextWriter* out = ctx.files.createText(name);
@@ -140,8 +141,8 @@ void showFault(Context& ctx, const db::Database& db, const platform::TextWriter&
 }
 
 // The loop over the persons; the first failure ends it.
-ExportFault exportPersons(Context& ctx, db::Database& db, const ExportFlags& flags,
-                          bool indexOrder, platform::TextWriter& out) {
+ExportFault exportPersons(Context& ctx, db::Database& db, const ExportFlags& flags, bool indexOrder,
+                          platform::TextWriter& out) {
   ExportLineWriter writer(ctx, db, flags);
   const std::int32_t n = db.personCount;
   for (std::int32_t s = 1; s <= n; ++s) {

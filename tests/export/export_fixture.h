@@ -3,11 +3,11 @@
 // A database of the tests on disk, opened as the export opens it, on the
 // in-memory machine.
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <array>
 #include <string>
 
 #include "db/database.h"
@@ -28,7 +28,8 @@ inline testdb::TestDatabase family() {
   using testdb::TestMarriage;
   using testdb::TestPerson;
   testdb::TestDatabase d;
-  auto person = [&d](std::int16_t id, std::string given, std::string surname, char sex) -> TestPerson& {
+  auto person = [&d](std::int16_t id, std::string given, std::string surname,
+                     char sex) -> TestPerson& {
     TestPerson p;
     p.id = id;
     p.givenNames = std::move(given);

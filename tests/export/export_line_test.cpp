@@ -18,7 +18,7 @@ constexpr std::int16_t kStartOptions = 112;  // options 5, 6 and 7
 constexpr std::int16_t kEveryOption = 127;
 
 class ExportLine : public ::testing::Test, public testing::ExportFixture {
- protected:
+ public:
   void open(std::int16_t layoutVersion) {
     write(family(), layoutVersion);
     ASSERT_TRUE(db::openNameFile(*ctx, db));
@@ -71,42 +71,45 @@ const std::string kNoAddress2 = empties(7);
 TEST_F(ExportLine, StartOptionsGiveElevenColumnsWithTitlesAndCouples) {
   open(0);
   const ExportFlags flags = fixExportFlags(kStartOptions, false, false);
-  expectLines(*this, flags,
-              {
-                  // Equal dates: the couple's address.
-                  {1, R"(1,"Mr. & Mrs.","Smith","John","Mary","555-987-6543","12 High Street","Springfield","Illinois","USA","62701")"},
-                  {2, "folded"},
-                  {3, R"(3,"Miss","Brown","Ann",""")" + kNoAddress1},
-                  // Keeps her own surname: her own line, and still on her husband's.
-                  {4, R"(4,"Ms.","Green","Kate","","000-555-0012","7 Elm Court","Dover","DE","US","19901")"},
-                  // Own address a year later than the couple's: the own address.
-                  {5, R"(5,"Mr. & Mrs.","White","Paul","Kate","212-555-0001","99 Park Ave","New York","NY","US","10001")"},
-                  // Divorced: no couple line, but still "Mrs." under his surname.
-                  {6, R"(6,"Mr.","Black","Bob",""")" + kNoAddress1},
-                  {7, R"(7,"Mrs.","Black","Eve","","000-000-0000","3 Side St","Salem","MA","US","01970")"},
-                  // The first wife folds although his couple line names the second.
-                  {8, R"(8,"Mr. & Mrs.","Stone","Tom","Jane")" + kNoAddress1},
-                  {9, "folded"},
-                  {10, "folded"},
-                  {13, R"(13,"","Kay","Alex",""")" + kNoAddress1},
-                  // Two men: a couple line each; two women: no line at all.
-                  {14, R"(14,"Mr. & Mrs.","Park","Lee","Sam")" + kNoAddress1},
-                  {15, R"(15,"Mr. & Mrs.","Park","Sam","Lee")" + kNoAddress1},
-                  {16, "folded"},
-                  {17, "folded"},
-                  {18, R"(18,"Miss","Van"," Ria",""")" + kNoAddress1},
-                  {19, R"(19,"Mr.","","Al",""")" + kNoAddress1},
-              },
-              "\r\n");
+  expectLines(
+      *this, flags,
+      {
+          // Equal dates: the couple's address.
+          {1,
+           R"(1,"Mr. & Mrs.","Smith","John","Mary","555-987-6543","12 High Street","Springfield","Illinois","USA","62701")"},
+          {2, "folded"},
+          {3, R"(3,"Miss","Brown","Ann")" + empties(1) + kNoAddress1},
+          // Keeps her own surname: her own line, and still on her husband's.
+          {4,
+           R"(4,"Ms.","Green","Kate","","000-555-0012","7 Elm Court","Dover","DE","US","19901")"},
+          // Own address a year later than the couple's: the own address.
+          {5,
+           R"(5,"Mr. & Mrs.","White","Paul","Kate","212-555-0001","99 Park Ave","New York","NY","US","10001")"},
+          // Divorced: no couple line, but still "Mrs." under his surname.
+          {6, R"(6,"Mr.","Black","Bob")" + empties(1) + kNoAddress1},
+          {7, R"(7,"Mrs.","Black","Eve","","000-000-0000","3 Side St","Salem","MA","US","01970")"},
+          // The first wife folds although his couple line names the second.
+          {8, R"(8,"Mr. & Mrs.","Stone","Tom","Jane")" + kNoAddress1},
+          {9, "folded"},
+          {10, "folded"},
+          {13, R"(13,"","Kay","Alex")" + empties(1) + kNoAddress1},
+          // Two men: a couple line each; two women: no line at all.
+          {14, R"(14,"Mr. & Mrs.","Park","Lee","Sam")" + kNoAddress1},
+          {15, R"(15,"Mr. & Mrs.","Park","Sam","Lee")" + kNoAddress1},
+          {16, "folded"},
+          {17, "folded"},
+          {18, R"(18,"Miss","Van"," Ria")" + empties(1) + kNoAddress1},
+          {19, R"(19,"Mr.","","Al")" + empties(1) + kNoAddress1},
+      },
+      "\r\n");
 }
 
 TEST_F(ExportLine, WifeOfAnUnselectedHusbandHasHerOwnLine) {
   open(0);
   ctx->selectionTable[11] = 0;
   // No own address: the couple's address.
-  const std::string address =
-      R"(,"001-002-0003","Farm Lane","Ames","IA","US","50010")"
-      "\r\n";
+  const std::string address = R"(,"001-002-0003","Farm Lane","Ames","IA","US","50010")"
+                              "\r\n";
   EXPECT_EQ(line(12, fixExportFlags(kStartOptions, false, false)),
             R"(12,"Mrs.","Gold","Sue","")" + address);
   // Without the husband's surname she is "Ms." under her own.
@@ -122,13 +125,16 @@ TEST_F(ExportLine, WifeOfAnUnselectedHusbandHasHerOwnLine) {
 TEST_F(ExportLine, WithoutCombiningEveryoneHasALineOfTenColumns) {
   open(0);
   const ExportFlags flags = fixExportFlags(16 + 32, false, false);
-  expectLines(*this, flags,
-              {
-                  {1, R"(1,"Mr.","Smith","John","555-987-6543","12 High Street","Springfield","Illinois","USA","62701")"},
-                  {2, R"(2,"Mrs.","Smith","Mary","555-987-6543","12 High Street","Springfield","Illinois","USA","62701")"},
-                  {16, R"(16,"Mrs.","Fox","Ida","","","","","","")"},
-              },
-              "\r\n");
+  expectLines(
+      *this, flags,
+      {
+          {1,
+           R"(1,"Mr.","Smith","John","555-987-6543","12 High Street","Springfield","Illinois","USA","62701")"},
+          {2,
+           R"(2,"Mrs.","Smith","Mary","555-987-6543","12 High Street","Springfield","Illinois","USA","62701")"},
+          {16, R"(16,"Mrs.","Fox","Ida","","","","","","")"},
+      },
+      "\r\n");
 }
 
 TEST_F(ExportLine, EveryOptionInLayoutTwoGivesTwentyFiveColumns) {
@@ -137,11 +143,12 @@ TEST_F(ExportLine, EveryOptionInLayoutTwoGivesTwentyFiveColumns) {
   expectLines(
       *this, flags,
       {
-          {1, R"(1,20,21,2,"Mr. & Mrs.","Smith","John",18500312,"Boston",19201231," Salem","Mary",18550101,"Dover","","",18750615,"Chicago","(555) 987-6543","12 High Street","Springfield","Illinois","USA","62701","Sangamon")"},
+          {1,
+           R"(1,20,21,2,"Mr. & Mrs.","Smith","John",18500312,"Boston",19201231," Salem","Mary",18550101,"Dover","","",18750615,"Chicago","(555) 987-6543","12 High Street","Springfield","Illinois","USA","62701","Sangamon")"},
           {3, R"(3,0,0,0,"Miss","Brown","Ann",19000000)" + empties(10) + kNoAddress2},
           // keepsOwnSurname: her own line, and the spouse ID column names him.
           {4, R"(4,0,0,5,"Ms.","Green","Kate")" + empties(12) +
-                 R"(,"7 Elm Court","Dover","DE","US","19901","")"},
+                  R"(,"7 Elm Court","Dover","DE","US","19901","")"},
       },
       "\r\n");
 }
@@ -182,17 +189,14 @@ TEST_F(ExportLine, ReferencesThatNameNothingAreNoReferences) {
   const ExportFlags start = fixExportFlags(kStartOptions, false, false);
   const ExportFlags every = fixExportFlags(kEveryOption, false, false);
   // Marriage, places and address past the end of their files.
-  EXPECT_EQ(line(20, start), R"(20,"Miss","Lost","Meg",""")" + kNoAddress1 + "\r\n");
+  EXPECT_EQ(line(20, start), R"(20,"Miss","Lost","Meg")" + empties(1) + kNoAddress1 + "\r\n");
   EXPECT_EQ(line(20, every),
-            R"(20,0,0,0,"Miss","Lost","Meg")" + empties(11) + kNoAddress1 +
-                "\r\n");
+            R"(20,0,0,0,"Miss","Lost","Meg")" + empties(11) + kNoAddress1 + "\r\n");
   // A negative marriage reference is no marriage: "Miss", never "Ms.".
-  EXPECT_EQ(line(21, start), R"(21,"Miss","Neg","Nan",""")" + kNoAddress1 + "\r\n");
+  EXPECT_EQ(line(21, start), R"(21,"Miss","Neg","Nan")" + empties(1) + kNoAddress1 + "\r\n");
   // A spouse the NAME file does not hold is no spouse: own surname,
   // spouse ID 0; a couple's address past the end is no address.
-  EXPECT_EQ(line(22, every),
-            R"(22,0,0,0,"Mrs.","Far","Ona")" + empties(11) + kNoAddress1 +
-                "\r\n");
+  EXPECT_EQ(line(22, every), R"(22,0,0,0,"Mrs.","Far","Ona")" + empties(11) + kNoAddress1 + "\r\n");
 }
 
 }  // namespace

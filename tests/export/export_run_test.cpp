@@ -53,9 +53,16 @@ class ExportRun : public ::testing::Test {
     ctx->state.fileNames[11].store(name);
   }
   void run() {
-    createMailMergeFile(*ctx);
+    try {
+      createMailMergeFile(*ctx);
+    } catch (const platform::KeyboardClosed&) {
+      for (const std::string& line : machine.statusLines) ADD_FAILURE() << "[" << line << "]";
+      throw;
+    }
     ctx->files.closeAll();
   }
+  // The key for the wait after the loop: the loop's polls never see it.
+  void keyAfterTheLoop() { machine.pressAfterPolls(1 << 30, Key::character(13)); }
   std::string exportFile() { return testing::readWholeFile(dir / "MAILMRG.TXT"); }
   // The first column of every line of the export file.
   std::vector<int> exportedIds() {
@@ -105,13 +112,14 @@ TEST_F(ExportRun, AnyKeyButOneAtTheFirstPromptExportsTheSavedSelection) {
   testdb::TestDatabase data = family();
   data.selected = {1, 3, 12};
   write(data);
-  machine.type("x2\r");
+  machine.type("x2");
+  keyAfterTheLoop();
   run();
   // Mary is not selected: John has a line of his own, and so has Sue,
   // whose husband is not selected either.
   EXPECT_EQ(exportedIds(), (std::vector<int>{1, 3, 12}));
   EXPECT_EQ(exportFile().substr(0, 30), R"(1,"Mr.","Smith","John","","555)");
-  EXPECT_EQ(machine.atWaits.back().text(11, 39, 36), "3 of 22 Records selected for export");
+  EXPECT_EQ(machine.atWaits.back().text(11, 39, 36), "3 of 22 Records selected for export ");
 }
 
 TEST_F(ExportRun, EscAtTheSequencePromptLeavesAnEmptyFileAndTheScreenAsItWas) {
@@ -134,15 +142,15 @@ TEST_F(ExportRun, SequencePromptComesBackAfterABadKeyOrAnInvalidIndexFile) {
   testdb::IndexOptions bad;
   bad.fileType = 'Y';
   ASSERT_TRUE(testdb::writeFile(dir / "INDEX.DAT", testdb::indexFileBytes(family(), bad)));
-  machine.type("11 3a2\r");
+  machine.type("11 3a2");
+  keyAfterTheLoop();
   run();
   EXPECT_TRUE(shown(statusAt(30, "Invalid INDEX File...")));
   EXPECT_EQ(machine.tones().size(), 2u);
   std::vector<int> ids = exportedIds();
-  EXPECT_EQ(ids.size(), 15u);
+  EXPECT_EQ(ids.size(), 16u);
   EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
-  EXPECT_EQ(machine.atWaits.back().text(25, 1, 78),
-            statusAt(29, "Export Finished at 13:05:09..."));
+  EXPECT_EQ(machine.atWaits.back().text(25, 1, 78), statusAt(29, "Export Finished at 13:05:09..."));
 }
 
 TEST_F(ExportRun, IndexOrderFollowsTheIndexAndItsSurnameBit) {
@@ -151,7 +159,8 @@ TEST_F(ExportRun, IndexOrderFollowsTheIndexAndItsSurnameBit) {
   data.useHusbandSurname = false;  // option 6 is on, but the index decides
   write(data);
   machine.pressAfterPolls(3, Key::character('x'));
-  machine.type("11\r");
+  machine.type("11");
+  keyAfterTheLoop();
   run();
   EXPECT_TRUE(shown(statusAt(27, "Exporting Data at 13:05:09")));
   // The position in the index, not the person ID (20).
@@ -165,7 +174,8 @@ TEST_F(ExportRun, IndexOrderFollowsTheIndexAndItsSurnameBit) {
 TEST_F(ExportRun, EscDuringTheLoopEndsItAfterTheCurrentPerson) {
   write(family());
   machine.pressAfterPolls(3, Key::character(27));
-  machine.type("12\r");
+  machine.type("12");
+  keyAfterTheLoop();
   run();
   // Persons 1 to 3: Mary is folded into John's line.
   EXPECT_EQ(exportedIds(), (std::vector<int>{1, 3}));
@@ -179,15 +189,18 @@ TEST_F(ExportRun, EscDuringTheLoopEndsItAfterTheCurrentPerson) {
 
 TEST_F(ExportRun, ASecondExportCountsFromZeroAgain) {
   write(family());
-  machine.type("12\r12\r");
+  machine.type("12");
+  keyAfterTheLoop();
   run();
   std::string first = exportFile();
+  machine.type("12");
+  keyAfterTheLoop();
   run();
   EXPECT_EQ(exportFile(), first);
   ASSERT_EQ(machine.atWaits.size(), 6u);
-  EXPECT_EQ(machine.atWaits[2].text(14, 43, 5), "   15");
-  EXPECT_EQ(machine.atWaits[5].text(14, 43, 5), "   15");
-  EXPECT_EQ(machine.atWaits[5].text(19, 43, 5), "    6");
+  EXPECT_EQ(machine.atWaits[2].text(14, 43, 5), "   16");
+  EXPECT_EQ(machine.atWaits[5].text(14, 43, 5), "   16");
+  EXPECT_EQ(machine.atWaits[5].text(19, 43, 5), "    5");
   expectScreenRestored(ctx->screen);
 }
 
@@ -195,11 +208,12 @@ TEST_F(ExportRun, AFullDiskStopsTheRunWithAMessageInPlaceOfTheFinish) {
   if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
   write(family());
   setExportName("/dev/full");
-  machine.type("12\r");
+  machine.type("12");
+  keyAfterTheLoop();
   run();
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
   EXPECT_EQ(machine.atWaits.back().text(25, 1, 78),
-            statusAt(6, "Export Stopped: Unable to Write /dev/full (No space left on device)..."));
+            statusAt(5, "Export Stopped: Unable to Write /dev/full (No space left on device)..."));
   EXPECT_FALSE(shown(statusAt(29, "Export Finished at 13:05:09...")));
   EXPECT_EQ(machine.tones().size(), 1u);
   expectScreenRestored(ctx->screen);
@@ -227,9 +241,11 @@ TEST_F(ExportRun, PersonsTheNameFileDoesNotHoldGetNoLine) {
   testdb::TestDatabase data = family();
   data.personCount = 12345;
   write(data);
-  machine.type("12\r");
+  std::filesystem::resize_file(dir / "NAME.DAT", 23 * 100);
+  machine.type("12");
+  keyAfterTheLoop();
   run();
-  EXPECT_EQ(exportedIds().size(), 15u);
+  EXPECT_EQ(exportedIds().size(), 16u);
   // Five-digit counts would run into the frame at column 79.
   const platform::Screen& finish = machine.atWaits.back();
   EXPECT_EQ(finish.text(11, 39, 40), "12345 of 12345 Records selected for expo");
