@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 
 #include "platform/machine.h"
@@ -9,6 +10,12 @@ namespace vestrope::platform {
 // The real machine: the screen model presented in the terminal with
 // ncursesw, the keyboard decoded into the old machine's keys, the bell as
 // the tone, the system clock, and execv for the start of another program.
+// Null when the terminal cannot be used (an unknown TERM).
 std::unique_ptr<Machine> makeTerminalMachine();
+
+// The same on other streams, with a terminal type (null: TERM's), so that
+// the decoding of a terminal's keys can be run on a pipe.
+std::unique_ptr<Machine> makeTerminalMachine(std::FILE* output, std::FILE* input,
+                                             const char* terminalType);
 
 }  // namespace vestrope::platform

@@ -1,0 +1,52 @@
+#include "platform/terminal/cell_look.h"
+
+#include "platform/cp437.h"
+
+namespace vestrope::platform {
+
+namespace {
+
+// Pair numbers start at 1: pair 0 belongs to the terminal.
+int pairOf(int foreground, int background, int foregrounds) {
+  return 1 + foreground + foregrounds * background;
+}
+
+int foregroundsOf(Palette palette) { return palette == Palette::kSixteen ? 16 : 8; }
+
+}  // namespace
+
+int pairCount(Palette palette) {
+  return palette == Palette::kNone ? 0 : foregroundsOf(palette) * 8;
+}
+
+int pairForeground(Palette palette, int pair) {
+  return cursesColourOf((pair - 1) % foregroundsOf(palette));
+}
+
+int pairBackground(Palette palette, int pair) {
+  return cursesColourOf((pair - 1) / foregroundsOf(palette));
+}
+
+CellLook lookOf(Cell cell, Palette palette) {
+  CellLook look;
+  look.glyph = glyphOf(cell.character);
+  const int foreground = cell.attribute & 0x0F;
+  const int background = (cell.attribute >> 4) & 0x07;
+  look.blink = (cell.attribute & 0x80) != 0;
+  switch (palette) {
+    case Palette::kSixteen:
+      look.pair = static_cast<short>(pairOf(foreground, background, 16));
+      break;
+    case Palette::kEight:
+      look.pair = static_cast<short>(pairOf(foreground & 7, background, 8));
+      look.bold = (foreground & 8) != 0;
+      break;
+    case Palette::kNone:
+      look.bold = (foreground & 8) != 0;
+      look.reverse = background != 0;
+      break;
+  }
+  return look;
+}
+
+}  // namespace vestrope::platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/screen.h"
+
+namespace vestrope::platform {
+
+// How many colours the terminal can show, which decides how a cell's
+// attribute byte is drawn.
+enum class Palette {
+  // 16 foreground colours on 8 backgrounds: one colour pair for each.
+  kSixteen,
+  // 8 colours: the bright half of the foregrounds drawn bold.
+  kEight,
+  // No colours: a coloured background drawn in reverse video.
+  kNone,
+};
+
+// A cell as the presenter draws it.
+struct CellLook {
+  char32_t glyph = U' ';
+  // The curses colour pair; 0 is the terminal's own colours.
+  short pair = 0;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+  bool operator==(const CellLook&) const = default;
+};
+
+// The curses colour number of an old colour number 0-15: the old machine
+// counts blue, green, red in its low three bits, curses red, green, blue.
+constexpr int cursesColourOf(int dosColour) {
+  return (dosColour & 8) | ((dosColour & 1) << 2) | (dosColour & 2) | ((dosColour & 4) >> 2);
+}
+
+// The pairs the presenter defines: pair n has these colours.
+int pairCount(Palette palette);
+int pairForeground(Palette palette, int pair);
+int pairBackground(Palette palette, int pair);
+
+CellLook lookOf(Cell cell, Palette palette);
+
+}  // namespace vestrope::platform

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_machine.h"
+
+// ncurses keeps a little memory of every terminal it has opened for good;
+// the leak checker is not to count it against the tests that open one.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libtinfo.so\nleak:libncursesw.so\n";
+}
+
+namespace vestrope::platform {
+namespace {
+
+const Key kOther = Key::scan(kUnknownScan);
+
+struct NameCase {
+  const char* name;
+  Key key;
+};
+
+TEST(TerminalKeys, KeyNamesGiveTheOldKeyboardsKeys) {
+  const NameCase cases[] = {
+      {"KEY_F(1)", Key::scan(59)},
+      {"KEY_F(5)", Key::scan(63)},
+      {"KEY_F(9)", Key::scan(67)},
+      {"KEY_F(10)", Key::scan(68)},
+      {"KEY_HOME", Key::scan(71)},
+      {"KEY_UP", Key::scan(72)},
+      {"KEY_PPAGE", Key::scan(73)},
+      {"KEY_LEFT", Key::scan(75)},
+      {"KEY_RIGHT", Key::scan(77)},
+      {"KEY_END", Key::scan(79)},
+      {"KEY_DOWN", Key::scan(80)},
+      {"KEY_NPAGE", Key::scan(81)},
+      {"KEY_IC", Key::scan(82)},
+      {"KEY_DC", Key::scan(83)},
+      {"KEY_BTAB", Key::scan(15)},
+      {"kEND5", Key::scan(117)},
+      {"KEY_A1", Key::scan(71)},
+      {"KEY_C3", Key::scan(81)},
+      {"KEY_FIND", Key::scan(71)},
+      {"KEY_SELECT", Key::scan(79)},
+      {"KEY_BACKSPACE", Key::character(8)},
+      {"KEY_ENTER", Key::character(13)},
+      // Keys the old keyboard did not have, or that the program does not take.
+      {"KEY_F(11)", kOther},
+      {"KEY_F(12)", kOther},
+      {"kLFT5", kOther},
+      {"kRIT5", kOther},
+      {"kHOM5", kOther},
+      {"kDC5", kOther},
+      {"KEY_SLEFT", kOther},
+      {"KEY_SEND", kOther},
+      {"KEY_B2", kOther},
+      {"", kOther},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(keyOfName(c.name), c.key) << c.name;
+}
+
+struct CharacterCase {
+  char32_t character;
+  Key key;
+};
+
+TEST(TerminalKeys, CharactersGiveTheirCodePage437Codes) {
+  const CharacterCase cases[] = {
+      {U'a', Key::character('a')},
+      {U'C', Key::character('C')},
+      {U';', Key::character(';')},
+      {U' ', Key::character(' ')},
+      {13, Key::character(13)},
+      {9, Key::character(9)},
+      {27, Key::character(27)},
+      {8, Key::character(8)},
+      {127, Key::character(8)},
+      {1, Key::character(1)},
+      {U'\u00FC', Key::character(0x81)},
+      {U'\u00E9', Key::character(0x82)},
+      {U'\u00DF', Key::character(0xE1)},
+      {U'\u2554', Key::character(0xC9)},
+      {U'\u00A0', Key::character(0xFF)},
+      // NUL would read as the first half of an extended key; the others
+      // have no code page 437 code a keyboard gives.
+      {0, kOther},
+      {U'\u20AC', kOther},
+      {U'\u263A', kOther},
+      {U'\u4E2D', kOther},
+  };
+  for (const CharacterCase& c : cases) {
+    EXPECT_EQ(keyOfCharacter(c.character), c.key) << static_cast<unsigned>(c.character);
+  }
+}
+
+// The machine on a pipe: bytes written to it arrive as a terminal's keys.
+class PipeTerminal {
+ public:
+  explicit PipeTerminal(const char* terminalType) {
+    setenv("LINES", "25", 1);
+    setenv("COLUMNS", "80", 1);
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    input_ = fdopen(fds[0], "r");
+    writeEnd_ = fds[1];
+    output_ = std::tmpfile();
+    machine_ = makeTerminalMachine(output_, input_, terminalType);
+  }
+  ~PipeTerminal() {
+    machine_.reset();
+    if (writeEnd_ >= 0) close(writeEnd_);
+    if (input_) std::fclose(input_);
+    if (output_) std::fclose(output_);
+  }
+  Machine& machine() { return *machine_; }
+  bool ready() const { return machine_ != nullptr; }
+  void send(std::string_view bytes) {
+    ASSERT_EQ(write(writeEnd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void hangUp() {
+    close(writeEnd_);
+    writeEnd_ = -1;
+  }
+  // Everything the machine has written to the terminal so far.
+  std::string output() {
+    std::fflush(output_);
+    std::string text;
+    std::rewind(output_);
+    int c;
+    while ((c = std::fgetc(output_)) != EOF) text.push_back(static_cast<char>(c));
+    return text;
+  }
+
+ private:
+  FILE* input_ = nullptr;
+  FILE* output_ = nullptr;
+  int writeEnd_ = -1;
+  std::unique_ptr<Machine> machine_;
+};
+
+struct SequenceCase {
+  const char* sequence;
+  Key key;
+};
+
+void expectKeys(const char* terminalType, std::initializer_list<SequenceCase> cases) {
+  PipeTerminal terminal(terminalType);
+  ASSERT_TRUE(terminal.ready()) << terminalType;
+  for (const SequenceCase& c : cases) {
+    terminal.send(c.sequence);
+    EXPECT_EQ(terminal.machine().waitKey(), c.key) << terminalType << " " << c.sequence + 1;
+  }
+}
+
+TEST(TerminalKeys, TmuxSequencesArriveAsTheOldKeys) {
+  expectKeys("tmux-256color", {
+                                  {"\033OP", Key::scan(59)},
+                                  {"\033[20~", Key::scan(67)},
+                                  {"\033[21~", Key::scan(68)},
+                                  {"\033[1~", Key::scan(71)},
+                                  {"\033[4~", Key::scan(79)},
+                                  {"\033OA", Key::scan(72)},
+                                  {"\033OD", Key::scan(75)},
+                                  {"\033[5~", Key::scan(73)},
+                                  {"\033[6~", Key::scan(81)},
+                                  {"\033[2~", Key::scan(82)},
+                                  {"\033[3~", Key::scan(83)},
+                                  {"\033[Z", Key::scan(15)},
+                                  {"\033[1;5F", Key::scan(117)},
+                                  {"\033[1;5D", kOther},
+                                  {"\033[1;2A", kOther},
+                                  {"\033[3;5~", kOther},
+                                  {"\033[23~", kOther},
+                                  {"\033Ou", Key::character('5')},
+                                  {"\033OM", Key::character(13)},
+                                  {"\r", Key::character(13)},
+                                  {"\t", Key::character(9)},
+                                  {"\177", Key::character(8)},
+                                  {"\303\274", Key::character(0x81)},
+                                  {"C", Key::character('C')},
+                              });
+}
+
+TEST(TerminalKeys, CtrlEndIsKnownWhereTheTerminalEntryLacksIt) {
+  expectKeys("screen", {{"\033[1;5F", Key::scan(117)}, {"\033[4~", Key::scan(79)}});
+  expectKeys("xterm-256color",
+             {{"\033[1;5F", Key::scan(117)}, {"\033OH", Key::scan(71)}, {"\033OF", Key::scan(79)}});
+  expectKeys("vt220", {{"\033[1~", Key::scan(71)}, {"\033[4~", Key::scan(79)}});
+}
+
+TEST(TerminalKeys, ALoneEscIsEsc) {
+  PipeTerminal terminal("tmux-256color");
+  ASSERT_TRUE(terminal.ready());
+  terminal.send("\033");
+  EXPECT_EQ(terminal.machine().waitKey(), Key::character(27));
+  terminal.send("x");
+  EXPECT_EQ(terminal.machine().waitKey(), Key::character('x'));
+}
+
+TEST(TerminalKeys, AnExtendedKeyReadsAsZeroAndItsScanCode) {
+  PipeTerminal terminal("tmux-256color");
+  ASSERT_TRUE(terminal.ready());
+  terminal.send("\033[1;5D\033[20~");
+  EXPECT_EQ(terminal.machine().waitChar(), 0);
+  EXPECT_EQ(terminal.machine().waitChar(), kUnknownScan);
+  EXPECT_EQ(terminal.machine().waitChar(), 0);
+  EXPECT_EQ(terminal.machine().waitChar(), 67);
+}
+
+TEST(TerminalKeys, PollingFindsNothingWithoutAKeyAndTheKeyAfterwards) {
+  PipeTerminal terminal("tmux-256color");
+  ASSERT_TRUE(terminal.ready());
+  EXPECT_EQ(terminal.machine().pollKey(), std::nullopt);
+  terminal.send("a");
+  std::optional<Key> key;
+  // The byte is in the pipe already; a poll may come before ncurses reads it.
+  for (int i = 0; i < 1000 && !key; ++i) key = terminal.machine().pollKey();
+  EXPECT_EQ(key, Key::character('a'));
+}
+
+TEST(TerminalKeys, TheEndOfInputClosesTheKeyboard) {
+  PipeTerminal terminal("tmux-256color");
+  ASSERT_TRUE(terminal.ready());
+  terminal.send("a");
+  terminal.hangUp();
+  EXPECT_EQ(terminal.machine().waitKey(), Key::character('a'));
+  EXPECT_THROW(terminal.machine().waitKey(), KeyboardClosed);
+}
+
+TEST(TerminalKeys, AnUnknownTerminalTypeGivesNoMachine) {
+  PipeTerminal terminal("no-such-terminal-type");
+  EXPECT_FALSE(terminal.ready());
+}
+
+TEST(TerminalPresenter, ControlBytesReachTheTerminalAsGlyphsOnly) {
+  PipeTerminal terminal("tmux-256color");
+  ASSERT_TRUE(terminal.ready());
+  Screen& screen = terminal.machine().screen();
+  std::string bytes;
+  for (int b = 0; b < 32; ++b) bytes.push_back(static_cast<char>(b));
+  bytes.push_back('\x7f');
+  screen.setAttribute(0x1C);
+  screen.moveCursor(3, 1);
+  screen.write(bytes);
+  const std::size_t before = terminal.output().size();
+  terminal.send("x");
+  terminal.machine().waitKey();
+  const std::string shown = terminal.output().substr(before);
+  EXPECT_NE(shown.find("\u263A\u263B\u2665"), std::string::npos);
+  EXPECT_NE(shown.find("\u25B2\u25BC\u2302"), std::string::npos);
+  for (char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Escape sequences, the cursor movements ncurses makes itself and the
+    // shift-in that ends this terminal's attribute reset are all that may
+    // be below 0x20.
+    if (byte < 0x20) {
+      EXPECT_TRUE(byte == 0x1B || byte == '\r' || byte == '\n' || byte == '\b' || byte == 0x0F)
+          << +byte;
+    }
+  }
+  // Bright red on blue.
+  EXPECT_NE(shown.find("\033[91m"), std::string::npos);
+  EXPECT_NE(shown.find("\033[44m"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vestrope::platform

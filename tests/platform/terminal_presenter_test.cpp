@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "platform/terminal/cell_look.h"
+
+namespace vestrope::platform {
+namespace {
+
+TEST(TerminalColours, OldColourNumbersSwapRedAndBlue) {
+  // black blue green cyan red magenta brown white, then the bright ones
+  const int curses[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int d = 0; d < 16; ++d) EXPECT_EQ(cursesColourOf(d), curses[d]) << d;
+}
+
+TEST(TerminalColours, EveryAttributeHasItsOwnPairWithItsColours) {
+  for (Palette palette : {Palette::kSixteen, Palette::kEight}) {
+    const int foregrounds = palette == Palette::kSixteen ? 16 : 8;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      const CellLook look = lookOf(Cell{'x', static_cast<std::uint8_t>(attribute)}, palette);
+      const int fg = attribute & (foregrounds - 1);
+      const int bg = (attribute >> 4) & 7;
+      ASSERT_GE(look.pair, 1);
+      ASSERT_LE(look.pair, pairCount(palette));
+      EXPECT_EQ(pairForeground(palette, look.pair), cursesColourOf(fg)) << attribute;
+      EXPECT_EQ(pairBackground(palette, look.pair), cursesColourOf(bg)) << attribute;
+      EXPECT_EQ(look.blink, attribute >= 128) << attribute;
+      EXPECT_EQ(look.bold, palette == Palette::kEight && (attribute & 8) != 0) << attribute;
+    }
+  }
+  EXPECT_EQ(pairCount(Palette::kSixteen), 128);
+}
+
+TEST(TerminalColours, WithoutColoursABackgroundShowsReversed) {
+  EXPECT_EQ(lookOf(Cell{'a', 0x07}, Palette::kNone), (CellLook{U'a', 0, false, false, false}));
+  EXPECT_EQ(lookOf(Cell{'a', 0x1F}, Palette::kNone), (CellLook{U'a', 0, true, false, true}));
+  EXPECT_EQ(lookOf(Cell{'a', 0x8E}, Palette::kNone), (CellLook{U'a', 0, true, true, false}));
+}
+
+struct GlyphCase {
+  std::uint8_t byte;
+  char32_t glyph;
+};
+
+TEST(TerminalPresenter, CellsAreDrawnAsTheirCodePage437Glyphs) {
+  const GlyphCase cases[] = {
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0A, U'\u25D9'},
+      {0x0D, U'\u266A'}, {0x1B, U'\u2190'}, {0x7F, U'\u2302'}, {'A', U'A'},
+      {0x81, U'\u00FC'}, {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xFF, U'\u00A0'},
+  };
+  for (const GlyphCase& c : cases) {
+    EXPECT_EQ(lookOf(Cell{c.byte, 7}, Palette::kSixteen).glyph, c.glyph) << +c.byte;
+  }
+}
+
+}  // namespace
+}  // namespace vestrope::platform

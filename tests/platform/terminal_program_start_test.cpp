@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/terminal/program_start.h"
+
+namespace vestrope::platform {
+namespace {
+
+class ProgramLookup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("vestrope-lookup-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    for (const char* d : {"own", "first", "second"}) std::filesystem::create_directories(root_ / d);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  std::filesystem::path make(const char* directory, const char* name, bool executable) {
+    std::filesystem::path path = root_ / directory / name;
+    std::ofstream(path) << "#!/bin/sh\n";
+    ::chmod(path.c_str(), executable ? 0755 : 0644);
+    return path;
+  }
+  std::string searchPath() const {
+    return (root_ / "first").string() + "::" + (root_ / "second").string();
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(ProgramLookup, TheOwnDirectoryComesBeforeThePath) {
+  make("first", "ORBELIN", true);
+  std::filesystem::path own = make("own", "ORBELIN", true);
+  EXPECT_EQ(findProgram("ORBELIN", root_ / "own", searchPath()), own);
+}
+
+TEST_F(ProgramLookup, ThePathIsSearchedInOrderForAnExecutableFile) {
+  make("own", "quessal", false);
+  make("first", "quessal", false);
+  std::filesystem::create_directories(root_ / "first" / "ORBELIN");
+  make("first", "QUESSAL", true);
+  std::filesystem::path second = make("second", "quessal", true);
+  EXPECT_EQ(findProgram("quessal", root_ / "own", searchPath()), second);
+  make("second", "ORBELIN", true);
+  EXPECT_EQ(findProgram("ORBELIN", root_ / "own", searchPath()), root_ / "second" / "ORBELIN");
+}
+
+TEST_F(ProgramLookup, NothingIsFoundOutsideTheseDirectories) {
+  std::filesystem::path here = make("own", "quessal", true);
+  EXPECT_EQ(findProgram("ORBELIN", root_ / "own", searchPath()), std::nullopt);
+  EXPECT_EQ(findProgram("ORBELIN", root_ / "own", ""), std::nullopt);
+  // A name with a directory in it is not a program of the suite.
+  EXPECT_EQ(findProgram(here.string(), root_ / "first", ""), std::nullopt);
+  EXPECT_EQ(findProgram("../own/quessal", root_ / "first", ""), std::nullopt);
+  EXPECT_EQ(findProgram("", root_ / "own", searchPath()), std::nullopt);
+}
+
+TEST_F(ProgramLookup, AnEmptyPathEntryIsNotTheWorkingDirectory) {
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(root_ / "own");
+  make("own", "ORBELIN", true);
+  EXPECT_EQ(findProgram("ORBELIN", root_ / "first", ":" + (root_ / "second").string() + ":"),
+            std::nullopt);
+  std::filesystem::current_path(previous);
+}
+
+}  // namespace
+}  // namespace vestrope::platform
