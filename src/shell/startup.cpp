@@ -30,10 +30,11 @@ constexpr ShownSlot kShownSlots[] = {
     {slot::kExport, 14},
 };
 
-// A slot shown on the main screen that arrives narrower than its field
-// would cut every name typed into it; it is widened with blanks, which
-// are not part of a name. A wider slot is left as it came.
-void widenShownSlots(SuiteState& state) {
+}  // namespace
+
+// A slot narrower than its field would cut every name typed into it;
+// blanks at the end are not part of a name.
+void fitShownSlots(SuiteState& state) {
   for (ShownSlot shown : kShownSlots) {
     auto index = static_cast<std::size_t>(shown.slot);
     if (index >= state.fileNames.size()) continue;
@@ -45,13 +46,13 @@ void widenShownSlots(SuiteState& state) {
   }
 }
 
-}  // namespace
+namespace {}  // namespace
 
 bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
                  const std::filesystem::path& statePath) {
   if (!state || state->toneFrequency == 0) return machine.startProgram("quessal", {});
 
-  widenShownSlots(*state);
+  fitShownSlots(*state);
   Context ctx(machine, std::move(*state), statePath);
   initialiseWorkingValues(ctx);
   clearFrameInterior(ctx, 1, 1);

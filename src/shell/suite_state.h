@@ -31,7 +31,7 @@ struct SuiteState {
   // Handed on exactly as received (members of objects in their order).
   nlohmann::ordered_json reservedList = nlohmann::ordered_json::array();
   // Where "LPT1:" and the other port names go.
-  platform::DeviceMap devices;
+  platform::DeviceMap devices = platform::defaultDevices();
   // Members of the file this program does not know, handed on unchanged
   // in the order received, with "devices" as received (when it was there).
   // The state file is written from these, not from `devices`.

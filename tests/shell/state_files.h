@@ -10,6 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/suite_state.h"
+
+namespace vestrope {
+
+// States in failure messages as the file would hold them.
+inline void PrintTo(const SuiteState& state, std::ostream* out) { *out << serializeState(state); }
+
+}  // namespace vestrope
+
 namespace vestrope::testing {
 
 // The complete, valid state of the hand-over contract, as other programs

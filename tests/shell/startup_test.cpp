@@ -1,0 +1,213 @@
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "platform/fake/fake_machine.h"
+#include "shell/state_files.h"
+#include "support/sample_state.h"
+#include "support/screen_assert.h"
+
+namespace vestrope {
+namespace {
+
+using platform::FakeMachine;
+using testing::readFile;
+using testing::sampleSuiteState;
+using testing::TempDir;
+using testing::writeFile;
+
+using Starts = std::vector<FakeMachine::ProgramStart>;
+
+void expectStarts(const FakeMachine& machine,
+                  const std::vector<std::pair<std::string, std::vector<std::string>>>& expected) {
+  ASSERT_EQ(machine.programStarts().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(machine.programStarts()[i].name, expected[i].first) << i;
+    EXPECT_EQ(machine.programStarts()[i].arguments, expected[i].second) << i;
+  }
+}
+
+TEST(Startup, WithoutAStateOrWithToneFrequency0HandsOverToQuessalAndPaintsNothing) {
+  SuiteState silent = sampleSuiteState();
+  silent.toneFrequency = 0;
+  for (std::optional<SuiteState> state : {std::optional<SuiteState>{}, std::optional(silent)}) {
+    FakeMachine machine;
+    testing::ScreenImage before(machine.screen());
+    machine.type("C");
+    EXPECT_TRUE(runVestrope(machine, state, "STATE"));
+    expectStarts(machine, {{"quessal", {}}});
+    EXPECT_TRUE(testing::sameScreen(before, machine.screen()));
+    EXPECT_TRUE(machine.tones().empty());
+    EXPECT_EQ(machine.keysLeft(), 1u);
+  }
+}
+
+TEST(Startup, ReportsWhenQuessalCannotBeStarted) {
+  FakeMachine machine;
+  machine.setStartResults({false});
+  EXPECT_FALSE(runVestrope(machine, std::nullopt, {}));
+  expectStarts(machine, {{"quessal", {}}});
+}
+
+// From the previous program's screen to the hand-over on F9: the main
+// screen replaces the interior, column 80 and the status line's last two
+// columns stay as they were, and the state goes back to the same file.
+TEST(Startup, RunsTheMenuAndHandsTheStateBackToOrbelin) {
+  TempDir dir;
+  std::filesystem::path path = dir / "SUITE.STA";
+  SuiteState state = sampleSuiteState();
+  state.fileNames[5] = FixedText::of("slot five \x01\xFF");
+  state.reservedValue = 1234;
+  state.reservedList = nlohmann::ordered_json::parse(R"([{"b": 1, "a": 2}, "x"])");
+  ASSERT_TRUE(writeStateFile(path, state));
+
+  FakeMachine machine;
+  machine.screen().setAttribute(0x70);
+  machine.screen().clear();
+  for (int row = 1; row <= 25; ++row) {
+    machine.screen().moveCursor(row, 1);
+    machine.screen().write(std::string(80, '#'));
+  }
+  machine.pressScan(platform::scan::kF9);
+  EXPECT_TRUE(runVestrope(machine, readStateFile(path).state, path));
+
+  expectStarts(machine, {{"ORBELIN", {path.string()}}});
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(machine.screen().characterAt(row, 80), '#') << row;
+  EXPECT_EQ(testing::rowText(machine.screen(), 25, 79), "##");
+  EXPECT_EQ(testing::rowText(machine.screen(), 25, 1, 78), std::string(78, ' '));
+  EXPECT_EQ(machine.screen().characterAt(12, 40), ' ');
+  StateResult back = readStateFile(path);
+  ASSERT_TRUE(back.state) << back.error;
+  EXPECT_EQ(*back.state, state);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"SUITE.STA"});
+}
+
+TEST(Startup, WorkingValuesComeFromPrinterValuesAndFixedStarts) {
+  struct Case {
+    std::string values;
+    int setup, width, length;
+  };
+  for (const Case& c : {Case{std::string("\x01\x00PB", 4), 1, 80, 66},
+                        Case{std::string("\x00\x07\x00\x00", 4), 0, 0, 0},
+                        Case{std::string("\xFF\x00\xC8\x42 extra", 10), 255, 200, 66}}) {
+    FakeMachine machine;
+    SuiteState state = sampleSuiteState();
+    state.printerParams[0] = c.values;
+    Context ctx(machine, state);
+    ctx.formsMargin = 9;
+    ctx.formsOffset = 3;
+    ctx.exportOptions = 0;
+    ctx.selectionTable.assign(10, 5);
+    initialiseWorkingValues(ctx);
+    EXPECT_EQ(ctx.setupNumber, c.setup);
+    EXPECT_EQ(ctx.formsWidth, c.width);
+    EXPECT_EQ(ctx.formsLength, c.length);
+    EXPECT_EQ(ctx.formsMargin, 0);
+    EXPECT_EQ(ctx.formsOffset, 0);
+    EXPECT_EQ(ctx.exportOptions, 112);
+    EXPECT_EQ(ctx.selectionTable, std::vector<std::int16_t>(3, 0));
+    EXPECT_EQ(ctx.miscRecordTable, std::vector<std::int16_t>(3, 0));
+    EXPECT_EQ(ctx.plainAttribute, 0x17);
+    EXPECT_EQ(ctx.state.printerParams[0], c.values);
+  }
+}
+
+TEST(Startup, ShownSlotsNarrowerThanTheirFieldsAreWidened) {
+  SuiteState state = sampleSuiteState();
+  state.fileNames[0] = FixedText::of("LPT");
+  state.fileNames[2] = FixedText::of("N.DAT");
+  state.fileNames[11] = FixedText::of("A.VERY.LONG.NAME.TXT");
+  state.fileNames[5] = FixedText::of("5");
+  fitShownSlots(state);
+  EXPECT_EQ(state.fileNames[0].str(), "LPT  ");
+  EXPECT_EQ(state.fileNames[2].str(), "N.DAT         ");
+  EXPECT_EQ(state.fileNames[11].str(), "A.VERY.LONG.NAME.TXT");
+  EXPECT_EQ(state.fileNames[5].str(), "5");
+}
+
+TEST(HandOver, WritesTheStateThenStartsTheProgramOnIt) {
+  TempDir dir;
+  FakeMachine machine;
+  Context ctx(machine, sampleSuiteState(), dir / "S.STA");
+  ctx.state.fileNames[2].store("OTHER.DAT");
+  EXPECT_TRUE(handOver(ctx, "ORBELIN"));
+  expectStarts(machine, {{"ORBELIN", {(dir / "S.STA").string()}}});
+  EXPECT_EQ(readStateFile(dir / "S.STA").state, ctx.state);
+}
+
+TEST(HandOver, FailsWhenTheStateCannotBeWrittenOrTheProgramNotStarted) {
+  TempDir dir;
+  FakeMachine machine;
+  Context lost(machine, sampleSuiteState(), dir / "gone" / "S.STA");
+  EXPECT_FALSE(handOver(lost, "ORBELIN"));
+  EXPECT_TRUE(machine.programStarts().empty());
+
+  machine.setStartResults({false});
+  Context ctx(machine, sampleSuiteState(), dir / "S.STA");
+  EXPECT_FALSE(handOver(ctx, "ORBELIN"));
+  EXPECT_EQ(machine.programStarts().size(), 1u);
+  EXPECT_TRUE(readStateFile(dir / "S.STA").state);
+}
+
+TEST(StartRequest, FollowsTheCommandLine) {
+  TempDir dir;
+  std::string good = (dir / "good.sta").string();
+  std::string bad = (dir / "bad.sta").string();
+  std::string missing = (dir / "missing.sta").string();
+  ASSERT_TRUE(writeStateFile(good, sampleSuiteState()));
+  const std::string badText = R"({"format": "tarrowmere-suite-state", "version": 7})";
+  writeFile(bad, badText);
+
+  const char* none[] = {"vestrope"};
+  StartRequest request = readStartRequest(1, none);
+  EXPECT_EQ(request.exitStatus, 0);
+  EXPECT_FALSE(request.state);
+
+  const char* withGood[] = {"vestrope", good.c_str()};
+  request = readStartRequest(2, withGood);
+  EXPECT_EQ(request.exitStatus, 0);
+  EXPECT_EQ(request.state, sampleSuiteState());
+  EXPECT_EQ(request.statePath, good);
+
+  const char* withBad[] = {"vestrope", bad.c_str()};
+  request = readStartRequest(2, withBad);
+  EXPECT_EQ(request.exitStatus, 2);
+  EXPECT_EQ(request.message, "vestrope: " + bad + ": \"version\" is not 1");
+  EXPECT_EQ(readFile(bad), badText);
+
+  const char* withMissing[] = {"vestrope", missing.c_str()};
+  request = readStartRequest(2, withMissing);
+  EXPECT_EQ(request.exitStatus, 2);
+  EXPECT_EQ(request.message,
+            "vestrope: " + missing + ": cannot be read: No such file or directory");
+
+  const char* tooMany[] = {"vestrope", good.c_str(), good.c_str()};
+  EXPECT_EQ(readStartRequest(3, tooMany).exitStatus, 2);
+}
+
+// The built program, on an invalid state file: one line on standard
+// error, status 2, the file as it was, and no terminal needed.
+TEST(VestropeProgram, RefusesAnInvalidStateFile) {
+  const char* bin = std::getenv("VESTROPE_BIN");
+  if (bin == nullptr) GTEST_SKIP() << "VESTROPE_BIN is not set";
+  TempDir dir;
+  std::filesystem::path state = dir / "bad.sta";
+  const std::string text = "{\"format\": \"tarrowmere-suite-state\", \"version\": 1}";
+  writeFile(state, text);
+  std::string command = "'" + (std::filesystem::path(bin) / "vestrope").string() + "' '" +
+                        state.string() + "' </dev/null >/dev/null 2>'" + (dir / "err").string() +
+                        "'";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(readFile(dir / "err"),
+            "vestrope: " + state.string() + ": \"toneFrequency\" is missing\n");
+  EXPECT_EQ(readFile(state), text);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.sta", "err"}));
+}
+
+}  // namespace
+}  // namespace vestrope
