@@ -39,7 +39,8 @@ bool isPortName(std::string_view name) {
   return u == "LPT1:" || u == "LPT2:" || u == "COM1:" || u == "COM2:";
 }
 
-bool writeAll(int fd, std::string_view bytes, int& err) {
+bool writeAll(int fd, std::string_view bytes, int& err, std::size_t* written = nullptr) {
+  if (written != nullptr) *written = 0;
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -52,6 +53,7 @@ bool writeAll(int fd, std::string_view bytes, int& err) {
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (written != nullptr) *written += static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -215,9 +217,10 @@ bool Channel::send(std::string_view bytes) {
       }
     }
     screen_->write(bytes.substr(start));
+    sent_ = bytes.size();
     return true;
   }
-  return writeAll(fd_, bytes, errno_);
+  return writeAll(fd_, bytes, errno_, &sent_);
 }
 
 // ---- FileTable ----

@@ -125,6 +125,9 @@ class Channel {
   // On the screen every byte is a glyph written at the cursor, except
   // carriage return (13), which goes to column 1 of the next row.
   bool send(std::string_view bytes);
+  // How many bytes of the last send went out: after a failure, the rest
+  // is what still has to be sent.
+  std::size_t lastSent() const { return sent_; }
   int lastErrno() const { return errno_; }
 
  private:
@@ -134,6 +137,7 @@ class Channel {
 
   int fd_;
   Screen* screen_;
+  std::size_t sent_ = 0;
   int errno_ = 0;
 };
 
