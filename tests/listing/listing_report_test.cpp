@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "listing/listing_fixture.h"
+#include "shell/main_screen.h"
+#include "shell/screen_means.h"
+#include "support/screen_assert.h"
 
 namespace vestrope::testing {
 namespace {
@@ -243,8 +246,16 @@ TEST_F(ListingTest, ScreenListingIs79WideWithOffsetAndScrollsUnderTheStatusLine)
   EXPECT_EQ(screen[23], std::string(80, ' '));
   EXPECT_EQ(screen[24], padded(kEnd, 80));
   // The screen is cleared and the main screen painted again.
-  for (int row = 1; row <= 24; ++row)
-    EXPECT_EQ(ctx().screen.text(row, 1, 80).find("ord "), std::string::npos);
+  platform::FakeMachine fresh;
+  Context painted(fresh, state_);
+  initialiseWorkingValues(painted);
+  painted.formsWidth = ctx().formsWidth;
+  painted.formsMargin = ctx().formsMargin;
+  painted.formsOffset = ctx().formsOffset;
+  setRole(painted, roleNormal);
+  painted.screen.clear();
+  paintMainScreen(painted);
+  EXPECT_TRUE(sameScreen(ScreenImage(painted.screen), ctx().screen));
 }
 
 TEST_F(ListingTest, ScreenShowsTheFileBytesAsTheyAre) {
