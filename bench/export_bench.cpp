@@ -1,0 +1,233 @@
+// The F4 export over a generated database of 32,767 persons, every option
+// on, against a baseline that reads the same three database files record
+// by record through the same RecordFile API and writes a file of the
+// export's size through the same TextWriter. Reports persons per second,
+// the ratio of the two times, and the peak resident memory of the process
+// that ran them (the database is generated in a child process, so its
+// building does not count).
+//
+//   build-bench/bin/export_bench [--benchmark_min_time=2]
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "db/records.h"
+#include "export/export_run.h"
+#include "platform/fake/fake_machine.h"
+#include "platform/files.h"
+#include "shell/context.h"
+#include "support/db_builder.h"
+
+namespace {
+
+using namespace vestrope;
+using testdb::TestDatabase;
+
+constexpr std::int16_t kPersons = 32767;
+// The MISC file's record count must stay below 32767.
+constexpr std::int16_t kMiscRecords = 32766;
+constexpr std::int16_t kAddressRecords = 32767;
+
+struct Random {
+  std::uint32_t state = 12345;
+  std::uint32_t next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+  int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+  template <class T>
+  const T& pick(const std::vector<T>& from) {
+    return from[static_cast<std::size_t>(below(static_cast<int>(from.size())))];
+  }
+};
+
+TestDatabase generate() {
+  const std::vector<std::string> surnames = {
+      "Abbott",   "Baker",   "Carter",   "Dalton",   "Ellison",   "Fairweather", "Grant",
+      "Holloway", "Iverson", "Jennings", "Kowalski", "Lindqvist", "Van Der Berg"};
+  const std::vector<std::string> men = {"John Henry", "William",           "James Edward", "Thomas",
+                                        "George",     "Frederick Charles", "Arthur"};
+  const std::vector<std::string> women = {"Mary Ann",   "Elizabeth", "Sarah Jane", "Margaret",
+                                          "Emily Rose", "Catherine", "Alice Maud"};
+  const std::vector<std::string> towns = {"Boston", "Springfield", "New Amsterdam", "Dover",
+                                          "Salem",  "Port Royal",  "St. Augustine", "Lancaster"};
+  const std::vector<std::string> streets = {"High Street", "Mill Lane", "Church Road",
+                                            "Station Avenue", "Orchard Way"};
+  Random r;
+  TestDatabase d;
+  d.persons.resize(kPersons);
+  for (std::int32_t id = 1; id <= kPersons; ++id) {
+    testdb::TestPerson& p = d.persons[static_cast<std::size_t>(id - 1)];
+    p.id = static_cast<std::int16_t>(id);
+    p.sex = id % 2 == 1 ? 'M' : 'F';
+    p.surname = r.pick(surnames);
+    p.givenNames = p.sex == 'M' ? r.pick(men) : r.pick(women);
+    p.birth = {static_cast<std::int16_t>(1800 + r.below(180)),
+               static_cast<std::int16_t>((1 + r.below(12)) * 100 + 1 + r.below(28))};
+    if (r.below(3) == 0)
+      p.death = {static_cast<std::int16_t>(p.birth.year + 20 + r.below(70)),
+                 static_cast<std::int16_t>((1 + r.below(12)) * 100 + 1 + r.below(28))};
+    p.parent1Id = static_cast<std::int16_t>(r.below(kPersons));
+    p.parent2Id = static_cast<std::int16_t>(r.below(kPersons));
+    p.keepsOwnSurname = p.sex == 'F' && r.below(10) == 0;
+  }
+
+  // Half of the persons in couples: persons 1 and 2, 5 and 6, 9 and 10 ...
+  std::int16_t miscRef = 0;
+  std::int16_t addressRef = 0;
+  auto newAddress = [&](db::StoredDate date) {
+    testdb::TestAddress a;
+    a.ref = ++addressRef;
+    a.date = date;
+    a.phoneText =
+        "(555) " + std::to_string(100 + r.below(900)) + "-" + std::to_string(1000 + r.below(9000));
+    a.parts = {std::to_string(1 + r.below(999)) + " " + r.pick(streets),
+               r.pick(towns),
+               "Essex",
+               "USA",
+               std::to_string(10000 + r.below(89999)),
+               "Box " + std::to_string(r.below(99))};
+    d.addresses.push_back(a);
+    return a.ref;
+  };
+  for (std::int32_t husband = 1; husband + 1 <= kPersons; husband += 4) {
+    testdb::TestMarriage m;
+    m.ref = ++miscRef;
+    m.partner1Id = static_cast<std::int16_t>(husband);
+    m.partner2Id = static_cast<std::int16_t>(husband + 1);
+    m.date = {static_cast<std::int16_t>(1820 + r.below(170)), 615};
+    m.status = r.below(20) == 0 ? "Divorced" : "";
+    m.coupleAddressRef = newAddress({static_cast<std::int16_t>(1950 + r.below(50)), 101});
+    d.marriages.push_back(m);
+    d.persons[static_cast<std::size_t>(husband - 1)].marriageRef = m.ref;
+    d.persons[static_cast<std::size_t>(husband)].marriageRef = m.ref;
+  }
+  // Places for as many persons as the MISC file has room for; marriages
+  // take theirs from the same records.
+  std::int16_t firstPlace = static_cast<std::int16_t>(miscRef + 1);
+  for (std::int32_t id = 1; id <= kPersons && miscRef < kMiscRecords; ++id) {
+    testdb::TestPlace place{++miscRef, r.pick(towns), id % 3 == 0 ? r.pick(towns) : ""};
+    d.places.push_back(place);
+    d.persons[static_cast<std::size_t>(id - 1)].placesRef = place.ref;
+  }
+  for (testdb::TestMarriage& m : d.marriages)
+    m.marriagePlaceRef = static_cast<std::int16_t>(firstPlace + r.below(miscRef - firstPlace + 1));
+  // Own addresses for as many as the ADDRESS file has room for.
+  for (std::int32_t id = 1; id <= kPersons && addressRef < kAddressRecords; ++id)
+    d.persons[static_cast<std::size_t>(id - 1)].addressRef =
+        newAddress({static_cast<std::int16_t>(1940 + r.below(60)), 101});
+  return d;
+}
+
+std::filesystem::path gDirectory;
+std::uint64_t gExportBytes = 0;
+
+void BM_Export(benchmark::State& state) {
+  for (auto _ : state) {
+    platform::FakeMachine machine;
+    Context ctx(machine, testdb::databaseTestState(), {}, gDirectory);
+    initialiseWorkingValues(ctx);
+    ctx.exportOptions = 127;
+    machine.type("12");
+    // The key for the finish message, never seen by the loop's polls.
+    machine.pressAfterPolls(1 << 30, platform::Key::character(13));
+    createMailMergeFile(ctx);
+    ctx.files.closeAll();
+  }
+  gExportBytes = std::filesystem::file_size(gDirectory / "MAILMRG.TXT");
+  state.counters["persons/s"] =
+      benchmark::Counter(static_cast<double>(kPersons) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+  state.counters["bytes"] = static_cast<double>(gExportBytes);
+}
+
+void BM_Baseline(benchmark::State& state) {
+  for (auto _ : state) {
+    platform::Screen screen;
+    platform::FileTable files(screen, platform::defaultDevices(), gDirectory);
+    std::vector<std::uint8_t> record;
+    std::uint64_t sum = 0;
+    const std::pair<const char*, int> inputs[] = {{testdb::kNameFile, db::kNameRecordLength},
+                                                  {testdb::kAddressFile, db::kAddressRecordLength2},
+                                                  {testdb::kMiscFile, db::kMiscRecordLength}};
+    for (const auto& [name, length] : inputs) {
+      platform::RecordFile* file = files.openRecords(name, length);
+      for (std::int64_t n = 1, last = file->recordsPresent(); n <= last; ++n) {
+        file->read(n, record);
+        sum += record[n % record.size()];
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+    platform::TextWriter* out = files.createText("BASELINE.TXT");
+    const std::string line(100, 'x');
+    for (std::uint64_t written = 0; written < gExportBytes; written += line.size())
+      out->write(std::string_view(line).substr(
+          0, std::min<std::uint64_t>(line.size(), gExportBytes - written)));
+    out->flush();
+    files.closeAll();
+  }
+}
+
+class Capture : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+        seconds[run.run_name.function_name] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testdb::TempDir dir;
+  gDirectory = dir.path();
+  // Generating the database costs far more memory than exporting it: do it
+  // in a child process so that the peak measured below is the export's.
+  pid_t child = fork();
+  if (child == 0) {
+    bool ok = testdb::writeDatabase(dir.path(), generate(), 1);
+    std::fflush(stdout);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "could not generate the database\n");
+    return 1;
+  }
+
+  benchmark::Initialize(&argc, argv);
+  // The export first: the baseline writes as many bytes as it did.
+  benchmark::RegisterBenchmark("BM_Export", BM_Export)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline)->Unit(benchmark::kMillisecond);
+  Capture capture;
+  benchmark::RunSpecifiedBenchmarks(&capture);
+  benchmark::Shutdown();
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  double exportTime = capture.seconds["BM_Export"];
+  double baseTime = capture.seconds["BM_Baseline"];
+  std::printf("\npersons: %d, export file: %llu bytes\n", kPersons,
+              static_cast<unsigned long long>(gExportBytes));
+  if (exportTime > 0)
+    std::printf("export: %.0f persons/s (%.2f ms)\n", kPersons / exportTime, exportTime * 1e3);
+  if (baseTime > 0)
+    std::printf("baseline: %.2f ms\nratio export/baseline: %.2f (goal: at most 3)\n",
+                baseTime * 1e3, exportTime / baseTime);
+  std::printf("peak resident memory: %.1f MB (goal: under 32 MB)\n", usage.ru_maxrss / 1024.0);
+  return 0;
+}
