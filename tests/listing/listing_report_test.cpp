@@ -329,17 +329,36 @@ TEST_F(ListingTest, MissingExportFileIsReportedBeforeAnyQuestion) {
 }
 
 TEST_F(ListingTest, DestinationThatIsTheExportFileIsNotEmptied) {
-  setDestination("mailmrg.txt");
-  writeExport(records(3));
-  const std::string before = readFile("MAILMRG.TXT");
-  machine.type("2k").press(kEsc);
+  // By its own name, and through a port mapped to it.
+  for (const char* destination : {"mailmrg.txt", "LPT2:"}) {
+    SCOPED_TRACE(destination);
+    state_.devices["LPT2:"] = path("MAILMRG.TXT").string();
+    setDestination(destination);
+    writeExport(records(3));
+    const std::string before = readFile("MAILMRG.TXT");
+    RecordingMachine keys;
+    Context context(keys, state_, {}, path(""));
+    initialiseWorkingValues(context);
+    keys.type("2k").press(kEsc);
+    listExportFile(context);
+    EXPECT_EQ(readFile("MAILMRG.TXT"), before);
+    EXPECT_EQ(keys.tones().size(), 1u);
+    ASSERT_EQ(keys.screensAtWaits.size(), 3u);
+    EXPECT_EQ(keys.statusAtWait(1), padded(std::string(25, ' ') + "Unable to open file " +
+                                               padded(destination, 14) + "...",
+                                           80));
+    EXPECT_EQ(keys.statusAtWait(2), keys.statusAtWait(0));
+  }
+}
+
+TEST_F(ListingTest, ExportNameLongerThanItsBufferIsListedWhole) {
+  state_.fileNames[slot::kExport] = FixedText::of("A-LONGER-EXPORT-NAME.TXT");
+  writeFile("A-LONGER-EXPORT-NAME.TXT", "only line\r\n");
+  writeFile("A-LONGER-EXPORT", "a different file\r\n");
+  machine.type("2");
+  machine.later("k");
   listExportFile(ctx());
-  EXPECT_EQ(readFile("MAILMRG.TXT"), before);
-  EXPECT_EQ(machine.tones().size(), 1u);
-  ASSERT_EQ(machine.screensAtWaits.size(), 3u);
-  EXPECT_EQ(machine.statusAtWait(1),
-            padded(std::string(25, ' ') + "Unable to open file mailmrg.txt   ...", 80));
-  EXPECT_EQ(machine.statusAtWait(2), machine.statusAtWait(0));
+  EXPECT_EQ(readFile("LIST.PRN"), printed(withHeading({"only line"}), 80));
 }
 
 TEST_F(ListingTest, ReadErrorEndsTheListingWithAMessage) {
