@@ -40,7 +40,7 @@ Terminal(width=80, height=25)
                         (row, column)); returns the Screen; fails with a dump
     wait_until(predicate, what, timeout=10)  predicate(Screen) -> bool
     wait_gone(text, ...) waits until `text` no longer shows
-    wait_exit(timeout=10) -> exit status of the pane's process
+    wait_exit(timeout=10) -> exit status of the pane's process (128 + n: signal n)
     alive()             True while the process runs
     resize(width, height)
     close()             kills the server (also done by `with` and at exit)
@@ -365,8 +365,11 @@ class Terminal:
             "PATH": os.pathsep.join(str(p) for p in path) if path else "/usr/bin:/bin",
         }
         environment.update(env or {})
+        # The status goes through a file: tmux does not always learn it.
+        self._status_file = self._dir / "exit-status"
+        wrapper = '"$@"; echo $? > "%s"' % self._status_file
         command = ["/usr/bin/env", "-i"] + ["%s=%s" % kv for kv in environment.items()]
-        command += [str(a) for a in argv]
+        command += ["/bin/sh", "-c", wrapper, "sh"] + [str(a) for a in argv]
         self._tmux(
             "new-session", "-d", "-x", str(self.width), "-y", str(self.height),
             "-c", str(cwd or self._dir), "--", *command,
@@ -416,15 +419,24 @@ class Terminal:
     def wait_gone(self, text, row=None, column=None, timeout=DEFAULT_TIMEOUT):
         return self.wait_until(lambda s: not s.contains(text, row, column), "%r to go" % text, timeout)
 
+    def exit_status(self):
+        """The exit status once the program has ended (128 + n: signal n), else None."""
+        try:
+            text = self._status_file.read_text()
+        except (OSError, AttributeError):
+            return None
+        return int(text) if text.endswith("\n") and text.strip().isdigit() else None
+
     def alive(self):
-        return self._info("#{pane_dead}") != "1"
+        return self.exit_status() is None
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """The exit status (128 + n for a process ended by signal n)."""
         deadline = time.monotonic() + timeout
         while True:
-            dead, _, status = self._info("#{pane_dead} #{pane_dead_status}").partition(" ")
-            if dead == "1":
-                return int(status) if status.strip() else -1
+            status = self.exit_status()
+            if status is not None:
+                return status
             if time.monotonic() > deadline:
                 raise AssertionError(
                     "timed out after %gs waiting for the program to end; the screen:\n%s"
@@ -561,9 +573,8 @@ def run_test(main):
         sys.exit(1)
     try:
         main(Path(sys.argv[1]))
-    except AssertionError as e:
-        print("FAIL: %s" % e, file=sys.stderr)
-        traceback.print_exc()
+    except AssertionError:
+        print("FAIL: " + traceback.format_exc(), file=sys.stderr)
         sys.exit(1)
     finally:
         _cleanup_all()

@@ -1,0 +1,56 @@
+"""The terminal around the program: a terminal smaller than 80 x 25 gets a
+notice until it is large enough, a larger one shows the screen at the top
+left, and a program of the suite is found on PATH when it is not beside
+vestrope."""
+
+import sys
+
+sys.dont_write_bytecode = True
+import harness as h  # noqa: E402
+
+MENU = "F9  RETURN to MAIN MENU"
+
+
+def main(build_bin):
+    with h.Sandbox(build_bin) as box:
+        box.copy_programs("vestrope")
+        elsewhere = box.root / "elsewhere"
+        orbelin = box.add_recorder("ORBELIN", into=elsewhere)
+        path = box.write_state(h.default_state())
+        with h.Terminal(width=70, height=20) as term:
+            term.start([box.program("vestrope"), str(path)], cwd=box.suite,
+                       path=[elsewhere, "/usr/bin", "/bin"])
+            screen = term.wait_for("80 x 25", row=1)
+            assert not screen.contains(MENU), screen.dump()
+
+            term.resize(80, 25)
+            screen = term.wait_for(MENU, row=21, column=8)
+            assert screen.text(1, 1, 1) == "\u2554", screen.dump()
+
+            term.resize(100, 30)
+            screen = term.wait_for(MENU, row=21, column=8)
+            assert screen.text(1, 1, 1) == "\u2554" and screen.text(24, 79, 1) == "\u255d", screen.dump()
+            assert screen.text(1, 80, 21) == " " * 21, screen.dump()
+            for row in range(26, 31):
+                assert screen.row(row).strip() == "", screen.dump()
+
+            # Keys that select nothing leave the screen as it was. Were
+            # Ctrl-Left not decoded, the ";" in its sequence would start F1
+            # and the C below would not leave.
+            before = term.screen().rows
+            term.press("Escape", "C-Left", "F11", "c")
+            term.type(":")
+            term.press("F6")
+            term.wait_until(lambda s: s.rows == before, "the screen to stay as it was")
+            assert term.alive()
+
+            # The capital C leaves like F9.
+            term.type("C")
+            args, _ = orbelin.wait()
+            assert args == [str(path)], args
+            status = term.wait_exit()
+            assert status == 0, "ended with status %d" % status
+
+
+if __name__ == "__main__":
+    h.run_test(main)
