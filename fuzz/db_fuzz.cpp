@@ -1,0 +1,135 @@
+// Runs the database openers and readers over damaged files.
+//
+// The input holds the five files in the order NAME, ADDRESS, MISC, INDEX,
+// SELECT work file, each as a 2-byte little-endian length and that many
+// bytes (cut short where the input ends). A final byte chooses all or
+// selected records; the bytes after it are 2-byte references to read
+// (the first 64 of them).
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "platform/fake/fake_machine.h"
+#include "shell/context.h"
+#include "support/db_builder.h"
+
+namespace {
+
+using namespace vestrope;
+
+struct Input {
+  const std::uint8_t* data;
+  std::size_t size;
+
+  std::size_t take(std::size_t n) {
+    n = std::min(n, size);
+    data += n;
+    size -= n;
+    return n;
+  }
+  std::vector<std::uint8_t> chunk() {
+    std::size_t length = 0;
+    if (size >= 2) length = data[0] | std::size_t{data[1]} << 8;
+    take(2);
+    const std::uint8_t* start = data;
+    return {start, start + take(length)};
+  }
+};
+
+void check(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "broken: %s\n", what);
+    std::abort();
+  }
+}
+
+const std::filesystem::path& workDirectory() {
+  static const std::filesystem::path dir = [] {
+    // Every input rewrites the files; in memory that costs a fraction of
+    // what a disk's journal makes of it.
+    std::filesystem::path base = "/dev/shm";
+    if (::access(base.c_str(), W_OK) != 0) base = std::filesystem::temp_directory_path();
+    std::string pattern = (base / "vestrope-fuzz-XXXXXX").string();
+    check(::mkdtemp(pattern.data()) != nullptr, "temporary directory");
+    return std::filesystem::path(pattern);
+  }();
+  return dir;
+}
+
+void cleanUp() {
+  std::error_code ec;
+  std::filesystem::remove_all(workDirectory(), ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  workDirectory();
+  std::atexit(cleanUp);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input in{data, size};
+  const std::filesystem::path& dir = workDirectory();
+  const char* names[] = {testdb::kNameFile, testdb::kAddressFile, testdb::kMiscFile,
+                         testdb::kIndexFile, testdb::kSelectFile};
+  for (const char* name : names) {
+    std::vector<std::uint8_t> bytes = in.chunk();
+    // An empty chunk stands for a missing file.
+    if (bytes.empty())
+      std::filesystem::remove(dir / name);
+    else
+      check(testdb::writeFile(dir / name, bytes), "write");
+  }
+  bool allRecords = in.size > 0 && (in.data[0] & 1) != 0;
+  in.take(1);
+
+  platform::FakeMachine machine;
+  machine.type(std::string(16, 'x'));
+  Context ctx(machine, testdb::databaseTestState(), {}, dir);
+  initialiseWorkingValues(ctx);
+  ctx.screen.moveCursor(25, 79);
+  ctx.screen.write("..");
+  db::Database database;
+
+  db::openNameFile(ctx, database);
+  db::openAddressFile(ctx, database);
+  db::openMiscFile(ctx, database);
+  bool loaded = db::loadSelection(ctx, database, allRecords);
+  if (loaded && allRecords)
+    check(ctx.selectionTable.size() == std::size_t(database.totalCount) + 2, "table");
+  if (db::openIndexFile(ctx, database)) {
+    for (int k = 0; k < database.personCount; ++k) {
+      auto entry = db::nextIndexEntry(database);
+      check(entry.ok, "index read");
+      db::isSelected(ctx, database, entry.record);
+    }
+  }
+  // Every opener waits for one key at most.
+  check(machine.keysLeft() >= 16 - 5, "key waits");
+  check(ctx.screen.text(25, 79, 2) == "..", "columns 79 and 80 of row 25");
+  check(ctx.miscRecordTable.size() >= 1, "misc table");
+
+  // A few references are enough to reach every reader; more only slow the run.
+  for (int reads = 0; reads < 64 && in.size >= 2; ++reads) {
+    auto ref = static_cast<std::int16_t>(in.data[0] | in.data[1] << 8);
+    in.take(2);
+    auto person = db::readPerson(database, ref);
+    db::readMarriage(database, person.record.marriageRef);
+    db::readPlace(database, person.record.placesRef);
+    db::readAddress(database, person.record.addressRef);
+    auto marriage = db::readMarriage(database, ref);
+    db::readPlace(database, marriage.record.marriagePlaceRef);
+    db::readAddress(database, marriage.record.coupleAddressRef);
+    db::isSelected(ctx, database, ref);
+  }
+  return 0;
+}
