@@ -40,9 +40,12 @@ Terminal(width=80, height=25)
                         (row, column)); returns the Screen; fails with a dump
     wait_until(predicate, what, timeout=10)  predicate(Screen) -> bool
     wait_gone(text, ...) waits until `text` no longer shows
-    wait_exit(timeout=10) -> exit status of the pane's process (128 + n: signal n)
-    alive()             True while the process runs
+    wait_exit(timeout=10) -> exit status of the program (128 + n: signal n)
+    exit_status()       that status, or None while it runs
+    alive()             True while the program runs
     resize(width, height)
+    program_pid()       pid of the started program (None once it has ended)
+    hang_up()           kills the tmux server under the running program
     close()             kills the server (also done by `with` and at exit)
 
 Screen (rows and columns count from 1, like the program's own screen)
@@ -386,6 +389,19 @@ class Terminal:
     def resize(self, width, height):
         self._tmux("resize-window", "-x", str(width), "-y", str(height))
         self.width, self.height = width, height
+
+    def program_pid(self):
+        """The pid of the program started (the wrapper's child), or None."""
+        wrapper = self._info("#{pane_pid}")
+        try:
+            children = Path("/proc/%s/task/%s/children" % (wrapper, wrapper)).read_text().split()
+        except OSError:
+            return None
+        return int(children[0]) if children else None
+
+    def hang_up(self):
+        """Ends the terminal under the program, as a closed window does."""
+        self._tmux("kill-server", check=False)
 
     def _info(self, fmt):
         return self._tmux("display-message", "-p", fmt).strip()

@@ -4,6 +4,8 @@ left, and a program of the suite is found on PATH when it is not beside
 vestrope."""
 
 import sys
+import time
+from pathlib import Path
 
 sys.dont_write_bytecode = True
 import harness as h  # noqa: E402
@@ -11,7 +13,7 @@ import harness as h  # noqa: E402
 MENU = "F9  RETURN to MAIN MENU"
 
 
-def main(build_bin):
+def sizes_keys_and_path(build_bin):
     with h.Sandbox(build_bin) as box:
         box.copy_programs("vestrope")
         elsewhere = box.root / "elsewhere"
@@ -50,6 +52,39 @@ def main(build_bin):
             assert args == [str(path)], args
             status = term.wait_exit()
             assert status == 0, "ended with status %d" % status
+
+
+def process_gone(pid):
+    try:
+        return Path("/proc/%d/stat" % pid).read_text().split(")")[-1].split()[0] in ("Z", "X")
+    except OSError:
+        return True
+
+
+def hang_up_ends_the_program(build_bin):
+    # A closed terminal window ends vestrope; it neither spins on the dead
+    # terminal nor touches the state file.
+    with h.Sandbox(build_bin) as box:
+        box.copy_programs("vestrope")
+        box.add_recorder("ORBELIN")
+        path = box.write_state(h.default_state())
+        before = path.read_bytes()
+        with h.Terminal() as term:
+            term.start([box.program("vestrope"), str(path)], cwd=box.suite)
+            term.wait_for(MENU)
+            pid = term.program_pid()
+            assert pid, "no program found in the pane"
+            term.hang_up()
+            deadline = time.monotonic() + h.DEFAULT_TIMEOUT
+            while not process_gone(pid):
+                assert time.monotonic() < deadline, "vestrope still runs after the hang-up"
+                time.sleep(h.POLL_INTERVAL)
+        assert path.read_bytes() == before
+
+
+def main(build_bin):
+    sizes_keys_and_path(build_bin)
+    hang_up_ends_the_program(build_bin)
 
 
 if __name__ == "__main__":
