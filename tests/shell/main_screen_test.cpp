@@ -183,6 +183,17 @@ TEST_F(MenuLoopTest, EachCommandKeyRunsItsCommandWithItsLabelMarked) {
   }
 }
 
+TEST_F(MainScreenTest, SemicolonRunsTheFileNamesCommandWithF1Marked) {
+  paintMainScreen(ctx);
+  machine.type(";");
+  // The keys run out while F1 waits in its editor.
+  EXPECT_THROW(runMenuLoop(ctx), platform::KeyboardClosed);
+  EXPECT_TRUE(textInAttribute(screen(), 15, 8, "F1", role(roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 15, 10, "  Change FILE Names", role(roleNormal)));
+  EXPECT_EQ(ctx.keyCode, 59);
+  EXPECT_TRUE(machine.tones().empty());
+}
+
 TEST_F(MenuLoopTest, AfterACommandTheLoopClosesFilesClearsTheLineAndUnmarks) {
   auto dir = std::filesystem::temp_directory_path() / "vestrope_menu_loop_test";
   std::filesystem::create_directories(dir);
