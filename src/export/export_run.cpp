@@ -230,6 +230,8 @@ void createMailMergeFile(Context& ctx) {
       showStatusMessage(ctx, 29, "Export Finished at " + timeOfDay(ctx) + "...");
       ctx.machine.waitKey();
     } else {
+      // The complete lines before a read error are kept.
+      if (fault != ExportFault::exportFile) out->flush();
       showFault(ctx, db, *out, fault);
     }
     resetCounters(ctx);
