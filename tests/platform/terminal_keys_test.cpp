@@ -269,5 +269,21 @@ TEST(TerminalPresenter, ControlBytesReachTheTerminalAsGlyphsOnly) {
   EXPECT_NE(shown.find("\033[44m"), std::string::npos);
 }
 
+TEST(TerminalTone, TheBellAndOnTheLinuxConsoleItsPitchAndLength) {
+  PipeTerminal console("linux");
+  ASSERT_TRUE(console.ready());
+  console.machine().tone(800, 2);
+  const std::string sounded = console.output();
+  const std::size_t setting = sounded.find("\033[10;800]\033[11;110]");
+  ASSERT_NE(setting, std::string::npos);
+  EXPECT_NE(sounded.find('\a', setting), std::string::npos);
+
+  PipeTerminal tmux("tmux-256color");
+  ASSERT_TRUE(tmux.ready());
+  tmux.machine().tone(800, 2);
+  EXPECT_NE(tmux.output().find('\a'), std::string::npos);
+  EXPECT_EQ(tmux.output().find("\033[10;800]"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vestrope::platform

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,10 @@ using Clock = std::chrono::steady_clock;
 // While a command runs the screen is shown at most this often, so that a
 // long export or listing is not held up by the terminal.
 constexpr auto kPresentInterval = std::chrono::milliseconds(33);
+
+constexpr double kTicksPerSecond = 18.2;
+// The Linux console's bell back at its own pitch and length.
+constexpr const char* kDefaultBell = "\033[10]\033[11]";
 
 // A lone Esc is Esc after this long; the default waits a second.
 constexpr int kEscDelayMs = 25;
@@ -102,9 +107,11 @@ class TerminalMachine final : public Machine, private ScreenObserver {
 
   bool open(std::FILE* output, std::FILE* input, const char* terminalType) {
     chooseLocale();
+    output_ = output;
     terminal_ = newterm(terminalType, output, input);
     if (terminal_ == nullptr) return false;
     set_term(terminal_);
+    linuxConsole_ = std::strncmp(termname(), "linux", 5) == 0;
     raw();
     noecho();
     nonl();
@@ -131,13 +138,23 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     screen().setObserver(nullptr);
     if (terminal_ == nullptr) return;
     if (opened_) sigaction(SIGHUP, &oldHangUp_, nullptr);
+    // The console's own bell again for whatever runs next.
+    if (bellChanged_) sendDirect(kDefaultBell);
     endwin();
     delscreen(terminal_);
   }
 
-  void tone(int, int) override {
+  void tone(int frequency, int ticks) override {
     // The bell comes with the screen as it is now.
     if (dirty()) present();
+    if (linuxConsole_ && frequency > 0 && ticks > 0) {
+      // The Linux console can sound the tone's own pitch and length.
+      const long milliseconds = std::lround(ticks * 1000.0 / kTicksPerSecond);
+      const std::string setting =
+          "\033[10;" + std::to_string(frequency) + "]\033[11;" + std::to_string(milliseconds) + "]";
+      sendDirect(setting);
+      bellChanged_ = true;
+    }
     beep();
   }
 
@@ -163,6 +180,8 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     argv.push_back(nullptr);
 
     present();
+    if (bellChanged_) sendDirect(kDefaultBell);
+    bellChanged_ = false;
     endwin();
     std::fflush(nullptr);
     ::execv(path->c_str(), argv.data());
@@ -206,6 +225,13 @@ class TerminalMachine final : public Machine, private ScreenObserver {
  private:
   void screenChanged() override {
     if (due()) present();
+  }
+
+  // Bytes for the terminal that ncurses has no capability for; everything
+  // ncurses wrote before them has gone out already.
+  void sendDirect(const std::string& bytes) {
+    std::fputs(bytes.c_str(), output_);
+    std::fflush(output_);
   }
 
   bool dirty() const { return screen().changeCount() != presentedChange_; }
@@ -287,7 +313,10 @@ class TerminalMachine final : public Machine, private ScreenObserver {
   }
 
   SCREEN* terminal_ = nullptr;
+  std::FILE* output_ = nullptr;
   bool opened_ = false;
+  bool linuxConsole_ = false;
+  bool bellChanged_ = false;
   struct sigaction oldHangUp_ {};
   Palette palette_ = Palette::kNone;
   std::unordered_map<int, std::string> ownKeyNames_;
