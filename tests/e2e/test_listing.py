@@ -1,7 +1,9 @@
-"""F5 in a real terminal: the export file listed on the screen, with its
-heading, its lines (control bytes shown as pictures), "END of REPORT..."
-and the main screen back; then listed into a file destination."""
+"""F5 in a real terminal: the demo database exported with F4 and listed on
+the screen (heading, lines, "END of REPORT...", the main screen back) and
+into a file destination; a longer file that scrolls under the status line,
+with control bytes shown as their pictures."""
 
+import subprocess
 import sys
 import time
 
@@ -44,60 +46,51 @@ def start(box, term, destination):
     return state
 
 
-def list_on_screen(box, lines):
-    with h.Terminal() as term:
-        start(box, term, "LIST.PRN")
-        term.press("F5")
-        term.wait_for(QUESTION, row=25, column=26)
-        term.press("3")  # refused with the tone: the question stays
-        term.press("1")
-        screen = term.wait_for("END of REPORT...", row=25, column=32)
-
-        # 34 printed lines and the empty row below the last: the heading
-        # and the first ten lines have scrolled away under a fixed row 25.
-        printed = [TITLE, "Date Produced: ", ""] + [h.glyphs(line) for line in lines]
-        visible = printed[-23:]
-        for row, text in enumerate(visible, start=1):
-            assert screen.row(row).startswith(text[:79]), screen.dump()
-        assert screen.row(24).strip() == "", screen.dump()
-        assert not screen.contains(TITLE), screen.dump()
-        odd = screen.find("31,")
-        assert odd and screen.text(odd[0], 4, 10) == "\u2190[2J\u2022\u2554\"odd", screen.dump()
-
-        term.press("x")
-        screen = term.wait_for(MAIN_SCREEN)
-        assert not screen.contains("Main Street"), screen.dump()
-        assert screen.row(25).strip() == "", screen.dump()
-
-        # The heading, before anything scrolls: list a short file again.
-        write_export(box, lines[:3])
-        term.press("F5")
-        term.wait_for(QUESTION, row=25, column=26)
-        term.press("1")
-        screen = term.wait_for("END of REPORT...", row=25, column=32)
-        assert screen.text(1, 1, len(TITLE)) == TITLE, screen.dump()
-        assert screen.text(2, 1, 15) == "Date Produced: ", screen.dump()
-        assert screen.text(2, 16, 10) in dates_now(), screen.dump()
-        assert screen.row(3).strip() == "", screen.dump()
-        for row, line in enumerate(lines[:3], start=4):
-            assert screen.row(row).startswith(line[:79].decode()), screen.dump()
-        term.press("Enter")
-        term.wait_for(MAIN_SCREEN)
-        term.press("F9")
+def status_blank(screen):
+    return screen.row(25).strip() == ""
 
 
-def list_into_file(box, lines):
-    write_export(box, lines)
-    with h.Terminal() as term:
-        state = start(box, term, "LIST.PRN")
-        term.press("F5")
-        term.wait_for(QUESTION, row=25, column=26)
-        term.press("2")
-        screen = term.wait_for("END of REPORT...", row=25, column=32)
-        # A printer listing leaves the main screen in place.
-        assert screen.contains(MAIN_SCREEN), screen.dump()
-        term.press("Enter")
-        term.wait_gone("END of REPORT...")
+def create_demo_export(box, term):
+    """F4 over the demo database: all persons, in ID order."""
+    term.press("F4")
+    term.wait_for("1) ALL Records", row=25)
+    term.type("1")
+    term.wait_for("2)ID # Sequence", row=25)
+    term.type("2")
+    term.wait_for("Export Finished at ", row=25, timeout=20)
+    term.type(" ")
+    term.wait_until(status_blank, "the export to end")
+    return (box.suite / "MAILMRG.TXT").read_bytes().split(b"\r\n")[:-1]
+
+
+def list_short_file_on_screen(term, lines):
+    term.press("F5")
+    term.wait_for(QUESTION, row=25, column=26)
+    term.press("3")  # refused with the tone: the question stays
+    term.press("1")
+    screen = term.wait_for("END of REPORT...", row=25, column=32)
+    assert screen.text(1, 1, len(TITLE)) == TITLE, screen.dump()
+    assert screen.text(2, 1, 15) == "Date Produced: ", screen.dump()
+    assert screen.text(2, 16, 10) in dates_now(), screen.dump()
+    assert screen.row(3).strip() == "", screen.dump()
+    for row, line in enumerate(lines, start=4):
+        assert screen.row(row) == h.glyphs(line[:79]).ljust(80), screen.dump()
+    assert screen.row(4 + len(lines)).strip() == "", screen.dump()
+    term.press("Enter")
+    screen = term.wait_for(MAIN_SCREEN)
+    assert not screen.contains(TITLE), screen.dump()
+    assert status_blank(screen), screen.dump()
+
+
+def list_into_file(box, term, state, lines):
+    term.press("F5")
+    term.wait_for(QUESTION, row=25, column=26)
+    term.press("2")
+    screen = term.wait_for("END of REPORT...", row=25, column=32)
+    # A printer listing leaves the main screen in place.
+    assert screen.contains(MAIN_SCREEN), screen.dump()
+    term.press("Enter")
+    term.wait_until(status_blank, "the listing to end")
 
     params = [h.state_bytes(p) for p in state["printerParams"]]
     data = (box.suite / "LIST.PRN").read_bytes()
@@ -113,14 +106,54 @@ def list_into_file(box, lines):
     assert body[3:] == [line[:80].ljust(80) for line in lines]
 
 
-def main(build_bin):
+def demo_export_listed(build_bin):
+    with h.Sandbox(build_bin) as box:
+        box.copy_programs("vestrope")
+        orbelin = box.add_recorder("ORBELIN")
+        subprocess.run([str(build_bin / "vestrope-demodb"), str(box.suite)], check=True,
+                       stdout=subprocess.DEVNULL)
+        with h.Terminal() as term:
+            state = start(box, term, "LIST.PRN")
+            lines = create_demo_export(box, term)
+            assert 3 <= len(lines) <= 20, lines
+            list_short_file_on_screen(term, lines)
+            list_into_file(box, term, state, lines)
+            term.press("F9")
+            orbelin.wait()
+            assert term.wait_exit() == 0
+
+
+def long_file_scrolls_and_shows_glyphs(build_bin):
     with h.Sandbox(build_bin) as box:
         box.copy_programs("vestrope")
         box.add_recorder("ORBELIN")
         lines = export_lines()
         write_export(box, lines)
-        list_on_screen(box, lines)
-        list_into_file(box, lines)
+        with h.Terminal() as term:
+            start(box, term, "SCRN:")
+            # The screen as destination: no question.
+            term.press("F5")
+            screen = term.wait_for("END of REPORT...", row=25, column=32)
+
+            # 34 printed lines and the empty row below the last: the heading
+            # and the first ten lines have scrolled away under a fixed row 25.
+            printed = [TITLE, "Date Produced: ", ""] + [h.glyphs(line) for line in lines]
+            for row, text in enumerate(printed[-23:], start=1):
+                assert screen.row(row).startswith(text[:79]), screen.dump()
+            assert screen.row(24).strip() == "", screen.dump()
+            assert not screen.contains(TITLE), screen.dump()
+            odd = screen.find("31,")
+            assert odd and screen.text(odd[0], 4, 10) == "\u2190[2J\u2022\u2554\"odd", screen.dump()
+
+            term.press("x")
+            screen = term.wait_for(MAIN_SCREEN)
+            assert not screen.contains("Main Street"), screen.dump()
+            assert status_blank(screen), screen.dump()
+
+
+def main(build_bin):
+    demo_export_listed(build_bin)
+    long_file_scrolls_and_shows_glyphs(build_bin)
 
 
 if __name__ == "__main__":
