@@ -7,6 +7,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/file_access.h"
 #include "export/export_line.h"
 #include "platform/files.h"
 #include "shell/colours.h"
@@ -22,26 +23,35 @@ constexpr int kCountRow = 11;
 constexpr int kCountColumn = 39;
 constexpr int kLastColumn = 78;
 
-const std::string& heldName(const Context& ctx, int slot) {
-  static const std::string none;
-  const auto& names = ctx.state.fileNames;
-  return slot < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(slot)].str() : none;
-}
-
 std::string digitsOf(std::int32_t n) { return std::to_string(n < 0 ? -std::int64_t{n} : n); }
 
+// True when the export file's name stands for one of the database files,
+// under whatever name or link.
+bool isDatabaseFile(Context& ctx, const std::filesystem::path& path) {
+  for (int slot : {slot::kName, slot::kAddress, slot::kMisc, slot::kIndex, slot::kSelect}) {
+    std::error_code ec;
+    std::filesystem::path other = ctx.files.resolve(db::heldFileName(ctx, slot));
+    if (!other.empty() && std::filesystem::equivalent(path, other, ec)) return true;
+  }
+  return false;
+}
+
 platform::TextWriter* openExportFile(Context& ctx) {
-  const std::string& name = heldName(ctx, slot::kExport);
-  // A file this program has open (a database file) is neither deleted nor
-  // emptied: both calls refuse it, and the export ends here. Only a file
-  // is deleted; a device name is written to as it is, as the old machine
-  // could never delete one.
-  std::error_code ec;
-  std::filesystem::file_status status =
-      std::filesystem::symlink_status(ctx.files.resolve(name), ec);
-  if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
-    ctx.files.remove(name);
-  platform::TextWriter* out = ctx.files.createText(name);
+  const std::string name = db::heldFileName(ctx, slot::kExport);
+  const std::filesystem::path path = ctx.files.resolve(name);
+  // No export may destroy a database file: the NAME, ADDRESS and MISC
+  // files are open here, and the file table refuses to delete or empty
+  // them; the INDEX and SELECT work files are refused here as well. Only
+  // a file is deleted; a device name is written to as it is, as the old
+  // machine could never delete one.
+  platform::TextWriter* out = nullptr;
+  if (!isDatabaseFile(ctx, path)) {
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
+      ctx.files.remove(name);
+    out = ctx.files.createText(name);
+  }
   if (out == nullptr) {
     errorTone(ctx);
     setRole(ctx, roleNormal);
@@ -85,18 +95,18 @@ bool chooseSequence(Context& ctx, db::Database& db, bool& indexOrder) {
   }
 }
 
-const std::string& faultFileName(const Context& ctx, ExportFault fault) {
+std::string faultFileName(const Context& ctx, ExportFault fault) {
   switch (fault) {
     case ExportFault::nameFile:
-      return heldName(ctx, slot::kName);
+      return db::heldFileName(ctx, slot::kName);
     case ExportFault::addressFile:
-      return heldName(ctx, slot::kAddress);
+      return db::heldFileName(ctx, slot::kAddress);
     case ExportFault::miscFile:
-      return heldName(ctx, slot::kMisc);
+      return db::heldFileName(ctx, slot::kMisc);
     case ExportFault::indexFile:
-      return heldName(ctx, slot::kIndex);
+      return db::heldFileName(ctx, slot::kIndex);
     default:
-      return heldName(ctx, slot::kExport);
+      return db::heldFileName(ctx, slot::kExport);
   }
 }
 

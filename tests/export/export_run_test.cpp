@@ -229,12 +229,26 @@ TEST_F(ExportRun, AnExportFileNameThatIsADatabaseFileIsRefused) {
   setExportName("misc.dat");
   machine.type("1 ");
   run();
+  // The INDEX and SELECT work files are not open yet, but are refused too.
+  const std::string index = testing::readWholeFile(dir / "INDEX.DAT");
+  const std::string select = testing::readWholeFile(dir / "SELECT.WRK");
+  std::filesystem::create_symlink(dir / "INDEX.DAT", dir / "LINK.TXT");
+  for (const char* other : {"select.wrk", "LINK.TXT"}) {
+    setExportName(other);
+    machine.type("1 ");
+    run();
+  }
   EXPECT_EQ(testing::readWholeFile(dir / "NAME.DAT"), name);
   EXPECT_EQ(testing::readWholeFile(dir / "MISC.DAT"), misc);
+  EXPECT_EQ(testing::readWholeFile(dir / "INDEX.DAT"), index);
+  EXPECT_EQ(testing::readWholeFile(dir / "SELECT.WRK"), select);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.TXT"));
   EXPECT_TRUE(shown(statusAt(23, "Unable to Open File NAME.DAT      ...")));
+  EXPECT_TRUE(shown(statusAt(23, "Unable to Open File misc.dat      ...")));
+  EXPECT_TRUE(shown(statusAt(23, "Unable to Open File select.wrk    ...")));
   EXPECT_EQ(machine.atWaits.back().text(25, 1, 78),
-            statusAt(23, "Unable to Open File misc.dat      ..."));
-  EXPECT_EQ(machine.tones().size(), 2u);
+            statusAt(23, "Unable to Open File LINK.TXT      ..."));
+  EXPECT_EQ(machine.tones().size(), 4u);
 }
 
 TEST_F(ExportRun, PersonsTheNameFileDoesNotHoldGetNoLine) {
