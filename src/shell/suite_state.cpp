@@ -303,7 +303,7 @@ StateResult parseState(const std::string& text) {
   Json doc;
   try {
     doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     std::string what = e.what();
     // Drop the library's "[json.exception.parse_error.101] " prefix.
     if (auto end = what.find("] "); what.rfind("[json.exception.", 0) == 0 && end != what.npos)
@@ -373,8 +373,11 @@ StateResult parseState(const std::string& text) {
     if (!decodeDevices(*it, state.devices, fault)) return failure(fault);
   }
 
+  // Kept in the order the file is written in, so that a state read back
+  // from its own file is the same state.
+  if (auto it = doc.find("devices"); it != doc.end()) state.otherMembers["devices"] = *it;
   for (const auto& [name, item] : doc.items()) {
-    if (!isKnown(name) || name == "devices") state.otherMembers[name] = item;
+    if (!isKnown(name)) state.otherMembers[name] = item;
   }
   return {std::move(state), {}};
 }

@@ -109,6 +109,15 @@ TEST(SuiteStateFile, DevicesTakeDefaultsForMissingNamesAndTravelAsReceived) {
   EXPECT_EQ(read.state->devices.count("SCRN:"), 0u);
   EXPECT_EQ(read.state->otherMembers.at("devices").dump(), doc["devices"].dump());
 
+  // A member before "devices" in the file comes after it when written; the
+  // state read back is still the same.
+  Json reordered = Json::object();
+  reordered["extra"] = 1;
+  for (const auto& [name, value] : doc.items()) reordered[name] = value;
+  read = parseState(reordered.dump());
+  ASSERT_TRUE(read.state) << read.error;
+  EXPECT_EQ(parseState(serializeState(*read.state)).state, read.state);
+
   doc.erase("devices");
   read = parseState(doc.dump());
   ASSERT_TRUE(read.state) << read.error;
@@ -194,8 +203,8 @@ TEST(SuiteStateFile, RefusesStatesThatBreakTheRulesWithOneClearLine) {
 }
 
 TEST(SuiteStateFile, NamesTheFaultOfTextThatIsNoJson) {
-  for (const char* text :
-       {"", "{", "{\"format\": \"tarrowmere-suite-state\",}", "{} x", "{\"a\": \"\n\x01\"}"}) {
+  for (const char* text : {"", "{", "{\"format\": \"tarrowmere-suite-state\",}", "{} x",
+                           "{\"a\": \"\n\x01\"}", "{\"a\": 1e99999999999}"}) {
     StateResult read = parseState(text);
     EXPECT_FALSE(read.state) << text;
     EXPECT_EQ(read.error.rfind("not valid JSON: ", 0), 0u) << read.error;
