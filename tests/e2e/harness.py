@@ -67,6 +67,7 @@ Suite-state helpers
     Sandbox(build_bin)  .root, .bin, .suite, .records; copy_programs(*names),
                         program(name), add_recorder(name) -> Recorder,
                         write_state(state, name="STATE.JSON") -> Path
+                        (kept for a look afterwards when VESTROPE_E2E_KEEP is set)
     Recorder            .wait(timeout=10) -> (args, state file bytes) of the
                         next start; .starts() all so far; .state(i) parsed
 """
@@ -544,7 +545,10 @@ class Sandbox:
         return self
 
     def __exit__(self, *exc):
-        shutil.rmtree(self.root, ignore_errors=True)
+        if os.environ.get("VESTROPE_E2E_KEEP"):
+            print("kept %s" % self.root, file=sys.stderr)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
         return False
 
     def copy_programs(self, *names, into=None):
