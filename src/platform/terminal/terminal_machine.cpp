@@ -121,6 +121,7 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     defineModifiedKeys(ownKeyNames_, keypadCharacters_);
     chooseColours();
 
+    hungUp = 0;
     struct sigaction action {};
     action.sa_handler = onHangUp;
     sigemptyset(&action.sa_mask);
