@@ -223,6 +223,24 @@ TEST_F(Readers, APartialLastRecordIsPresentAndFilledWithZeroBytes) {
   EXPECT_EQ(ruth.record.givenNames, std::string(30, '\0'));
 }
 
+// A header cut short reads its missing bytes as zero: the NAME file still
+// opens (with an identity of zero bytes), and an INDEX file without room
+// for its entries gives none.
+TEST_F(Readers, HeadersShorterThanTheirLayout) {
+  data.databaseId = {};
+  writeAll();
+  write(testdb::kNameFile, {'N', 0, 0, 3, 0});
+  write(testdb::kIndexFile, {'X', 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0});
+  ASSERT_TRUE(openNameFile(ctx, database));
+  EXPECT_EQ(database.personCount, 3);
+  EXPECT_EQ(database.databaseId, (testdb::DatabaseId{}));
+  EXPECT_FALSE(readPerson(database, 1).present);
+  ASSERT_TRUE(openIndexFile(ctx, database));
+  auto entry = nextIndexEntry(database);
+  EXPECT_TRUE(entry.ok);
+  EXPECT_FALSE(entry.present);
+}
+
 TEST_F(Readers, ReadersOfFilesNotOpenFailWithoutReading) {
   EXPECT_FALSE(readPerson(database, 1).ok);
   EXPECT_FALSE(readAddress(database, 1).ok);
