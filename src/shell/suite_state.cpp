@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -301,8 +302,24 @@ std::string displayName(const std::filesystem::path& path) { return printable(pa
 StateResult parseState(const std::string& text) {
   if (nestingOf(text) > kMaxNesting) return failure("lists or objects are nested too deeply");
   Json doc;
+  // A member named twice in one object would leave open which of its
+  // values the suite's programs take.
+  std::vector<std::vector<std::string>> membersSeen;
+  std::string twice;
+  auto watch = [&](int, nlohmann::detail::parse_event_t event, Json& parsed) {
+    using Event = nlohmann::detail::parse_event_t;
+    if (event == Event::object_start) membersSeen.emplace_back();
+    if (event == Event::object_end && !membersSeen.empty()) membersSeen.pop_back();
+    if (event == Event::key && !membersSeen.empty() && twice.empty()) {
+      const std::string& name = parsed.get_ref<const std::string&>();
+      std::vector<std::string>& seen = membersSeen.back();
+      if (std::find(seen.begin(), seen.end(), name) != seen.end()) twice = name;
+      seen.push_back(name);
+    }
+    return true;
+  };
   try {
-    doc = Json::parse(text);
+    doc = Json::parse(text, watch);
   } catch (const Json::exception& e) {
     std::string what = e.what();
     // Drop the library's "[json.exception.parse_error.101] " prefix.
@@ -312,6 +329,8 @@ StateResult parseState(const std::string& text) {
     if (what.size() > kMaxReasonLength) what = what.substr(0, kMaxReasonLength) + "...";
     return failure("not valid JSON: " + printable(what));
   }
+  if (!twice.empty())
+    return failure("the member " + inQuotes(printable(twice)) + " is given twice in one object");
   if (!doc.is_object()) return failure("not a JSON object");
 
   std::string fault;

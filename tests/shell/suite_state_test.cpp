@@ -193,6 +193,19 @@ TEST(SuiteStateFile, RefusesStatesThatBreakTheRulesWithOneClearLine) {
        "lists or objects are nested too deeply"},
       {"not an object", [](Json& d) { d = Json::array({1}); }, "not a JSON object"},
   };
+  const std::string example(kExampleState);
+  std::string doubled = example;
+  doubled.insert(doubled.find("\"toneDuration\""), "\"toneFrequency\": 0, ");
+  std::string doubledInside = example;
+  doubledInside.replace(doubledInside.find("\"reservedList\": []"), 18,
+                        "\"reservedList\": [{\"a\": 1, \"b\": {\"a\": 2}, \"a\": 3}]");
+  for (const auto& [text, expected] :
+       {std::pair{doubled, "the member \"toneFrequency\" is given twice in one object"},
+        std::pair{doubledInside, "the member \"a\" is given twice in one object"}}) {
+    StateResult read = parseState(text);
+    EXPECT_FALSE(read.state) << text;
+    EXPECT_EQ(read.error, expected);
+  }
   for (const Fault& fault : faults) {
     Json doc = Json::parse(kExampleState);
     fault.change(doc);
