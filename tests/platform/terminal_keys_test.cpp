@@ -269,6 +269,26 @@ TEST(TerminalPresenter, ControlBytesReachTheTerminalAsGlyphsOnly) {
   EXPECT_NE(shown.find("\033[44m"), std::string::npos);
 }
 
+TEST(TerminalPresenter, AnEightColourTerminalShowsBrightColoursBold) {
+  PipeTerminal console("linux");
+  ASSERT_TRUE(console.ready());
+  Screen& screen = console.machine().screen();
+  screen.setAttribute(0x1C);
+  screen.moveCursor(2, 1);
+  screen.write("red on blue");
+  const std::size_t before = console.output().size();
+  console.send("x");
+  console.machine().waitKey();
+  const std::string shown = console.output().substr(before);
+  EXPECT_NE(shown.find("red on blue"), std::string::npos);
+  EXPECT_NE(shown.find("\033[31m"), std::string::npos);
+  EXPECT_NE(shown.find("\033[44m"), std::string::npos);
+  // Bold, by itself or within the terminal's attribute setting.
+  const std::string lead = shown.substr(0, shown.find("red on blue"));
+  EXPECT_TRUE(lead.find("\033[1m") != std::string::npos || lead.find(";1m") != std::string::npos)
+      << lead;
+}
+
 TEST(TerminalTone, TheBellAndOnTheLinuxConsoleItsPitchAndLength) {
   PipeTerminal console("linux");
   ASSERT_TRUE(console.ready());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/terminal/cell_look.h"
 
 namespace vestrope::platform {
@@ -14,19 +16,25 @@ TEST(TerminalColours, OldColourNumbersSwapRedAndBlue) {
 TEST(TerminalColours, EveryAttributeHasItsOwnPairWithItsColours) {
   for (Palette palette : {Palette::kSixteen, Palette::kEight}) {
     const int foregrounds = palette == Palette::kSixteen ? 16 : 8;
+    std::set<int> pairs;
     for (int attribute = 0; attribute < 256; ++attribute) {
       const CellLook look = lookOf(Cell{'x', static_cast<std::uint8_t>(attribute)}, palette);
       const int fg = attribute & (foregrounds - 1);
       const int bg = (attribute >> 4) & 7;
-      ASSERT_GE(look.pair, 1);
-      ASSERT_LE(look.pair, pairCount(palette));
+      ASSERT_GE(look.pair, 0);
+      ASSERT_LT(look.pair, pairCount(palette));
       EXPECT_EQ(pairForeground(palette, look.pair), cursesColourOf(fg)) << attribute;
       EXPECT_EQ(pairBackground(palette, look.pair), cursesColourOf(bg)) << attribute;
       EXPECT_EQ(look.blink, attribute >= 128) << attribute;
       EXPECT_EQ(look.bold, palette == Palette::kEight && (attribute & 8) != 0) << attribute;
+      pairs.insert(look.pair);
     }
+    EXPECT_EQ(static_cast<int>(pairs.size()), pairCount(palette));
+    // The plain colours need no pair of their own.
+    EXPECT_EQ(lookOf(Cell{'x', 0x07}, palette).pair, 0);
   }
   EXPECT_EQ(pairCount(Palette::kSixteen), 128);
+  EXPECT_EQ(pairCount(Palette::kEight), 64);
 }
 
 TEST(TerminalColours, WithoutColoursABackgroundShowsReversed) {

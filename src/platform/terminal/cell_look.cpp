@@ -6,12 +6,19 @@ namespace vestrope::platform {
 
 namespace {
 
-// Pair numbers start at 1: pair 0 belongs to the terminal.
-int pairOf(int foreground, int background, int foregrounds) {
-  return 1 + foreground + foregrounds * background;
-}
+// Light grey on black, the old screen's plain colours, is pair 0, the
+// terminal's own pair (the presenter sets it to these colours): so that
+// the 64 pairs of an 8-colour terminal such as the Linux console are enough.
+constexpr int kPlainIndex = 7;
 
 int foregroundsOf(Palette palette) { return palette == Palette::kSixteen ? 16 : 8; }
+
+int pairOf(int foreground, int background, int foregrounds) {
+  const int count = foregrounds * 8;
+  return (foreground + foregrounds * background + count - kPlainIndex) % count;
+}
+
+int indexOf(Palette palette, int pair) { return (pair + kPlainIndex) % pairCount(palette); }
 
 }  // namespace
 
@@ -20,11 +27,11 @@ int pairCount(Palette palette) {
 }
 
 int pairForeground(Palette palette, int pair) {
-  return cursesColourOf((pair - 1) % foregroundsOf(palette));
+  return cursesColourOf(indexOf(palette, pair) % foregroundsOf(palette));
 }
 
 int pairBackground(Palette palette, int pair) {
-  return cursesColourOf((pair - 1) / foregroundsOf(palette));
+  return cursesColourOf(indexOf(palette, pair) / foregroundsOf(palette));
 }
 
 CellLook lookOf(Cell cell, Palette palette) {

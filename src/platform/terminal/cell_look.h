@@ -20,7 +20,7 @@ enum class Palette {
 // A cell as the presenter draws it.
 struct CellLook {
   char32_t glyph = U' ';
-  // The curses colour pair; 0 is the terminal's own colours.
+  // The curses colour pair.
   short pair = 0;
   bool bold = false;
   bool blink = false;
@@ -34,7 +34,8 @@ constexpr int cursesColourOf(int dosColour) {
   return (dosColour & 8) | ((dosColour & 1) << 2) | (dosColour & 2) | ((dosColour & 4) >> 2);
 }
 
-// The pairs the presenter defines: pair n has these colours.
+// The pairs the presenter defines, 0 to pairCount - 1: pair n has these
+// colours. Pair 0 is light grey on black.
 int pairCount(Palette palette);
 int pairForeground(Palette palette, int pair);
 int pairBackground(Palette palette, int pair);

@@ -248,13 +248,15 @@ class TerminalMachine final : public Machine, private ScreenObserver {
   void chooseColours() {
     palette_ = Palette::kNone;
     if (has_colors() && start_color() == OK) {
-      if (COLORS >= 16 && COLOR_PAIRS > pairCount(Palette::kSixteen)) {
+      if (COLORS >= 16 && COLOR_PAIRS >= pairCount(Palette::kSixteen)) {
         palette_ = Palette::kSixteen;
-      } else if (COLORS >= 8 && COLOR_PAIRS > pairCount(Palette::kEight)) {
+      } else if (COLORS >= 8 && COLOR_PAIRS >= pairCount(Palette::kEight)) {
         palette_ = Palette::kEight;
       }
     }
-    for (int pair = 1; pair <= pairCount(palette_); ++pair) {
+    if (palette_ == Palette::kNone) return;
+    assume_default_colors(pairForeground(palette_, 0), pairBackground(palette_, 0));
+    for (int pair = 1; pair < pairCount(palette_); ++pair) {
       init_pair(static_cast<short>(pair), static_cast<short>(pairForeground(palette_, pair)),
                 static_cast<short>(pairBackground(palette_, pair)));
     }
