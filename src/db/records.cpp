@@ -1,5 +1,8 @@
 #include "db/records.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vestrope::db {
 
 std::int16_t wordAt(std::span<const std::uint8_t> record, std::size_t offset) {
@@ -10,8 +13,8 @@ std::int16_t wordAt(std::span<const std::uint8_t> record, std::size_t offset) {
 
 std::string textAt(std::span<const std::uint8_t> record, std::size_t offset, std::size_t width) {
   std::string out(width, ' ');
-  for (std::size_t i = 0; i < width && offset + i < record.size(); ++i)
-    out[i] = static_cast<char>(record[offset + i]);
+  if (offset < record.size())
+    std::memcpy(out.data(), record.data() + offset, std::min(width, record.size() - offset));
   return out;
 }
 

@@ -175,25 +175,25 @@ ExportLineWriter::Outcome ExportLineWriter::buildExportLine(const db::PersonReco
     }
   }
 
-  // The spouse's record, for the surname and the couple line; a spouse
-  // the NAME file does not hold is no spouse.
-  db::PersonRecord spouse;
-  if (spouseId > 0) {
-    db::ReadResult<db::PersonRecord> read = db::readPerson(db_, spouseId);
-    if (!read.ok) return failed(ExportFault::nameFile);
-    if (read.present)
-      spouse = std::move(read.record);
-    else
-      spouseId = 0;
-  }
+  // A spouse the NAME file does not hold is no spouse.
+  if (spouseId > 0 && (db_.nameFile == nullptr || spouseId + 1 > db_.nameFile->recordsPresent()))
+    spouseId = 0;
 
   const bool keepsOwn = person.keepsOwnSurname();
-  if (person.sex == 'F' && spouseId > 0 && db::isSelected(ctx_, db_, spouseId) &&
-      flags_.combineCouples && !keepsOwn && !divorced)
+  const bool spouseSelected = spouseId > 0 && db::isSelected(ctx_, db_, spouseId);
+  if (person.sex == 'F' && spouseSelected && flags_.combineCouples && !keepsOwn && !divorced)
     return Outcome::folded;
 
-  const bool coupleLine = person.sex == 'M' && spouseId > 0 &&
-                          db::isSelected(ctx_, db_, spouseId) && flags_.combineCouples && !divorced;
+  const bool coupleLine = person.sex == 'M' && spouseSelected && flags_.combineCouples && !divorced;
+  const bool husbandsSurname =
+      person.sex == 'F' && flags_.husbandSurname && !keepsOwn && spouseId > 0;
+  // The spouse's record, read only for the couple line or the surname.
+  db::PersonRecord spouse;
+  if (coupleLine || husbandsSurname) {
+    db::ReadResult<db::PersonRecord> read = db::readPerson(db_, spouseId);
+    if (!read.ok) return failed(ExportFault::nameFile);
+    spouse = std::move(read.record);
+  }
   count(0);
 
   std::string_view title;
@@ -223,7 +223,7 @@ ExportLineWriter::Outcome ExportLineWriter::buildExportLine(const db::PersonReco
   }
   text(title);
 
-  if (person.sex == 'F' && flags_.husbandSurname && !keepsOwn && spouseId > 0)
+  if (husbandsSurname)
     workText(spouse.surname);
   else
     workText(person.surname);
