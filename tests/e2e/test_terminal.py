@@ -1,7 +1,8 @@
 """The terminal around the program: a terminal smaller than 80 x 25 gets a
 notice until it is large enough, a larger one shows the screen at the top
-left, and a program of the suite is found on PATH when it is not beside
-vestrope."""
+left, a program of the suite is found on PATH when it is not beside
+vestrope, the editing keys arrive as the field editor knows them, and a
+hang-up ends the program."""
 
 import sys
 import time
@@ -82,8 +83,39 @@ def hang_up_ends_the_program(build_bin):
         assert path.read_bytes() == before
 
 
+def editing_keys(build_bin):
+    # The field editor's keys as tmux sends them, through F1's name fields.
+    with h.Sandbox(build_bin) as box:
+        box.copy_programs("vestrope")
+        orbelin = box.add_recorder("ORBELIN")
+        path = box.write_state(h.default_state())
+        with h.Terminal() as term:
+            term.start([box.program("vestrope"), str(path)], cwd=box.suite)
+            term.wait_for(MENU)
+            term.press("F1")
+            term.wait_for("Change FILE Names, then Press F1", row=25)
+            term.press("DC", "BTab")  # NAME.DAT loses its N; to the last field
+            term.type("q")
+            term.press("Home", "Right", "Right")
+            term.type("z")
+            term.press("Tab", "Enter", "BSpace", "Up", "Left")  # down to MISC.DAT
+            term.type("k")
+            term.press("F1")
+            screen = term.wait_for("AMZ.DAT       ", row=6, column=19)
+            assert screen.text(7, 19, 14) == "ADDRESS.DAT   ", screen.dump()
+            assert screen.text(8, 19, 14) == "KISC.DAT      ", screen.dump()
+            assert screen.text(11, 19, 14) == "QAILMRG.TXT   ", screen.dump()
+            term.press("F9")
+            orbelin.wait()
+            assert term.wait_exit() == 0
+        names = orbelin.state()["fileNames"]
+        assert names[2] == "AMZ.DAT       " and names[4] == "KISC.DAT      ", names
+        assert names[11] == "QAILMRG.TXT   " and names[3] == "ADDRESS.DAT   ", names
+
+
 def main(build_bin):
     sizes_keys_and_path(build_bin)
+    editing_keys(build_bin)
     hang_up_ends_the_program(build_bin)
 
 
