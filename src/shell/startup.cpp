@@ -46,8 +46,6 @@ void fitShownSlots(SuiteState& state) {
   }
 }
 
-namespace {}  // namespace
-
 bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
                  const std::filesystem::path& statePath) {
   if (!state || state->toneFrequency == 0) return machine.startProgram("quessal", {});
