@@ -9,6 +9,11 @@ std::string numberText(std::int16_t n) {
   return std::to_string(std::abs(value));
 }
 
-std::string printForm(std::int16_t n) { return (n < 0 ? "-" : " ") + numberText(n) + " "; }
+std::string printForm(std::int16_t n) {
+  std::string out(1, n < 0 ? '-' : ' ');
+  out.append(numberText(n));
+  out.push_back(' ');
+  return out;
+}
 
 }  // namespace vestrope
