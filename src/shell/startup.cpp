@@ -16,41 +16,12 @@ namespace {
 constexpr int kStateFileError = 2;
 constexpr int kRunError = 1;
 
-struct ShownSlot {
-  int slot;
-  std::size_t width;
-};
-constexpr ShownSlot kShownSlots[] = {
-    {slot::kPrinterDestination, 5},
-    {slot::kName, 14},
-    {slot::kAddress, 14},
-    {slot::kMisc, 14},
-    {slot::kIndex, 14},
-    {slot::kSelect, 14},
-    {slot::kExport, 14},
-};
-
 }  // namespace
-
-// A slot narrower than its field would cut every name typed into it;
-// blanks at the end are not part of a name.
-void fitShownSlots(SuiteState& state) {
-  for (ShownSlot shown : kShownSlots) {
-    auto index = static_cast<std::size_t>(shown.slot);
-    if (index >= state.fileNames.size()) continue;
-    FixedText& name = state.fileNames[index];
-    if (name.length() >= shown.width) continue;
-    std::string widened = name.str();
-    widened.resize(shown.width, ' ');
-    name = FixedText::of(widened);
-  }
-}
 
 bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
                  const std::filesystem::path& statePath) {
   if (!state || state->toneFrequency == 0) return machine.startProgram("quessal", {});
 
-  fitShownSlots(*state);
   Context ctx(machine, std::move(*state), statePath);
   initialiseWorkingValues(ctx);
   clearFrameInterior(ctx, 1, 1);

@@ -17,11 +17,6 @@ namespace vestrope {
 bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
                  const std::filesystem::path& statePath);
 
-// A slot shown on the main screen that arrives narrower than its field
-// (slot 0: 5 characters, the file names: 14) is widened with blanks; a
-// wider one is left as it came.
-void fitShownSlots(SuiteState& state);
-
 // Writes the state back to ctx.statePath and starts `program` on it.
 // False when the state could not be written or the program not started.
 bool handOver(Context& ctx, const char* program);

@@ -115,19 +115,6 @@ TEST(Startup, WorkingValuesComeFromPrinterValuesAndFixedStarts) {
   }
 }
 
-TEST(Startup, ShownSlotsNarrowerThanTheirFieldsAreWidened) {
-  SuiteState state = sampleSuiteState();
-  state.fileNames[0] = FixedText::of("LPT");
-  state.fileNames[2] = FixedText::of("N.DAT");
-  state.fileNames[11] = FixedText::of("A.VERY.LONG.NAME.TXT");
-  state.fileNames[5] = FixedText::of("5");
-  fitShownSlots(state);
-  EXPECT_EQ(state.fileNames[0].str(), "LPT  ");
-  EXPECT_EQ(state.fileNames[2].str(), "N.DAT         ");
-  EXPECT_EQ(state.fileNames[11].str(), "A.VERY.LONG.NAME.TXT");
-  EXPECT_EQ(state.fileNames[5].str(), "5");
-}
-
 TEST(HandOver, WritesTheStateThenStartsTheProgramOnIt) {
   TempDir dir;
   FakeMachine machine;
