@@ -15,10 +15,6 @@ cmake --build build -j "$(nproc)" --target vestrope quessal ORBELIN vestrope-dem
 
 mkdir -p demo
 cd demo
+# The database and the default suite state, each only when not there yet.
 "$root/build/bin/vestrope-demodb" .
-if [[ ! -e SUITE.STA ]]; then
-  # quessal writes the default state and hands over to ORBELIN; we want
-  # vestrope straight away, so only let it write the state.
-  VESTROPE_QUESSAL_WRITE_ONLY=1 "$root/build/bin/quessal"
-fi
 exec "$root/build/bin/vestrope" SUITE.STA
