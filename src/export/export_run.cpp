@@ -1,7 +1,6 @@
 #include "export/export_run.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -11,7 +10,6 @@
 #include "export/export_line.h"
 #include "platform/files.h"
 #include "shell/colours.h"
-#include "shell/number_text.h"
 #include "shell/screen_means.h"
 #include "shell/suite_state.h"
 
