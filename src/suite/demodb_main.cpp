@@ -3,6 +3,7 @@
 // SUITE.STA unless one is there.
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "suite/quessal.h"
@@ -22,6 +23,8 @@ int withState(const char* directory, int status) {
   if (fs::exists(path, ec)) return 0;
   vestrope::SuiteState state = vestrope::suite::defaultSuiteState();
   std::string printer = (dir / "LPT1.OUT").string();
+  // A port is never created by the program, so the printer is put in place here.
+  if (!fs::exists(printer, ec)) std::ofstream(printer, std::ios::binary);
   state.devices["LPT1:"] = printer;
   state.otherMembers["devices"]["LPT1:"] = printer;
   std::string fault;
