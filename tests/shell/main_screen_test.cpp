@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/state_files.h"
 #include "support/main_screen_fixture.h"
 
 namespace vestrope {
@@ -195,9 +196,9 @@ TEST_F(MainScreenTest, SemicolonRunsTheFileNamesCommandWithF1Marked) {
 }
 
 TEST_F(MenuLoopTest, AfterACommandTheLoopClosesFilesClearsTheLineAndUnmarks) {
-  auto dir = std::filesystem::temp_directory_path() / "vestrope_menu_loop_test";
-  std::filesystem::create_directories(dir);
-  Context withFiles(machine, testing::sampleSuiteState(), {}, dir);
+  // A directory of its own, so that runs side by side cannot meet there.
+  testing::TempDir dir;
+  Context withFiles(machine, testing::sampleSuiteState(), {}, dir.path());
   initialiseWorkingValues(withFiles);
   commands.createExport = [](Context& c) {
     ASSERT_NE(c.files.createText("OUT.TXT"), nullptr);
@@ -216,7 +217,6 @@ TEST_F(MenuLoopTest, AfterACommandTheLoopClosesFilesClearsTheLineAndUnmarks) {
   EXPECT_TRUE(textInAttribute(screen(), 18, 8, "F4", role(roleNormal)));
   // The loop restores only these; the rest is the command's to put back.
   EXPECT_TRUE(textAt(screen(), 3, 2, "x"));
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(MenuLoopTest, F9MarksItsLabelRedrawsTheFrameAndHandsOver) {
@@ -264,10 +264,8 @@ TEST_F(MenuLoopTest, AFailedHandOverAsksForTheDiskAndTriesAgain) {
 }
 
 TEST_F(MainScreenTest, F9WritesTheStateAndStartsOrbelinRetryingAfterAKey) {
-  auto dir = std::filesystem::temp_directory_path() / "vestrope_menu_hand_over_test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  Context run(machine, testing::sampleSuiteState(), dir / "STATE.JSON", dir);
+  testing::TempDir dir;
+  Context run(machine, testing::sampleSuiteState(), dir / "STATE.JSON", dir.path());
   initialiseWorkingValues(run);
   paintMainScreen(run);
   run.state.fileNames[slot::kName].store("OTHER.DAT");
@@ -285,7 +283,6 @@ TEST_F(MainScreenTest, F9WritesTheStateAndStartsOrbelinRetryingAfterAKey) {
   EXPECT_EQ(written.state->fileNames[slot::kName].str(), "OTHER.DAT     ");
   EXPECT_EQ(machine.keysLeft(), 0u);
   EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
