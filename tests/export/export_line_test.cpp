@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,37 @@ TEST_F(ExportLine, ReferencesThatNameNothingAreNoReferences) {
   // A spouse the NAME file does not hold is no spouse: own surname,
   // spouse ID 0; a couple's address past the end is no address.
   EXPECT_EQ(line(22, every), R"(22,0,0,0,"Mrs.","Far","Ona")" + empties(11) + kNoAddress1 + "\r\n");
+}
+
+// The columns of a line by the flags: 3, the parent IDs (and the spouse
+// ID), the person's and the spouse's columns, the marriage, the address.
+int expectedColumns(const ExportFlags& f, bool layout2) {
+  const int person = 1 + (f.withLifeDates ? 2 + (f.withPlaces ? 2 : 0) : 0);
+  return 3 + (f.withParentIds ? 2 + (f.withMarriage ? 1 : 0) : 0) + person +
+         (f.combineCouples ? person : 0) + (f.withMarriage ? 1 + (f.withPlaces ? 1 : 0) : 0) +
+         (f.withAddress ? 6 + (layout2 ? 1 : 0) : 0);
+}
+
+// The family's values hold no commas, so the commas count the columns.
+int columnsOf(const std::string& line) {
+  EXPECT_TRUE(line.ends_with("\r\n")) << line;
+  return 1 + static_cast<int>(std::count(line.begin(), line.end(), ','));
+}
+
+TEST_F(ExportLine, EveryCombinationOfOptionsHasItsNumberOfColumns) {
+  for (std::int16_t layout : {0, 1}) {
+    open(layout);
+    // A couple line, a single person, and a married woman with a line of her own.
+    for (std::int16_t id : {1, 3, 4}) {
+      for (std::int16_t options = 0; options < 128; ++options) {
+        for (bool indexOrder : {false, true}) {
+          const ExportFlags flags = fixExportFlags(options, indexOrder, true);
+          EXPECT_EQ(columnsOf(line(id, flags)), expectedColumns(flags, layout != 0))
+              << "layout " << layout << " person " << id << " options " << options;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
