@@ -20,8 +20,8 @@ constexpr std::int16_t kEveryOption = 127;
 
 class ExportLine : public ::testing::Test, public testing::ExportFixture {
  public:
-  void open(std::int16_t layoutVersion) {
-    write(family(), layoutVersion);
+  void open(std::int16_t layoutVersion, const testdb::TestDatabase& data = family()) {
+    write(data, layoutVersion);
     ASSERT_TRUE(db::openNameFile(*ctx, db));
     ASSERT_TRUE(db::openAddressFile(*ctx, db));
     ASSERT_TRUE(db::openMiscFile(*ctx, db));
@@ -198,6 +198,68 @@ TEST_F(ExportLine, ReferencesThatNameNothingAreNoReferences) {
   // A spouse the NAME file does not hold is no spouse: own surname,
   // spouse ID 0; a couple's address past the end is no address.
   EXPECT_EQ(line(22, every), R"(22,0,0,0,"Mrs.","Far","Ona")" + empties(11) + kNoAddress1 + "\r\n");
+}
+
+TEST_F(ExportLine, SignsOfNumbersAndDatesAndTheAddressOfADivorce) {
+  testdb::TestDatabase d;
+  d.persons = {{.id = 1,
+                .surname = "Neg",
+                .givenNames = "Al",
+                .sex = 'M',
+                .birth = {-1850, 312},
+                .death = {-1900, 0},
+                .parent1Id = -5,
+                .parent2Id = -32768,
+                .marriageRef = 1,
+                .addressRef = 2},
+               {.id = 2,
+                .surname = "Oak",
+                .givenNames = "Bea",
+                .sex = 'F',
+                .birth = {0, -101},
+                .marriageRef = 1},
+               {.id = 3,
+                .surname = "Day",
+                .givenNames = "Cy",
+                .sex = 'M',
+                .marriageRef = 2,
+                .addressRef = 3}};
+  d.marriages = {{.ref = 1,
+                  .partner1Id = 1,
+                  .partner2Id = 2,
+                  .coupleAddressRef = 1,
+                  .date = {1890, 0},
+                  .status = "Divorced"},
+                 {.ref = 2, .partner1Id = 3, .partner2Id = 0, .coupleAddressRef = 1}};
+  d.addresses = {{.ref = 1,
+                  .date = {1900, 101},
+                  .phoneArea = 1,
+                  .phoneExchange = 2,
+                  .phoneLine = 3,
+                  .parts = {"Couple Rd"}},
+                 {.ref = 2, .date = {1900, 101}, .parts = {"Own Rd"}},
+                 {.ref = 3, .date = {1900, 102}, .parts = {"Later Rd"}}};
+  open(0, d);
+  const ExportFlags flags = fixExportFlags(1 + 2 + 8 + 16 + 32 + 64, false, false);
+  const std::string coupleAddress = R"(,"001-002-0003","Couple Rd","","","","")"
+                                    "\r\n";
+  // Negative IDs are written as their digits; a date is written when one
+  // of its words is above 0; a divorce's couple's address still wins on
+  // an equal date.
+  EXPECT_EQ(line(1, flags),
+            R"(1,5,32768,2,"Mr.","Neg","Al",00000312,"","","","",18900000)" + coupleAddress);
+  // Divorced, no address of her own: the husband's surname and the
+  // couple's address.
+  EXPECT_EQ(line(2, flags),
+            R"(2,0,0,1,"Mrs.","Neg","Bea","","","","","",18900000)" + coupleAddress);
+  // Own address one day later; a marriage without a date still counts.
+  EXPECT_EQ(line(3, flags),
+            R"(3,0,0,0,"Mr.","Day","Cy","","","","","","","000-000-0000","Later Rd","","","","")"
+            "\r\n");
+  EXPECT_EQ(ctx->exportCounters[0], 3);
+  EXPECT_EQ(ctx->exportCounters[3], 0);
+  EXPECT_EQ(ctx->exportCounters[4], 3);
+  EXPECT_EQ(ctx->exportCounters[5], 3);
 }
 
 // The columns of a line by the flags: 3, the parent IDs (and the spouse
