@@ -3,11 +3,13 @@
 // The input holds the five files in the order NAME, ADDRESS, MISC, INDEX,
 // SELECT work file, each as a 2-byte little-endian length and that many
 // bytes (cut short where the input ends). A final byte chooses all or
-// selected records; the bytes after it are 2-byte references to read
-// (the first 64 of them).
+// selected records and, in its upper bits, the export options with which
+// the lines of the first persons are built; the bytes after it are 2-byte
+// references to read (the first 64 of them).
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "export/export_line.h"
 #include "platform/fake/fake_machine.h"
 #include "shell/context.h"
 #include "support/db_builder.h"
@@ -90,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(testdb::writeFile(dir / name, bytes), "write");
   }
   bool allRecords = in.size > 0 && (in.data[0] & 1) != 0;
+  const auto exportOptions = static_cast<std::int16_t>(in.size > 0 ? in.data[0] >> 1 : 0);
   in.take(1);
 
   platform::FakeMachine machine;
@@ -117,6 +121,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(machine.keysLeft() >= 16 - 5, "key waits");
   check(ctx.screen.text(25, 79, 2) == "..", "columns 79 and 80 of row 25");
   check(ctx.miscRecordTable.size() >= 1, "misc table");
+
+  // The lines of the first persons, as the export builds them.
+  if (loaded && database.nameFile && database.addressFile && database.miscFile) {
+    ExportLineWriter writer(ctx, database, fixExportFlags(exportOptions, false, false));
+    for (std::int16_t id = 1; id <= std::min<std::int16_t>(database.personCount, 64); ++id) {
+      auto person = db::readPerson(database, id);
+      if (!person.ok || !person.present) continue;
+      if (writer.buildExportLine(person.record) == ExportLineWriter::Outcome::line) {
+        check(writer.line().ends_with("\r\n"), "line end");
+        writer.countLine();
+      }
+    }
+  }
 
   // A few references are enough to reach every reader; more only slow the run.
   for (int reads = 0; reads < 64 && in.size >= 2; ++reads) {
