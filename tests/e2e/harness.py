@@ -73,7 +73,6 @@ Suite-state helpers
 """
 
 import atexit
-import itertools
 import json
 import os
 import re
@@ -307,7 +306,6 @@ def parse_capture(text, width, height):
 
 # ---------------------------------------------------------------- tmux
 
-_counter = itertools.count()
 _live = set()
 
 
@@ -323,8 +321,12 @@ class Terminal:
     def __init__(self, width=80, height=25):
         self.width = width
         self.height = height
-        self._dir = Path(tempfile.mkdtemp(prefix="vestrope-tmux-"))
-        self.socket = "vestrope-e2e-%d-%d-%d" % (os.getpid(), next(_counter), time.monotonic_ns())
+        # A socket's path has a length limit; a long TMPDIR is not used for it.
+        base = None if len(tempfile.gettempdir()) < 70 else "/tmp"
+        self._dir = Path(tempfile.mkdtemp(prefix="vestrope-tmux-", dir=base))
+        # The server's socket lives in the terminal's own directory, so it
+        # goes with it; tmux would leave it behind in its shared directory.
+        self.socket = str(self._dir / "tmux.sock")
         self._conf = self._dir / "tmux.conf"
         self._conf.write_text(
             "set -g escape-time 0\n"
@@ -347,7 +349,7 @@ class Terminal:
         env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE")}
         env.setdefault("LANG", "C.UTF-8")
         proc = subprocess.run(
-            ["tmux", "-u", "-L", self.socket, "-f", str(self._conf)] + list(args),
+            ["tmux", "-u", "-S", self.socket, "-f", str(self._conf)] + list(args),
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
             env=env,
