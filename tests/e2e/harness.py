@@ -28,7 +28,8 @@ AssertionError or a timeout into a clear message and exit status 1.
 Terminal(width=80, height=25)
     start(argv, cwd=None, env=None, path=None)  runs argv directly (no shell)
         with a clean environment: TERM=tmux-256color, LANG=C.UTF-8, PATH from
-        `path` (a list of dirs; default /usr/bin:/bin), plus `env` (a dict).
+        `path` (a list of dirs; default /usr/bin:/bin), TZ when the test has
+        one, plus `env` (a dict).
     press(*keys)        tmux key names: "F1".."F10", "Escape", "Enter", "Tab",
                         "BTab" (Shift-Tab), "BSpace", "DC" (Del), "IC" (Ins),
                         "Home", "End", "PPage", "NPage", "Up", "Down", "Left",
@@ -370,6 +371,9 @@ class Terminal:
             "HOME": str(self._dir),
             "PATH": os.pathsep.join(str(p) for p in path) if path else "/usr/bin:/bin",
         }
+        # The program's local time is the test's, for tests that check a date.
+        if "TZ" in os.environ:
+            environment["TZ"] = os.environ["TZ"]
         environment.update(env or {})
         # The status goes through a file: tmux does not always learn it.
         self._status_file = self._dir / "exit-status"
