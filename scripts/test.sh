@@ -46,6 +46,8 @@ if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
     name=$(basename "$target")
     corpus="fuzz/corpus/${name%_fuzz}"
     work=$(mktemp -d)
+    # A failing target ends the script here: its copy of the corpus goes too.
+    trap 'rm -rf "$work"' EXIT
     [[ -d "$corpus" ]] && cp -r "$corpus"/. "$work"/
     "$target" -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=0 "$work"
     rm -rf "$work"
