@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "db/database.h"
 #include "db/file_access.h"
 #include "shell/screen_means.h"
@@ -7,11 +5,12 @@
 namespace vestrope::db {
 
 std::int32_t indexHeaderSlots(int headerLength) {
-  // (L - 14) / 2 + 7 slots, with an odd L rounded up so that no entry
-  // starts inside the header. The header's own fields take the first 14
-  // bytes, so a shorter L still leaves them out of the entries.
+  // round((L - 14) / 2) + 7 slots, which is L / 2 for an even L; an odd L
+  // is rounded up, so that no entry starts inside the header. An L below 2
+  // would give no slot at all: the header's own 14 bytes are kept out then.
   constexpr std::int32_t kFixedSlots = 7;
-  return std::max(kFixedSlots, static_cast<std::int32_t>((headerLength + 1) / 2));
+  if (headerLength < 2) return kFixedSlots;
+  return static_cast<std::int32_t>((headerLength + 1) / 2);
 }
 
 bool openIndexFile(Context& ctx, Database& db) {

@@ -68,11 +68,16 @@ INSTANTIATE_TEST_SUITE_P(Lengths, IndexHeader,
                                            HeaderCase{1, 14, false},
                                            HeaderCase{128 + 13, 14, true}));
 
-TEST(IndexHeaderSlots, EvenLengthsAreHalvedAndNoneGoesBelowTheFixedFields) {
+TEST(IndexHeaderSlots, EvenLengthsAreHalvedOddOnesRoundedUp) {
   EXPECT_EQ(indexHeaderSlots(28), 14);
   EXPECT_EQ(indexHeaderSlots(127), 64);
   EXPECT_EQ(indexHeaderSlots(15), 8);
   EXPECT_EQ(indexHeaderSlots(14), 7);
+  EXPECT_EQ(indexHeaderSlots(12), 6);
+  EXPECT_EQ(indexHeaderSlots(2), 1);
+  EXPECT_EQ(indexHeaderSlots(3), 2);
+  // Lengths that would leave no slot for the header keep its 14 bytes out.
+  EXPECT_EQ(indexHeaderSlots(1), 7);
   EXPECT_EQ(indexHeaderSlots(0), 7);
 }
 
