@@ -40,6 +40,8 @@ Terminal(width=80, height=25)
                         waits until `text` shows (anywhere, on `row`, or at
                         (row, column)); returns the Screen; fails with a dump
     wait_until(predicate, what, timeout=10)  predicate(Screen) -> bool
+                        (these waits return a screen only once it has stayed
+                        the same for SETTLE_TIME, so never a half-painted one)
     wait_gone(text, ...) waits until `text` no longer shows
     wait_exit(timeout=10) -> exit status of the program (128 + n: signal n)
     exit_status()       that status, or None while it runs
@@ -88,6 +90,7 @@ from pathlib import Path
 
 DEFAULT_TIMEOUT = 10.0
 POLL_INTERVAL = 0.05
+SETTLE_TIME = 0.15
 TERM_NAME = "tmux-256color"
 
 # ---------------------------------------------------------------- code page 437
@@ -212,6 +215,9 @@ class Screen:
             return self.styles[row - 1][column - 1]
         except IndexError:
             return _PLAIN
+
+    def same_as(self, other):
+        return (self.rows, self.styles, self.cursor) == (other.rows, other.styles, other.cursor)
 
     def dump(self):
         bar = "+" + "-" * self.width + "+"
@@ -423,11 +429,24 @@ class Terminal:
 
     def wait_until(self, predicate, what, timeout=DEFAULT_TIMEOUT):
         deadline = time.monotonic() + timeout
+        # A capture can fall in the middle of a paint (tmux takes the
+        # program's output in pieces), with the awaited text already there
+        # and the rows below it not yet: a screen counts once it has stayed
+        # the same for SETTLE_TIME. A passing screen that the program
+        # changes on before that (a short-lived message), or the one at the
+        # deadline, counts as it is.
+        since, previous = None, None
         while True:
             screen = self.screen()
+            now = time.monotonic()
             if predicate(screen):
-                return screen
-            if time.monotonic() > deadline:
+                if previous is None or not screen.same_as(previous):
+                    since, previous = now, screen
+                if now - since >= SETTLE_TIME or now > deadline:
+                    return screen
+            elif previous is not None:
+                return previous
+            if now > deadline:
                 status = "" if self.alive() else " (the program has ended)"
                 raise AssertionError(
                     "timed out after %gs waiting for %s%s; the screen:\n%s"
