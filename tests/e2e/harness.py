@@ -412,6 +412,18 @@ class Terminal:
             return None
         return int(children[0]) if children else None
 
+    def _program_running(self):
+        """True while the program is on the CPU or waiting for it: in the
+        middle of a paint, not yet waiting for a key."""
+        try:
+            pid = self.program_pid()
+            if pid is None:
+                return False
+            stat = Path("/proc/%d/stat" % pid).read_text()
+        except (AssertionError, OSError):
+            return False
+        return stat.rsplit(")", 1)[-1].split()[0] == "R"
+
     def hang_up(self):
         """Ends the terminal under the program, as a closed window does."""
         self._tmux("kill-server", check=False)
@@ -432,9 +444,10 @@ class Terminal:
         # A capture can fall in the middle of a paint (tmux takes the
         # program's output in pieces), with the awaited text already there
         # and the rows below it not yet: a screen counts once it has stayed
-        # the same for SETTLE_TIME. A passing screen that the program
-        # changes on before that (a short-lived message), or the one at the
-        # deadline, counts as it is.
+        # the same for SETTLE_TIME while the program is not running (a
+        # program that has shown everything waits for a key). A passing
+        # screen that the program changes on before that (a short-lived
+        # message), or the one at the deadline, counts as it is.
         since, previous = None, None
         while True:
             screen = self.screen()
@@ -442,8 +455,12 @@ class Terminal:
             if predicate(screen):
                 if previous is None or not screen.same_as(previous):
                     since, previous = now, screen
-                if now - since >= SETTLE_TIME or now > deadline:
+                if now > deadline:
                     return screen
+                if now - since >= SETTLE_TIME:
+                    if not self._program_running():
+                        return screen
+                    since = now
             elif previous is not None:
                 return previous
             if now > deadline:
