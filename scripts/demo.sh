@@ -6,10 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-if ! command -v cmake >/dev/null || ! command -v ninja >/dev/null; then
-  echo "cmake and ninja are needed; run: bash scripts/test.sh (it installs what the build needs)"
-  exit 1
-fi
+bash scripts/install-packages.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target vestrope quessal ORBELIN vestrope-demodb
 
