@@ -33,7 +33,8 @@ if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
     # A failing target ends the script here: its copy of the corpus goes too.
     trap 'rm -rf "$work"' EXIT
     [[ -d "$corpus" ]] && cp -r "$corpus"/. "$work"/
-    "$target" -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=0 "$work"
+    # A fixed seed keeps a run repeatable; FUZZ_SEED=0 lets libFuzzer choose.
+    "$target" -seed="${FUZZ_SEED:-1}" -max_total_time="${FUZZ_SECONDS:-30}" -print_final_stats=0 "$work"
     rm -rf "$work"
   done
 fi
