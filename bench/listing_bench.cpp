@@ -1,16 +1,16 @@
 // F5 over a full-size export file (32,767 lines, the most person IDs a
 // database can hold) into a file destination and onto the in-memory screen.
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <benchmark/benchmark.h>
-
 #include "listing/listing_report.h"
 #include "platform/fake/fake_machine.h"
 #include "shell/context.h"
+#include "support/sample_state.h"
 
 namespace {
 
@@ -35,17 +35,9 @@ struct BenchDirectory {
 };
 
 SuiteState benchState(std::string_view destination) {
-  SuiteState s;
-  s.toneFrequency = 800;
-  s.toneDuration = 2;
-  s.frameChars = "\xC9\xCD\xBB\xBA\xBA\xC8\xCD\xBC";
-  s.colourFg = {7, 7, 15, 14, 14, 7, 14, 7, 15, 15, 3, 11};
-  s.colourBg = {0, 1, 1, 1, 1, 1, 1, 1, 4, 2, 1, 1};
-  s.printerParams = {std::string("\x01\x00PB", 4), "\x1b@", "", "\r\n", "\f", "      "};
-  s.fileNames.assign(12, FixedText(14));
+  SuiteState s = testing::sampleSuiteState();
+  s.fileNames[slot::kPrinterDestination] = FixedText(14);
   s.fileNames[slot::kPrinterDestination].store(destination);
-  s.fileNames[slot::kExport].store("MAILMRG.TXT");
-  s.devices = platform::defaultDevices();
   return s;
 }
 

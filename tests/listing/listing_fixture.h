@@ -17,6 +17,7 @@
 #include "listing/listing_report.h"
 #include "platform/fake/fake_machine.h"
 #include "shell/context.h"
+#include "support/sample_state.h"
 
 namespace vestrope::testing {
 
@@ -100,16 +101,11 @@ class ListingTest : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() /
            ("vestrope-listing-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     std::filesystem::create_directories(dir_);
-    state_.toneFrequency = 800;
-    state_.toneDuration = 2;
-    state_.frameChars = "\xC9\xCD\xBB\xBA\xBA\xC8\xCD\xBC";
-    state_.colourFg = {7, 7, 15, 14, 14, 7, 14, 7, 15, 15, 3, 11};
-    state_.colourBg = {0, 1, 1, 1, 1, 1, 1, 1, 4, 2, 1, 1};
-    state_.printerParams = {std::string("\x01\x00PB", 4), "", "", "\r\n", "\f", "      "};
-    state_.fileNames.assign(12, FixedText(14));
+    state_ = testing::sampleSuiteState();
+    // Room for a file name as destination; no start strings unless a test sets them.
+    state_.fileNames[slot::kPrinterDestination] = FixedText(14);
     state_.fileNames[slot::kPrinterDestination].store("LIST.PRN");
-    state_.fileNames[slot::kExport].store("MAILMRG.TXT");
-    state_.devices = platform::defaultDevices();
+    state_.printerParams[1] = "";
   }
   void TearDown() override {
     ctx_.reset();

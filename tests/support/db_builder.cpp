@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "support/sample_state.h"
+
 namespace vestrope::testdb {
 
 namespace {
@@ -260,28 +262,7 @@ bool writeDatabase(const std::filesystem::path& directory, const TestDatabase& d
          writeFile(directory / kSelectFile, selectFileBytes(db));
 }
 
-SuiteState databaseTestState() {
-  SuiteState s;
-  s.toneFrequency = 800;
-  s.toneDuration = 2;
-  s.frameChars = "\xC9\xCD\xBB\xBA\xBA\xC8\xCD\xBC";
-  s.colourFg = {7, 7, 15, 14, 14, 7, 14, 7, 15, 15, 3, 11};
-  s.colourBg = {0, 1, 1, 1, 1, 1, 1, 1, 4, 2, 1, 1};
-  s.printerParams = {std::string("\x01\x00PB", 4), "\x1b@", "", "\r\n", "\f", "      "};
-  // As the suite's example state holds them: the database names padded
-  // to 14, the unused slots empty.
-  const char* names[12] = {
-      "LPT1:", "PRINTER.TBL", kNameFile, kAddressFile, kMiscFile, "",
-      "",      kIndexFile,    "",        kSelectFile,  "",        "MAILMRG.TXT"};
-  for (int i = 0; i < 12; ++i) {
-    bool padded = i >= 2 && names[i][0] != '\0';
-    FixedText slot(padded ? 14 : std::string_view(names[i]).size());
-    slot.store(names[i]);
-    s.fileNames.push_back(slot);
-  }
-  s.devices = platform::defaultDevices();
-  return s;
-}
+SuiteState databaseTestState() { return testing::sampleSuiteState(); }
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vestrope-XXXXXX").string();
