@@ -140,6 +140,23 @@ def glyphs(data):
     return "".join(glyph(b) for b in bytes(data))
 
 
+def status_blank(screen):
+    """True when the status line (row 25, columns 1-78) is blank."""
+    return screen.row(25)[:78].strip() == ""
+
+
+def export_all_in_id_order(term):
+    """F4 from the main menu: all persons, in ID order, to the finish."""
+    term.press("F4")
+    term.wait_for("1) ALL Records", row=25)
+    term.type("1")
+    term.wait_for("2)ID # Sequence", row=25)
+    term.type("2")
+    term.wait_for("Export Finished at ", row=25, timeout=20)
+    term.type(" ")
+    term.wait_until(status_blank, "the export to end")
+
+
 def default_state():
     return {
         "format": "tarrowmere-suite-state",

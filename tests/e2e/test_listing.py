@@ -46,20 +46,9 @@ def start(box, term, destination):
     return state
 
 
-def status_blank(screen):
-    return screen.row(25).strip() == ""
-
-
 def create_demo_export(box, term):
     """F4 over the demo database: all persons, in ID order."""
-    term.press("F4")
-    term.wait_for("1) ALL Records", row=25)
-    term.type("1")
-    term.wait_for("2)ID # Sequence", row=25)
-    term.type("2")
-    term.wait_for("Export Finished at ", row=25, timeout=20)
-    term.type(" ")
-    term.wait_until(status_blank, "the export to end")
+    h.export_all_in_id_order(term)
     return (box.suite / "MAILMRG.TXT").read_bytes().split(b"\r\n")[:-1]
 
 
@@ -79,7 +68,7 @@ def list_short_file_on_screen(term, lines):
     term.press("Enter")
     screen = term.wait_for(MAIN_SCREEN)
     assert not screen.contains(TITLE), screen.dump()
-    assert status_blank(screen), screen.dump()
+    assert h.status_blank(screen), screen.dump()
 
 
 def list_into_file(box, term, state, lines):
@@ -90,7 +79,7 @@ def list_into_file(box, term, state, lines):
     # A printer listing leaves the main screen in place.
     assert screen.contains(MAIN_SCREEN), screen.dump()
     term.press("Enter")
-    term.wait_until(status_blank, "the listing to end")
+    term.wait_until(h.status_blank, "the listing to end")
 
     params = [h.state_bytes(p) for p in state["printerParams"]]
     data = (box.suite / "LIST.PRN").read_bytes()
@@ -148,7 +137,7 @@ def long_file_scrolls_and_shows_glyphs(build_bin):
             term.press("x")
             screen = term.wait_for(MAIN_SCREEN)
             assert not screen.contains("Main Street"), screen.dump()
-            assert status_blank(screen), screen.dump()
+            assert h.status_blank(screen), screen.dump()
 
 
 def main(build_bin):

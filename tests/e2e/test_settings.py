@@ -59,10 +59,6 @@ def start(box, term, state):
     return path
 
 
-def status_blank(screen):
-    return screen.row(25)[:78].strip() == ""
-
-
 def file_names_reach_the_export_and_orbelin(build_bin):
     with h.Sandbox(build_bin) as box:
         box.copy_programs("vestrope")
@@ -83,7 +79,7 @@ def file_names_reach_the_export_and_orbelin(build_bin):
             screen = term.wait_for("FAMILY.TXT    ", row=11, column=19)
             assert screen.text(6, 19, 14) == "PEOPLE.DAT    ", screen.dump()
             term.press("F1")
-            screen = term.wait_until(status_blank, "the prompt to go")
+            screen = term.wait_until(h.status_blank, "the prompt to go")
             assert screen.cursor is None, screen.dump()
             assert screen.text(6, 19, 14) == "PEOPLE.DAT    ", screen.dump()
             assert screen.style(6, 19) == screen.style(6, 32), screen.dump()
@@ -91,14 +87,7 @@ def file_names_reach_the_export_and_orbelin(build_bin):
 
             # The export opens the NAME file and writes the export file by
             # the names just typed.
-            term.press("F4")
-            term.wait_for("1) ALL Records", row=25)
-            term.type("1")
-            term.wait_for("2)ID # Sequence", row=25)
-            term.type("2")
-            term.wait_for("Export Finished at ", row=25, timeout=20)
-            term.type(" ")
-            term.wait_until(status_blank, "the export to end")
+            h.export_all_in_id_order(term)
             exported = (box.suite / "FAMILY.TXT").read_bytes()
             assert b"HALLORAN" in exported and b"BRISCOE" in exported, exported
             assert not (box.suite / "MAILMRG.TXT").exists()
@@ -130,7 +119,7 @@ def setup_is_loaded_from_the_table(build_bin):
             screen = term.wait_for("132", row=7, column=53)
             assert screen.text(6, 70, 1) == "2", screen.dump()
             assert screen.text(7, 66, 3) == " 88", screen.dump()
-            term.wait_until(status_blank, "the prompt to go")
+            term.wait_until(h.status_blank, "the prompt to go")
 
             # Set-up 3 is not initialised: the message, a key, and set-up 2
             # stays in force.
@@ -141,7 +130,7 @@ def setup_is_loaded_from_the_table(build_bin):
             term.press("F1")
             term.wait_for("Table for SETUP 3  has not been initialized...", row=25, column=18)
             term.type("x")
-            screen = term.wait_until(status_blank, "the message to go")
+            screen = term.wait_until(h.status_blank, "the message to go")
             assert screen.text(6, 70, 1) == "2", screen.dump()
 
             term.press("F9")
