@@ -66,6 +66,8 @@ bool openIndexFile(Context& ctx, Database& db);
 bool loadSelection(Context& ctx, Database& db, bool allRecords);
 
 ReadResult<PersonRecord> readPerson(Database& db, std::int16_t personId);
+// Whether the open NAME file holds a record for the person, without reading it.
+bool holdsPerson(const Database& db, std::int16_t personId);
 ReadResult<AddressRecord> readAddress(Database& db, std::int16_t addressRef);
 ReadResult<MarriageRecord> readMarriage(Database& db, std::int16_t miscRef);
 ReadResult<PlaceRecord> readPlace(Database& db, std::int16_t miscRef);

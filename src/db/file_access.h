@@ -17,6 +17,10 @@ struct RecordRead {
   bool present = false;
 };
 
+// Whether the file holds the item with number `itemNumber` (record
+// itemNumber + 1): numbers of 0 or less and records past the end name none.
+bool holdsItem(const platform::RecordFile& file, std::int64_t itemNumber);
+
 // Reads the item with number `itemNumber` (stored in record itemNumber + 1)
 // into `buffer`, which always ends up one full record long. An item number
 // of 0 or less names no record; a record past the end of the file is not

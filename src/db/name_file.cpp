@@ -33,6 +33,10 @@ bool openNameFile(Context& ctx, Database& db) {
   return true;
 }
 
+bool holdsPerson(const Database& db, std::int16_t personId) {
+  return db.nameFile != nullptr && holdsItem(*db.nameFile, personId);
+}
+
 ReadResult<PersonRecord> readPerson(Database& db, std::int16_t personId) {
   RecordRead read = readItem(db.nameFile, personId, db.buffer);
   return {read.ok, read.present, parsePerson(db.buffer, personId)};

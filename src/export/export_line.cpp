@@ -176,8 +176,7 @@ ExportLineWriter::Outcome ExportLineWriter::buildExportLine(const db::PersonReco
   }
 
   // A spouse the NAME file does not hold is no spouse.
-  if (spouseId > 0 && (db_.nameFile == nullptr || spouseId + 1 > db_.nameFile->recordsPresent()))
-    spouseId = 0;
+  if (spouseId > 0 && !db::holdsPerson(db_, spouseId)) spouseId = 0;
 
   const bool keepsOwn = person.keepsOwnSurname();
   const bool spouseSelected = spouseId > 0 && db::isSelected(ctx_, db_, spouseId);
