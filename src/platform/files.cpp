@@ -292,26 +292,25 @@ int FileTable::openFd(std::string_view name, int flags, FileError* error) {
   return fd;
 }
 
-bool FileTable::isOpenHere(int fd) const {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return false;
+bool FileTable::isOpenHere(std::uint64_t device, std::uint64_t inode) const {
   for (const Identity& id : identities_) {
-    if (id.device == info.st_dev && id.inode == info.st_ino) return true;
+    if (id.device == device && id.inode == inode) return true;
   }
   return false;
+}
+
+bool FileTable::isOpenHere(int fd) const {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && isOpenHere(info.st_dev, info.st_ino);
 }
 
 bool FileTable::isOpenHere(const std::filesystem::path& path) const {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return false;
-  for (const Identity& id : identities_) {
-    if (id.device == info.st_dev && id.inode == info.st_ino) return true;
-  }
-  return false;
+  return ::stat(path.c_str(), &info) == 0 && isOpenHere(info.st_dev, info.st_ino);
 }
 
-void FileTable::track(const void* file, int fd, std::string channelName) {
-  Identity id{file, 0, 0, std::move(channelName)};
+void FileTable::track(const void* file, int fd) {
+  Identity id{file, 0, 0};
   struct stat info {};
   if (fd >= 0 && ::fstat(fd, &info) == 0) {
     id.device = info.st_dev;
@@ -377,7 +376,7 @@ Channel* FileTable::openChannel(std::string_view device, FileError* error) {
   std::string name(trimName(device));
   if (equalsIgnoringCase(name, "SCRN:")) {
     channels_.push_back(std::unique_ptr<Channel>(new Channel(&screen_)));
-    track(channels_.back().get(), -1, upper(name));
+    track(channels_.back().get(), -1);
     if (error != nullptr) *error = FileError::none;
     return channels_.back().get();
   }
@@ -409,16 +408,8 @@ Channel* FileTable::openChannel(std::string_view device, FileError* error) {
     if (fd < 0) return nullptr;
   }
   channels_.push_back(std::unique_ptr<Channel>(new Channel(fd)));
-  track(channels_.back().get(), fd, upper(name));
+  track(channels_.back().get(), fd);
   return channels_.back().get();
-}
-
-bool FileTable::channelOpen(std::string_view device) const {
-  std::string name = upper(trimName(device));
-  for (const Identity& id : identities_) {
-    if (!id.channelName.empty() && id.channelName == name) return true;
-  }
-  return false;
 }
 
 void FileTable::forget(const void* file) {

@@ -177,8 +177,6 @@ class FileTable {
   // the device map sends them; any other name is a file, created or
   // emptied.
   Channel* openChannel(std::string_view device, FileError* error = nullptr);
-  // True when a channel is open on this device name.
-  bool channelOpen(std::string_view device) const;
 
   void close(const void* file);
   void closeAll();
@@ -190,8 +188,9 @@ class FileTable {
  private:
   bool isOpenHere(const std::filesystem::path& path) const;
   bool isOpenHere(int fd) const;
+  bool isOpenHere(std::uint64_t device, std::uint64_t inode) const;
   int openFd(std::string_view name, int flags, FileError* error);
-  void track(const void* file, int fd, std::string channelName = {});
+  void track(const void* file, int fd);
   void forget(const void* file);
   FileError fail(FileError* error, FileError value, int err);
 
@@ -206,7 +205,6 @@ class FileTable {
     const void* file;
     std::uint64_t device;
     std::uint64_t inode;
-    std::string channelName;
   };
   std::vector<Identity> identities_;
   int errno_ = 0;

@@ -141,7 +141,6 @@ TEST_F(FilesTest, ChannelsGoToTheScreenPortsOrFiles) {
   ASSERT_NE(lpt, nullptr);
   EXPECT_TRUE(lpt->send("\x1b@hello\r\n"));
   EXPECT_EQ(get("printer.out"), "\x1b@hello\r\n");
-  EXPECT_TRUE(files.channelOpen("LPT1:"));
 
   FileError error = FileError::none;
   EXPECT_EQ(files.openChannel("LPT2:", &error), nullptr);
