@@ -93,6 +93,10 @@ class Machine {
   // One tone of `frequency` hertz for `ticks` timer ticks (18.2 a second).
   virtual void tone(int frequency, int ticks) = 0;
   virtual DateTime now() = 0;
+  // Brings what the user sees up to date with the screen model at once;
+  // called before anything that may keep the program waiting (a device
+  // that is slow to take bytes), so the user sees what is being waited on.
+  virtual void showScreen() {}
   // Starts another program of the suite, by name, in this one's place.
   // Returns false when it could not be started. A machine that can run
   // it without ending this process (the test machine) returns true, and

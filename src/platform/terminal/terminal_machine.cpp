@@ -24,6 +24,7 @@
 
 #include "platform/terminal/cell_look.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/signals.h"
 #include "platform/terminal/program_start.h"
 
 // ncurses' own names that the code below must not meet as macros.
@@ -56,9 +57,7 @@ constexpr int kOwnCtrlEnd = 0x7100;
 constexpr int kOwnOtherKey = 0x7101;
 constexpr int kOwnKeypadBase = 0x7200;
 
-volatile std::sig_atomic_t hungUp = 0;
-
-extern "C" void onHangUp(int) { hungUp = 1; }
+extern "C" void onHangUp(int) { noteHangUp(); }
 
 // The xterm sequences for keys with Shift, Alt or Ctrl, which not every
 // terminfo entry names: Ctrl-End must arrive as Ctrl-End, and the others
@@ -121,7 +120,7 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     defineModifiedKeys(ownKeyNames_, keypadCharacters_);
     chooseColours();
 
-    hungUp = 0;
+    clearHangUp();
     struct sigaction action {};
     action.sa_handler = onHangUp;
     sigemptyset(&action.sa_mask);
@@ -157,6 +156,10 @@ class TerminalMachine final : public Machine, private ScreenObserver {
       bellChanged_ = true;
     }
     beep();
+  }
+
+  void showScreen() override {
+    if (dirty()) present();
   }
 
   DateTime now() override {
@@ -203,7 +206,7 @@ class TerminalMachine final : public Machine, private ScreenObserver {
       wint_t character = 0;
       errno = 0;
       const int result = wget_wch(stdscr, &character);
-      if (hungUp) throw KeyboardClosed("the terminal has hung up");
+      if (hangUpNoted()) throw KeyboardClosed("the terminal has hung up");
       if (result == ERR) {
         if (!wait) return std::nullopt;
         if (errno == EINTR) continue;
