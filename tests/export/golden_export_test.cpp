@@ -1,0 +1,113 @@
+// Every byte of F4's file, for two databases in both ADDRESS layouts,
+// every export option, both selections and both orders, against a table
+// of digests kept with the tests. A change to the readers or the line
+// builder that moves one byte of one line fails here; the message gives
+// the new table for when a change of output is meant.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "export/export_fixture.h"
+#include "export/export_run.h"
+#include "support/demo_database.h"
+
+namespace vestrope {
+namespace {
+
+// FNV-1a, 64 bits: small, stable on every machine, enough to tell files apart.
+std::uint64_t digest(const std::string& bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+std::filesystem::path tablePath() {
+  return std::filesystem::path(__FILE__).parent_path() / "golden" / "exports.txt";
+}
+
+std::map<std::string, std::string> readTable() {
+  std::map<std::string, std::string> table;
+  std::ifstream in(tablePath());
+  std::string key, value;
+  while (in >> key >> value) table[key] = value;
+  return table;
+}
+
+struct Database {
+  const char* name;
+  std::int16_t layoutVersion;  // for the family; the demo files bring their own
+  const char* addressFile;
+};
+
+// Runs F4 with the given answers over the files in `dir`.
+std::string exportOnce(const testdb::TempDir& dir, const char* addressFile, int options,
+                       char selection, char order) {
+  platform::FakeMachine machine;
+  SuiteState state = testdb::databaseTestState();
+  state.fileNames[3] = FixedText(14);
+  state.fileNames[3].store(addressFile);
+  Context ctx(machine, state, std::filesystem::path{}, dir.path());
+  initialiseWorkingValues(ctx);
+  ctx.exportOptions = static_cast<std::int16_t>(options);
+  std::filesystem::remove(dir / "MAILMRG.TXT");
+  machine.type(std::string{selection, order});
+  machine.pressAfterPolls(1 << 30, platform::Key::character(13));
+  createMailMergeFile(ctx);
+  ctx.files.closeAll();
+  return testing::readWholeFile(dir / "MAILMRG.TXT");
+}
+
+TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
+  const std::map<std::string, std::string> expected = readTable();
+  std::ostringstream actual;
+  int differing = 0;
+
+  auto runAll = [&](const std::string& label, const testdb::TempDir& dir,
+                    const char* addressFile) {
+    for (int options = 0; options < 128; ++options) {
+      for (char selection : {'1', '2'}) {
+        for (char order : {'1', '2'}) {
+          std::string file = exportOnce(dir, addressFile, options, selection, order);
+          std::ostringstream key, value;
+          key << label << '/' << options << '/' << selection << order;
+          value << std::hex << digest(file) << ':' << std::dec << file.size();
+          actual << key.str() << ' ' << value.str() << '\n';
+          auto found = expected.find(key.str());
+          if (found == expected.end() || found->second != value.str()) ++differing;
+        }
+      }
+    }
+  };
+
+  {
+    testdb::TempDir dir;
+    std::string message;
+    ASSERT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::created)
+        << message;
+    runAll("demo2", dir, "ADDRESS.DAT");
+    runAll("demo1", dir, testdb::kAddressLayout1File);
+  }
+  for (std::int16_t layout : {0, 2}) {
+    testdb::TempDir dir;
+    testdb::TestDatabase data = testing::family();
+    for (std::int16_t id = 22; id >= 1; --id) data.index.push_back(id);
+    data.selected = {1, 3, 4, 8, 10, 12, 14, 20, 22};
+    ASSERT_TRUE(testdb::writeDatabase(dir.path(), data, layout));
+    runAll("family" + std::to_string(layout), dir, "ADDRESS.DAT");
+  }
+
+  EXPECT_EQ(differing, 0) << "exports differ from " << tablePath() << "; the table now:\n"
+                          << actual.str();
+}
+
+}  // namespace
+}  // namespace vestrope
