@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "db/database.h"
-#include "platform/fake/fake_machine.h"
-#include "shell/context.h"
+#include "platform/files.h"
+#include "platform/screen.h"
 #include "support/db_builder.h"
 
 namespace {
@@ -54,19 +54,18 @@ const testdb::TempDir& largeDatabase() {
 void BM_IndexedSelectedWalk(benchmark::State& state) {
   const testdb::TempDir& dir = largeDatabase();
   for (auto _ : state) {
-    platform::FakeMachine machine;
-    Context ctx(machine, testdb::databaseTestState(), {}, dir.path());
-    initialiseWorkingValues(ctx);
+    platform::Screen screen;
+    platform::FileTable files(screen, platform::defaultDevices(), dir.path());
     db::Database database;
-    db::openNameFile(ctx, database);
-    db::openAddressFile(ctx, database);
-    db::openMiscFile(ctx, database);
-    db::loadSelection(ctx, database, false);
-    db::openIndexFile(ctx, database);
+    database.take(*db::openName(files, testdb::kNameFile));
+    database.take(*db::openAddress(files, testdb::kAddressFile, database));
+    database.take(*db::openMisc(files, testdb::kMiscFile, database));
+    database.take(*db::readSelection(files, testdb::kSelectFile, database));
+    database.take(*db::openIndex(files, testdb::kIndexFile, database));
     std::int64_t sum = 0;
     for (int k = 0; k < database.personCount; ++k) {
       std::int16_t id = db::nextIndexEntry(database).record;
-      if (!db::isSelected(ctx, database, id)) continue;
+      if (!db::isSelected(database, id)) continue;
       auto p = db::readPerson(database, id).record;
       auto m = db::readMarriage(database, p.marriageRef).record;
       auto spouse = db::readPerson(database, m.partner2Id).record;
@@ -82,12 +81,12 @@ BENCHMARK(BM_IndexedSelectedWalk)->Unit(benchmark::kMillisecond);
 
 void BM_LoadSelection(benchmark::State& state) {
   const testdb::TempDir& dir = largeDatabase();
-  platform::FakeMachine machine;
-  Context ctx(machine, testdb::databaseTestState(), {}, dir.path());
-  initialiseWorkingValues(ctx);
+  platform::Screen screen;
+  platform::FileTable files(screen, platform::defaultDevices(), dir.path());
   db::Database database;
-  db::openNameFile(ctx, database);
-  for (auto _ : state) benchmark::DoNotOptimize(db::loadSelection(ctx, database, false));
+  database.take(*db::openName(files, testdb::kNameFile));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(db::readSelection(files, testdb::kSelectFile, database).ok());
   state.SetItemsProcessed(state.iterations() * kPersons);
 }
 BENCHMARK(BM_LoadSelection)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/database_messages.h"
 #include "db/database.h"
 #include "export/export_line.h"
 #include "platform/fake/fake_machine.h"
@@ -104,17 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ctx.screen.write("..");
   db::Database database;
 
-  db::openNameFile(ctx, database);
-  db::openAddressFile(ctx, database);
-  db::openMiscFile(ctx, database);
-  bool loaded = db::loadSelection(ctx, database, allRecords);
+  openNameFile(ctx, database);
+  openAddressFile(ctx, database);
+  openMiscFile(ctx, database);
+  bool loaded = loadSelection(ctx, database, allRecords);
   if (loaded && allRecords)
     check(ctx.selectionTable.size() == std::size_t(database.totalCount) + 2, "table");
-  if (db::openIndexFile(ctx, database)) {
+  if (openIndexFile(ctx, database)) {
     for (int k = 0; k < database.personCount; ++k) {
       auto entry = db::nextIndexEntry(database);
       check(entry.ok, "index read");
-      db::isSelected(ctx, database, entry.record);
+      db::isSelected(database, entry.record);
     }
   }
   // Every opener waits for one key at most.
@@ -146,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto marriage = db::readMarriage(database, ref);
     db::readPlace(database, marriage.record.marriagePlaceRef);
     db::readAddress(database, marriage.record.coupleAddressRef);
-    db::isSelected(ctx, database, ref);
+    db::isSelected(database, ref);
   }
   return 0;
 }

@@ -1,10 +1,75 @@
 #include "db/file_access.h"
 
 #include <algorithm>
-
-#include "shell/screen_means.h"
+#include <cerrno>
+#include <string>
 
 namespace vestrope::db {
+
+namespace {
+
+constexpr FileSpec kSpecs[] = {
+    // role       length                 type  code  id  count  person count
+    {"NAME", kNameRecordLength, 'N', -1, 5, 3, false},
+    {"ADDRESS", kAddressRecordLength1, 'A', -1, 5, 3, false},
+    {"MISC", kMiscRecordLength, 'M', -1, 5, 3, false},
+    {"INDEX", kIndexHeaderLength, 'X', -1, 2, 12, true},
+    {"SELECT", kSelectRecordLength, 'W', 5, 2, 13, true},
+};
+
+}  // namespace
+
+const FileSpec& specOf(FileRole role) { return kSpecs[static_cast<std::size_t>(role)]; }
+
+Fault faultOf(FileRole role, std::string_view name, FaultKind kind, int err) {
+  return Fault{kind, specOf(role).role, std::string(name), err};
+}
+
+Result<OpenedFile> openHeader(platform::FileTable& files, FileRole role, std::string_view name) {
+  OpenedFile opened;
+  opened.file = files.openRecords(name, specOf(role).recordLength);
+  if (opened.file == nullptr) {
+    const int err = files.lastErrno();
+    const bool missing = err == ENOENT || err == ENOTDIR;
+    return faultOf(role, name, missing ? FaultKind::missing : FaultKind::cannotOpen, err);
+  }
+  if (!opened.file->read(1, opened.header)) {
+    const int err = opened.file->lastErrno();
+    files.close(opened.file);
+    return faultOf(role, name, FaultKind::readError, err);
+  }
+  return opened;
+}
+
+Result<OpenedFile> rereadHeader(platform::FileTable& files, FileRole role, std::string_view name,
+                                OpenedFile opened) {
+  if (!opened.file->read(1, opened.header)) {
+    const int err = opened.file->lastErrno();
+    files.close(opened.file);
+    return faultOf(role, name, FaultKind::readError, err);
+  }
+  return opened;
+}
+
+std::optional<Fault> checkHeader(platform::FileTable& files, FileRole role,
+                                 std::string_view name, const OpenedFile& opened,
+                                 const Database& db) {
+  const FileSpec& spec = specOf(role);
+  const std::vector<std::uint8_t>& header = opened.header;
+  std::optional<FaultKind> kind;
+  if (header[0] != spec.typeLetter || (spec.formatCode >= 0 && header[1] != spec.formatCode)) {
+    kind = FaultKind::wrongType;
+  } else if (role != FileRole::name && !sameDatabase(header, spec.idOffset, db.databaseId)) {
+    kind = FaultKind::otherDatabase;
+  } else if (spec.countIsPersonCount && wordAt(header, spec.countOffset) != db.personCount) {
+    // A SELECT work file made for another count is of another database; an
+    // INDEX of another count does not hold the persons it should.
+    kind = role == FileRole::select ? FaultKind::otherDatabase : FaultKind::badHeader;
+  }
+  if (!kind) return std::nullopt;
+  files.close(opened.file);
+  return faultOf(role, name, *kind);
+}
 
 bool holdsItem(const platform::RecordFile& file, std::int64_t itemNumber) {
   return itemNumber > 0 && itemNumber + 1 <= file.recordsPresent();
@@ -24,21 +89,11 @@ RecordRead readItem(platform::RecordFile* file, std::int64_t itemNumber,
   return {ok, ok};
 }
 
-std::string heldFileName(const Context& ctx, int slot) {
-  const auto& names = ctx.state.fileNames;
-  if (slot < 0 || slot >= static_cast<int>(names.size())) return {};
-  return names[static_cast<std::size_t>(slot)].str();
-}
-
-void showAndWait(Context& ctx, int column, std::string_view text) {
-  showStatusMessage(ctx, column, text);
-  ctx.machine.waitKey();
-}
-
 bool sameDatabase(const std::vector<std::uint8_t>& header, std::size_t offset,
-                  const std::array<std::uint8_t, 6>& databaseId) {
+                  const DatabaseId& databaseId) {
   if (header.size() < offset + databaseId.size()) return false;
-  return std::equal(databaseId.begin(), databaseId.end(), header.begin() + offset);
+  return std::equal(databaseId.begin(), databaseId.end(),
+                    header.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 }  // namespace vestrope::db

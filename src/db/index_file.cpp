@@ -1,6 +1,5 @@
 #include "db/database.h"
 #include "db/file_access.h"
-#include "shell/screen_means.h"
 
 namespace vestrope::db {
 
@@ -13,31 +12,22 @@ std::int32_t indexHeaderSlots(int headerLength) {
   return static_cast<std::int32_t>((headerLength + 1) / 2);
 }
 
-bool openIndexFile(Context& ctx, Database& db) {
-  db.indexFile = nullptr;
-  const std::string name = heldFileName(ctx, slot::kIndex);
+Result<IndexFile> openIndex(platform::FileTable& files, std::string_view name,
+                            const Database& db) {
+  Result<OpenedFile> opened = openHeader(files, FileRole::index, name);
+  if (!opened) return opened.fault();
+  if (std::optional<Fault> fault = checkHeader(files, FileRole::index, name, *opened, db))
+    return *fault;
+  const std::uint8_t lengthByte = opened->header[1];
+  opened->file->setRecordLength(kIndexEntryLength);
+  return IndexFile{opened->file, lengthByte >= 128, indexHeaderSlots(lengthByte & 0x7F)};
+}
 
-  platform::RecordFile* file = nullptr;
-  std::vector<std::uint8_t> header;
-  auto refuse = [&](int column, const std::string& text) {
-    showAndWait(ctx, column, text);
-    if (file != nullptr) ctx.files.close(file);
-    return false;
-  };
-  if (ctx.files.probe(name) == platform::FileError::none)
-    file = ctx.files.openRecords(name, kIndexHeaderLength);
-  if (file == nullptr || !file->read(1, header))
-    return refuse(23, "Unable to Open File " + name + "...");
-  if (header[0] != 'X') return refuse(30, "Invalid INDEX File...");
-  if (!sameDatabase(header, 2, db.databaseId)) return refuse(25, "Unmatched NAME & INDEX Files...");
-  if (wordAt(header, 12) != db.personCount) return refuse(28, "Incomplete INDEX File...");
-
-  db.useHusbandSurname = header[1] >= 128;
-  db.headerSlots = indexHeaderSlots(header[1] & 0x7F);
-  file->setRecordLength(kIndexEntryLength);
-  db.nextIndexSlot = db.headerSlots + 1;
-  db.indexFile = file;
-  return true;
+void Database::take(const IndexFile& index) {
+  indexFile = index.file;
+  useHusbandSurname = index.useHusbandSurname;
+  headerSlots = index.headerSlots;
+  nextIndexSlot = headerSlots + 1;
 }
 
 ReadResult<std::int16_t> nextIndexEntry(Database& db) {

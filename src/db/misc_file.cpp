@@ -3,8 +3,6 @@
 
 #include "db/database.h"
 #include "db/file_access.h"
-#include "shell/colours.h"
-#include "shell/screen_means.h"
 
 namespace vestrope::db {
 
@@ -15,52 +13,38 @@ std::optional<std::size_t> miscTableSize(std::int16_t recordCount) {
   return static_cast<std::size_t>(recordCount + 2);
 }
 
-bool openMiscFile(Context& ctx, Database& db) {
-  db.miscFile = nullptr;
-  setRole(ctx, roleNormal);
-  const std::string name = heldFileName(ctx, slot::kMisc);
+Result<MiscFile> openMisc(platform::FileTable& files, std::string_view name, const Database& db) {
+  Result<OpenedFile> opened = openHeader(files, FileRole::misc, name);
+  if (!opened) return opened.fault();
+  if (std::optional<Fault> fault = checkHeader(files, FileRole::misc, name, *opened, db))
+    return *fault;
 
-  platform::RecordFile* file = nullptr;
-  std::vector<std::uint8_t> header;
-  if (ctx.files.probe(name) == platform::FileError::none)
-    file = ctx.files.openRecords(name, kMiscRecordLength);
-  if (file == nullptr || !file->read(1, header)) {
-    showAndWait(ctx, 22, "Unable to open file " + name + "...");
-    return false;
-  }
-  if (header[0] != 'M') {
-    showAndWait(ctx, 30, "Invalid MISC File...");
-    clearStatusLine(ctx);
-    return false;
-  }
-  if (!sameDatabase(header, 5, db.databaseId)) {
-    showAndWait(ctx, 25, "Unmatched NAME & MISC Files...");
-    return false;
-  }
-  db.miscRecordCount = wordAt(header, 3);
-
-  std::optional<std::size_t> size = miscTableSize(db.miscRecordCount);
-  bool built = false;
-  ctx.miscRecordTable.clear();
-  ctx.miscRecordTable.shrink_to_fit();
-  if (size) {
+  MiscFile result;
+  result.file = opened->file;
+  result.recordCount = wordAt(opened->header, 3);
+  std::optional<std::size_t> size = miscTableSize(result.recordCount);
+  std::optional<FaultKind> kind;
+  if (!size) {
+    kind = FaultKind::badHeader;
+  } else {
     try {
-      ctx.miscRecordTable.assign(*size, 0);
-      built = true;
+      result.recordTable.assign(*size, 0);
     } catch (const std::bad_alloc&) {
+      kind = FaultKind::noMemory;
     } catch (const std::length_error&) {
+      kind = FaultKind::noMemory;
     }
   }
-  if (!built) {
-    showAndWait(ctx, 21, "Insufficient Memory to Build Table...");
-    try {
-      ctx.miscRecordTable.assign(3, 0);
-    } catch (const std::bad_alloc&) {
-    }
-    return false;
+  if (kind) {
+    files.close(result.file);
+    return faultOf(FileRole::misc, name, *kind);
   }
-  db.miscFile = file;
-  return true;
+  return result;
+}
+
+void Database::take(const MiscFile& misc) {
+  miscFile = misc.file;
+  miscRecordCount = misc.recordCount;
 }
 
 ReadResult<MarriageRecord> readMarriage(Database& db, std::int16_t miscRef) {

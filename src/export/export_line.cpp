@@ -179,7 +179,7 @@ ExportLineWriter::Outcome ExportLineWriter::buildExportLine(const db::PersonReco
   if (spouseId > 0 && !db::holdsPerson(db_, spouseId)) spouseId = 0;
 
   const bool keepsOwn = person.keepsOwnSurname();
-  const bool spouseSelected = spouseId > 0 && db::isSelected(ctx_, db_, spouseId);
+  const bool spouseSelected = spouseId > 0 && db::isSelected(db_, spouseId);
   if (person.sex == 'F' && spouseSelected && flags_.combineCouples && !keepsOwn && !divorced)
     return Outcome::folded;
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/database_messages.h"
 #include "db/database.h"
-#include "db/file_access.h"
 #include "export/export_line.h"
 #include "platform/files.h"
 #include "shell/colours.h"
@@ -80,7 +80,7 @@ bool chooseSequence(Context& ctx, db::Database& db, bool& indexOrder) {
     if (isEsc(key)) return false;
     int value = !key.extended && key.code >= '0' && key.code <= '9' ? key.code - '0' : 0;
     if (value == 1) {
-      if (db::openIndexFile(ctx, db)) {
+      if (openIndexFile(ctx, db)) {
         indexOrder = true;
         return true;
       }
@@ -208,7 +208,7 @@ void closingRestore(Context& ctx) {
 
 void createMailMergeFile(Context& ctx) {
   db::Database db;
-  if (!db::openNameFile(ctx, db) || !db::openAddressFile(ctx, db) || !db::openMiscFile(ctx, db))
+  if (!openNameFile(ctx, db) || !openAddressFile(ctx, db) || !openMiscFile(ctx, db))
     return;
 
   setRole(ctx, roleNormal);
@@ -216,7 +216,7 @@ void createMailMergeFile(Context& ctx) {
   platform::Key choice = ctx.machine.waitKey();
   if (isEsc(choice)) return;
   const bool allRecords = !choice.extended && choice.code == '1';
-  if (!db::loadSelection(ctx, db, allRecords)) return;
+  if (!loadSelection(ctx, db, allRecords)) return;
 
   platform::TextWriter* out = openExportFile(ctx);
   if (out == nullptr) return;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/database_messages.h"
 #include "db/database.h"
 #include "platform/fake/fake_machine.h"
 #include "shell/context.h"

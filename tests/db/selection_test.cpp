@@ -173,7 +173,7 @@ TEST_F(Selection, IsSelectedOutsideOneToNIsFalse) {
   for (std::int32_t id : {0, -1, 4, 32767, -32768, 70000})
     EXPECT_FALSE(isSelected(ctx, database, id));
   // A table smaller than N (given back after a run) never reads past its end.
-  ctx.selectionTable.assign(3, 1);
+  database.selectionTable.assign(3, 1);
   EXPECT_TRUE(isSelected(ctx, database, 2));
   EXPECT_FALSE(isSelected(ctx, database, 3));
 }

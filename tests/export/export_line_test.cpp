@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/database_messages.h"
 #include "export/export_fixture.h"
 #include "shell/colours.h"
 #include "shell/screen_means.h"
@@ -22,10 +23,10 @@ class ExportLine : public ::testing::Test, public testing::ExportFixture {
  public:
   void open(std::int16_t layoutVersion, const testdb::TestDatabase& data = family()) {
     write(data, layoutVersion);
-    ASSERT_TRUE(db::openNameFile(*ctx, db));
-    ASSERT_TRUE(db::openAddressFile(*ctx, db));
-    ASSERT_TRUE(db::openMiscFile(*ctx, db));
-    ASSERT_TRUE(db::loadSelection(*ctx, db, true));
+    ASSERT_TRUE(openNameFile(*ctx, db));
+    ASSERT_TRUE(openAddressFile(*ctx, db));
+    ASSERT_TRUE(openMiscFile(*ctx, db));
+    ASSERT_TRUE(loadSelection(*ctx, db, true));
   }
   // The person's line as built, or "folded".
   std::string line(std::int16_t id, const ExportFlags& flags) {
@@ -107,7 +108,7 @@ TEST_F(ExportLine, StartOptionsGiveElevenColumnsWithTitlesAndCouples) {
 
 TEST_F(ExportLine, WifeOfAnUnselectedHusbandHasHerOwnLine) {
   open(0);
-  ctx->selectionTable[11] = 0;
+  db.selectionTable[11] = 0;
   // No own address: the couple's address.
   const std::string address = R"(,"001-002-0003","Farm Lane","Ames","IA","US","50010")"
                               "\r\n";

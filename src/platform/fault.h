@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace vestrope::platform {
+
+// What went wrong with a file. The core reports these; the program on top
+// of it turns each into its own message.
+enum class FaultKind {
+  missing,        // no such file or directory
+  cannotOpen,     // the file is there but cannot be opened (permissions, a directory)
+  readError,      // the system failed a read
+  wrongType,      // the header's type letter or format code is not the file's
+  otherDatabase,  // the header belongs to another database than the NAME file's
+  badHeader,      // a header value that cannot be used (a count out of range)
+  noMemory,       // a table the file needs could not be had
+  noRecords,      // the database holds nobody to work on
+};
+
+// A fault and the file it happened to.
+struct Fault {
+  FaultKind kind = FaultKind::readError;
+  // Which file of the caller's it is ("NAME", "INDEX"); empty when the
+  // caller has only the one.
+  std::string_view role;
+  // The file's name exactly as the caller held it, padding included.
+  std::string file;
+  // errno where the system gave one, else 0.
+  int err = 0;
+};
+
+// A value, or the fault that kept it from being made.
+template <class T>
+class Result {
+ public:
+  Result(T value) : content_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(Fault fault) : content_(std::move(fault)) {}  // NOLINT: implicit by design
+
+  bool ok() const { return content_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() { return std::get<0>(content_); }
+  const T& value() const { return std::get<0>(content_); }
+  T& operator*() { return value(); }
+  const T& operator*() const { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  const Fault& fault() const { return std::get<1>(content_); }
+
+ private:
+  std::variant<T, Fault> content_;
+};
+
+}  // namespace vestrope::platform
