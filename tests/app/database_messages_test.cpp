@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 
 #include "db/database.h"
 #include "db/db_fixture.h"
@@ -260,7 +261,7 @@ TEST_F(Openers, NameFileTakesTheNormalColours) {
 
 // Entries 0 to recordCount + 1: the table that was there is replaced.
 TEST_F(Openers, MiscTableIsSizedFromTheRecordCount) {
-  for (std::int16_t count : {0, -1, 5, 32766}) {
+  for (std::int16_t count : std::initializer_list<std::int16_t>{0, -1, 5, 32766}) {
     SCOPED_TRACE(count);
     data.miscRecordCount = count;
     writeAll();

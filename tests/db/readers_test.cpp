@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "db/database.h"
 #include "db/db_fixture.h"
 
@@ -160,7 +162,7 @@ TEST_F(Readers, ReadEveryKindByItsNumber) {
   data.addresses = {
       {.ref = 1, .date = {1950, 101}, .phoneText = "555-0100", .parts = {"Mill House"}},
       {.ref = 3, .date = {1940, 0}, .parts = {"2 Low Road"}}};
-  for (std::int16_t layout : {0, 1}) {
+  for (std::int16_t layout : std::initializer_list<std::int16_t>{0, 1}) {
     SCOPED_TRACE(layout);
     writeAll(layout);
     Database db;
@@ -197,7 +199,7 @@ TEST_F(Readers, ReferencesPastTheEndOrNotPositiveAreAbsent) {
   ASSERT_TRUE(openAddressFile(ctx, database));
   ASSERT_TRUE(openMiscFile(ctx, database));
 
-  for (std::int16_t ref : {0, -1, -32768, 4, 3000, 32767}) {
+  for (std::int16_t ref : std::initializer_list<std::int16_t>{0, -1, -32768, 4, 3000, 32767}) {
     SCOPED_TRACE(ref);
     auto p = readPerson(database, ref);
     EXPECT_TRUE(p.ok);

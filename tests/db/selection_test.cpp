@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 
 #include "db/database.h"
 #include "db/db_fixture.h"
@@ -60,7 +61,7 @@ TEST_F(Selection, AllRecordsNumbersEveryPersonWithoutAFile) {
 }
 
 TEST_F(Selection, NoPersonsEndsWithoutAMessage) {
-  for (std::int16_t count : {0, -1, -32768}) {
+  for (std::int16_t count : std::initializer_list<std::int16_t>{0, -1, -32768}) {
     data.personCount = count;
     writeAll();
     Database db;
@@ -78,7 +79,7 @@ TEST_F(Selection, NoPersonsEndsWithoutAMessage) {
 // N = 100 takes one flag record and one set message; N = 101 takes two,
 // person 101 being byte 0 of the second.
 TEST_F(Selection, OneSetMessagePerFlagRecordUsed) {
-  for (std::int16_t n : {100, 101}) {
+  for (std::int16_t n : std::initializer_list<std::int16_t>{100, 101}) {
     SCOPED_TRACE(n);
     makePersons(n);
     data.selected = {1, 100, n};
