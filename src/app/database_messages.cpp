@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "shell/colours.h"
 #include "shell/number_text.h"
