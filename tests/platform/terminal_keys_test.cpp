@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_machine.h"
@@ -96,6 +97,25 @@ TEST(TerminalKeys, CharactersGiveTheirCodePage437Codes) {
   };
   for (const CharacterCase& c : cases) {
     EXPECT_EQ(keyOfCharacter(c.character), c.key) << static_cast<unsigned>(c.character);
+  }
+}
+
+struct AltCase {
+  char32_t character;
+  Key key;
+};
+
+TEST(TerminalKeys, AltWithALetterOrDigitGivesTheOldKeyboardsScanCode) {
+  const AltCase cases[] = {
+      {U'q', Key::scan(16)}, {U'p', Key::scan(25)}, {U'a', Key::scan(30)}, {U'l', Key::scan(38)},
+      {U'z', Key::scan(44)}, {U'm', Key::scan(50)}, {U'x', Key::scan(45)}, {U'X', Key::scan(45)},
+      {U'O', Key::scan(24)}, {U'1', Key::scan(120)}, {U'9', Key::scan(128)}, {U'0', Key::scan(129)},
+      // Everything else is a key the program refuses, never an Esc.
+      {U'-', kOther}, {U'=', kOther}, {U'[', kOther}, {U';', kOther}, {U' ', kOther},
+      {13, kOther}, {127, kOther}, {0, kOther}, {U'\u00FC', kOther}, {U'\u0151', kOther},
+  };
+  for (const AltCase& c : cases) {
+    EXPECT_EQ(keyOfAlt(c.character), c.key) << static_cast<unsigned>(c.character);
   }
 }
 
@@ -192,6 +212,50 @@ TEST(TerminalKeys, CtrlEndIsKnownWhereTheTerminalEntryLacksIt) {
   expectKeys("xterm-256color",
              {{"\033[1;5F", Key::scan(117)}, {"\033OH", Key::scan(71)}, {"\033OF", Key::scan(79)}});
   expectKeys("vt220", {{"\033[1~", Key::scan(71)}, {"\033[4~", Key::scan(79)}});
+}
+
+TEST(TerminalKeys, FunctionKeysOfTheCommonTerminalsWorkWhateverTheTerminalType) {
+  const std::pair<const char*, int> sequences[] = {
+      {"\033OP", 1},    {"\033OQ", 2},    {"\033OR", 3},    {"\033OS", 4},    {"\033[15~", 5},
+      {"\033[17~", 6},  {"\033[18~", 7},  {"\033[19~", 8},  {"\033[20~", 9},  {"\033[21~", 10},
+      {"\033[11~", 1},  {"\033[12~", 2},  {"\033[13~", 3},  {"\033[14~", 4},  {"\033[[A", 1},
+      {"\033[[B", 2},   {"\033[[C", 3},   {"\033[[D", 4},   {"\033[[E", 5},
+  };
+  for (const char* type : {"vt100", "vt220", "linux", "xterm", "rxvt", "tmux-256color"}) {
+    PipeTerminal terminal(type);
+    ASSERT_TRUE(terminal.ready()) << type;
+    for (const auto& [sequence, number] : sequences) {
+      terminal.send(sequence);
+      EXPECT_EQ(terminal.machine().waitKey(), Key::scan(static_cast<std::uint8_t>(58 + number)))
+          << type << " " << sequence + 1;
+    }
+  }
+}
+
+TEST(TerminalKeys, EscWithACharacterInTheSameReadIsOneAltKey) {
+  expectKeys("tmux-256color", {
+                                  {"\033x", Key::scan(45)},
+                                  {"\0331", Key::scan(120)},
+                                  {"\033O", Key::scan(24)},
+                                  {"\033-", kOther},
+                                  {"\033[", kOther},
+                                  {"\033\303\274", kOther},
+                                  // A sequence no entry names is refused as one key.
+                                  {"\033[99~", kOther},
+                                  {"\033O~", kOther},
+                                  {"a", Key::character('a')},
+                              });
+}
+
+TEST(TerminalKeys, AltWithAKeyOfManyCharactersIsOneRefusedKey) {
+  // Alt-Up, Alt-F1 and Alt-Esc as tmux and xterm send them.
+  expectKeys("tmux-256color", {
+                                  {"\033\033[A", kOther},
+                                  {"\033\033OP", kOther},
+                                  {"\033\033", kOther},
+                                  {"\033[1;3A", kOther},
+                                  {"x", Key::character('x')},
+                              });
 }
 
 TEST(TerminalKeys, ALoneEscIsEsc) {
