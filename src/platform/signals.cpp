@@ -17,6 +17,19 @@ bool hangUpNoted() noexcept { return noted != 0; }
 int endingSignal() noexcept { return noted; }
 void clearHangUp() noexcept { noted = 0; }
 
+const char* endingSignalName() noexcept {
+  switch (noted) {
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    default:
+      return nullptr;
+  }
+}
+
 void prepareProgramSignals() noexcept { std::signal(SIGPIPE, SIG_IGN); }
 
 void endAsSignalled() noexcept {

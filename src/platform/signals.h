@@ -14,6 +14,8 @@ void clearHangUp() noexcept;
 // safe in a signal handler. endingSignal() is the first one noted, 0 if none.
 void noteEndingSignal(int signal) noexcept;
 int endingSignal() noexcept;
+// "SIGTERM" for SIGTERM, and so on for the three; null for none.
+const char* endingSignalName() noexcept;
 
 // The signal settings every program of the suite starts with: SIGPIPE is
 // ignored, so that a reader that goes away (a pipe, a FIFO in place of a

@@ -285,7 +285,7 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     argv.push_back(nullptr);
 
     // A program told to end starts no other.
-    if (hangUpNoted()) throw KeyboardClosed("the program has been told to end");
+    if (hangUpNoted()) return false;
 
     present();
     if (bellChanged_) sendDirect(kDefaultBell);
