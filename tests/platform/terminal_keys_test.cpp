@@ -353,6 +353,40 @@ TEST(TerminalPresenter, AnEightColourTerminalShowsBrightColoursBold) {
       << lead;
 }
 
+TEST(TerminalPresenter, AMonochromeTerminalShowsFieldsReversedOnAPlainScreen) {
+  PipeTerminal vt100("vt100");
+  ASSERT_TRUE(vt100.ready());
+  Screen& screen = vt100.machine().screen();
+  screen.setAttribute(0x17);
+  screen.clear();
+  screen.moveCursor(3, 1);
+  screen.write("label");
+  screen.setAttribute(0x4F);
+  screen.moveCursor(3, 10);
+  screen.write("FIELD");
+  const std::size_t before = vt100.output().size();
+  vt100.send("x");
+  vt100.machine().waitKey();
+  const std::string shown = vt100.output().substr(before);
+  // The last attribute setting before the text.
+  const auto attributesBefore = [&](const char* text) {
+    const std::size_t at = shown.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    std::string last;
+    for (std::size_t start = shown.find("\033[");
+         start < at && start != std::string::npos; start = shown.find("\033[", start + 1)) {
+      const std::size_t end = shown.find_first_not_of("0123456789;", start + 2);
+      if (end != std::string::npos && shown[end] == 'm') last = shown.substr(start, end - start + 1);
+    }
+    return last;
+  };
+  const std::string field = attributesBefore("FIELD");
+  EXPECT_TRUE(field.find(";7") != std::string::npos || field.find("[7") != std::string::npos)
+      << field;
+  const std::string label = attributesBefore("label");
+  EXPECT_EQ(label.find('7'), std::string::npos) << label;
+}
+
 TEST(TerminalTone, TheBellAndOnTheLinuxConsoleItsPitchAndLength) {
   PipeTerminal console("linux");
   ASSERT_TRUE(console.ready());

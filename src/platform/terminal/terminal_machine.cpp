@@ -28,6 +28,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/signals.h"
 #include "platform/terminal/program_start.h"
+#include "platform/terminal/size_notice.h"
 
 // ncurses' own names that the code below must not meet as macros.
 #undef clear
@@ -494,17 +495,19 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     if (!fits || !fitted_) werase(stdscr);
     fitted_ = fits;
     if (!fits) {
-      std::string notice = "Make the terminal at least 80 x 25 to see the screen (now " +
-                           std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
-      mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS);
+      const std::vector<std::string> notice = sizeNotice(COLS, LINES);
+      for (std::size_t line = 0; line < notice.size(); ++line) {
+        mvwaddnstr(stdscr, static_cast<int>(line), 0, notice[line].c_str(), COLS);
+      }
       setCursor(false);
       wnoutrefresh(stdscr);
       doupdate();
       return;
     }
+    const int common = palette_ == Palette::kNone ? commonBackgroundOf(screen()) : 0;
     for (int row = 1; row <= Screen::kRows; ++row) {
       for (int column = 1; column <= Screen::kColumns; ++column) {
-        draw(row, column, lookOf(screen().cell(row, column), palette_));
+        draw(row, column, lookOf(screen().cell(row, column), palette_, common));
       }
     }
     if (screen().cursorVisible()) {
