@@ -1,3 +1,7 @@
+#include "platform/signals.h"
 #include "shell/startup.h"
 
-int main(int argc, char** argv) { return vestrope::vestropeMain(argc, argv); }
+int main(int argc, char** argv) {
+  vestrope::platform::prepareProgramSignals();
+  return vestrope::vestropeMain(argc, argv);
+}

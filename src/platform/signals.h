@@ -10,4 +10,21 @@ void noteHangUp() noexcept;
 bool hangUpNoted() noexcept;
 void clearHangUp() noexcept;
 
+// The same for any signal that ends the program (SIGHUP, SIGTERM, SIGINT);
+// safe in a signal handler. endingSignal() is the first one noted, 0 if none.
+void noteEndingSignal(int signal) noexcept;
+int endingSignal() noexcept;
+// "SIGTERM" for SIGTERM, and so on for the three; null for none.
+const char* endingSignalName() noexcept;
+
+// The signal settings every program of the suite starts with: SIGPIPE is
+// ignored, so that a reader that goes away (a pipe, a FIFO in place of a
+// printer) is a write error the program reports, never its sudden end.
+void prepareProgramSignals() noexcept;
+
+// For the very end, once the terminal is given back and the message is
+// out: a program stopped by SIGTERM or SIGINT ends by that signal, so that
+// whatever started it sees why. Returns for a hang-up or no signal.
+void endAsSignalled() noexcept;
+
 }  // namespace vestrope::platform

@@ -1,10 +1,13 @@
 #include "shell/startup.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
 
+#include "platform/signals.h"
+#include "platform/terminal/terminal_check.h"
 #include "platform/terminal/terminal_machine.h"
 #include "shell/main_screen.h"
 #include "shell/screen_means.h"
@@ -15,6 +18,7 @@ namespace {
 
 constexpr int kStateFileError = 2;
 constexpr int kRunError = 1;
+constexpr int kTerminalError = 2;
 
 }  // namespace
 
@@ -60,6 +64,11 @@ int vestropeMain(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", request.message.c_str());
     return request.exitStatus;
   }
+  const std::string unusable = platform::terminalUnusable();
+  if (!unusable.empty()) {
+    std::fprintf(stderr, "vestrope: %s\n", unusable.c_str());
+    return kTerminalError;
+  }
 
   // Whatever ends the run, the terminal is given back before anything is
   // said on standard error.
@@ -80,13 +89,17 @@ int vestropeMain(int argc, char** argv) {
                         "be started";
       }
     } catch (const platform::KeyboardClosed&) {
-      failure = "the terminal has closed; the state was not handed on";
+      const char* signal = platform::endingSignalName();
+      failure = signal != nullptr && platform::endingSignal() != SIGHUP
+                    ? std::string("stopped by ") + signal + "; the state was not handed on"
+                    : "the terminal has closed; the state was not handed on";
     } catch (const std::exception& e) {
       failure = e.what();
     }
   }
   if (!failure.empty()) {
     std::fprintf(stderr, "vestrope: %s\n", failure.c_str());
+    platform::endAsSignalled();
     return kRunError;
   }
   return 0;

@@ -1,10 +1,13 @@
 #include "suite/orbelin.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "platform/signals.h"
+#include "platform/terminal/terminal_check.h"
 #include "platform/terminal/terminal_machine.h"
 #include "shell/context.h"
 #include "shell/screen_means.h"
@@ -70,14 +73,21 @@ int orbelinMain(int argc, char** argv) {
   std::string failure;
   bool started = false;
   {
-    std::unique_ptr<platform::Machine> machine = platform::makeTerminalMachine();
-    if (!machine) {
+    const std::string unusable = platform::terminalUnusable();
+    std::unique_ptr<platform::Machine> machine =
+        unusable.empty() ? platform::makeTerminalMachine() : nullptr;
+    if (!unusable.empty()) {
+      failure = unusable;
+    } else if (!machine) {
       failure = "the terminal cannot be used";
     } else {
       try {
         started = runOrbelin(*machine, std::move(*read.state), path);
       } catch (const platform::KeyboardClosed&) {
-        failure = "the terminal has closed";
+        const char* signal = platform::endingSignalName();
+        failure = signal != nullptr && platform::endingSignal() != SIGHUP
+                      ? std::string("stopped by ") + signal
+                      : "the terminal has closed";
       } catch (const std::exception& e) {
         failure = e.what();
       }
@@ -88,6 +98,7 @@ int orbelinMain(int argc, char** argv) {
   std::string kept = "the suite state is kept in " + displayName(ec ? path : absolute);
   if (!failure.empty()) {
     std::fprintf(stderr, "ORBELIN: %s; %s\n", failure.c_str(), kept.c_str());
+    platform::endAsSignalled();
     return 1;
   }
   if (!started) std::fprintf(stderr, "ORBELIN: %s\n", kept.c_str());

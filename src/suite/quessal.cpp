@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/signals.h"
+#include "platform/terminal/terminal_check.h"
 #include "platform/terminal/terminal_machine.h"
 
 namespace vestrope::suite {
@@ -79,17 +81,20 @@ int quessalMain(int argc, char** argv) {
   std::filesystem::path path = argc == 2 ? argv[1] : kDefaultStateFile;
   Outcome outcome;
   {
-    std::unique_ptr<platform::Machine> machine = platform::makeTerminalMachine();
+    const std::string unusable = platform::terminalUnusable();
+    std::unique_ptr<platform::Machine> machine =
+        unusable.empty() ? platform::makeTerminalMachine() : nullptr;
     if (machine) {
       outcome = runQuessal(*machine, path);
     } else {
       outcome = prepareSuiteState(path);
+      const std::string cause = unusable.empty() ? "the terminal cannot be used" : unusable;
       if (outcome.exitStatus == 0)
-        outcome = {
-            1, "quessal: the terminal cannot be used; the suite state is kept in " + where(path)};
+        outcome = {1, "quessal: " + cause + "; the suite state is kept in " + where(path)};
     }
   }
   if (outcome.exitStatus != 0) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  platform::endAsSignalled();
   return outcome.exitStatus;
 }
 

@@ -1,3 +1,7 @@
+#include "platform/signals.h"
 #include "suite/quessal.h"
 
-int main(int argc, char** argv) { return vestrope::suite::quessalMain(argc, argv); }
+int main(int argc, char** argv) {
+  vestrope::platform::prepareProgramSignals();
+  return vestrope::suite::quessalMain(argc, argv);
+}

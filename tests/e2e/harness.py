@@ -48,6 +48,10 @@ Terminal(width=80, height=25)
     alive()             True while the program runs
     resize(width, height)
     program_pid()       pid of the started program (None once it has ended)
+    terminal_restored(timeout=10)  True once the pane is back on its normal
+                        screen with the cursor shown, as a program leaves it
+                        at its end (tmux may take the last bytes after the
+                        exit status is known); False at the timeout
     hang_up()           kills the tmux server under the running program
     close()             kills the server (also done by `with` and at exit)
 
@@ -398,9 +402,11 @@ class Terminal:
         if "TZ" in os.environ:
             environment["TZ"] = os.environ["TZ"]
         environment.update(env or {})
-        # The status goes through a file: tmux does not always learn it.
+        # The status goes through a file: tmux does not always learn it. The
+        # pane stays a moment after the program, or tmux may lose the last
+        # bytes it wrote (its message, the terminal's modes given back).
         self._status_file = self._dir / "exit-status"
-        wrapper = '"$@"; echo $? > "%s"' % self._status_file
+        wrapper = '"$@"; echo $? > "%s"; sleep 2' % self._status_file
         command = ["/usr/bin/env", "-i"] + ["%s=%s" % kv for kv in environment.items()]
         command += ["/bin/sh", "-c", wrapper, "sh"] + [str(a) for a in argv]
         self._tmux(
@@ -440,6 +446,15 @@ class Terminal:
         except (AssertionError, OSError):
             return False
         return stat.rsplit(")", 1)[-1].split()[0] == "R"
+
+    def terminal_restored(self, timeout=DEFAULT_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while True:
+            if self._info("#{alternate_on} #{cursor_flag}").split() == ["0", "1"]:
+                return True
+            if time.monotonic() >= deadline:
+                return False
+            time.sleep(POLL_INTERVAL)
 
     def hang_up(self):
         """Ends the terminal under the program, as a closed window does."""

@@ -2,8 +2,15 @@
 notice until it is large enough, a larger one shows the screen at the top
 left, a program of the suite is found on PATH when it is not beside
 vestrope, the editing keys arrive as the field editor knows them, and a
-hang-up ends the program."""
+hang-up ends the program. Keys pressed in a small window wait for the
+screen; a TERM that does not match still has its F-keys and, without
+colours, its fields; no terminal or an unknown TERM is refused at once; a
+printer whose reader goes away is a write error; SIGTERM gives the
+terminal back."""
 
+import os
+import signal
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -113,10 +120,153 @@ def editing_keys(build_bin):
         assert names[11] == "QAILMRG.TXT   " and names[3] == "ADDRESS.DAT   ", names
 
 
+def keys_wait_in_a_small_window(build_bin):
+    # Keys pressed while the notice shows act only once the screen shows.
+    with h.Sandbox(build_bin) as box:
+        box.copy_programs("vestrope")
+        box.add_recorder("ORBELIN")
+        path = box.write_state(h.default_state())
+        with h.Terminal(width=60, height=20) as term:
+            term.start([box.program("vestrope"), str(path)], cwd=box.suite)
+            screen = term.wait_for("(now 60 x 20)", row=2, column=1)
+            assert screen.row(1).rstrip() == "Make the terminal at least 80 x 25 to see the screen", \
+                screen.dump()
+            term.press("F1")
+            term.type("z")
+            time.sleep(0.5)
+            screen = term.screen()
+            assert not screen.contains("Change FILE Names") and not screen.contains("ZAME"), \
+                screen.dump()
+            assert term.alive()
+            term.resize(80, 25)
+            screen = term.wait_for("ZAME.DAT", row=6, column=19)
+            assert screen.contains("Change FILE Names, then Press F1", row=25), screen.dump()
+
+
+def a_mismatched_terminal_type_keeps_f_keys_and_fields(build_bin):
+    # TERM=vt100 inside tmux: tmux's own F-key sequences still arrive as
+    # F-keys, and without colours the fields still stand out.
+    with h.Sandbox(build_bin) as box:
+        box.copy_programs("vestrope")
+        orbelin = box.add_recorder("ORBELIN")
+        path = box.write_state(h.default_state())
+        with h.Terminal() as term:
+            term.start([box.program("vestrope"), str(path)], cwd=box.suite, env={"TERM": "vt100"})
+            term.wait_for(MENU)
+            term.press("F1")
+            screen = term.wait_for("Change FILE Names, then Press F1", row=25)
+            field, label = screen.style(6, 19), screen.style(6, 5)
+            assert field.reverse and not label.reverse, (field, label, screen.dump())
+            term.press("F1")
+            term.wait_gone("Change FILE Names", row=25)
+            term.press("F9")
+            args, _ = orbelin.wait()
+            assert args == [str(path)], args
+            assert term.wait_exit() == 0
+
+
+def with_stderr_into(path, argv):
+    """argv run with its standard error going to `path` (what a pane shows
+    just before its program ends is not always kept)."""
+    return ["/bin/sh", "-c", 'err="$1"; shift; exec "$@" 2>"$err"', "sh", path] + list(argv)
+
+
+def vestrope_pid(term):
+    pid = term.program_pid()
+    for _ in range(2):
+        if pid is None or Path("/proc/%d/comm" % pid).read_text().strip() == "vestrope":
+            return pid
+        children = Path("/proc/%d/task/%d/children" % (pid, pid)).read_text().split()
+        pid = int(children[0]) if children else None
+    return pid
+
+
+def no_terminal_or_an_unknown_one_is_refused(build_bin):
+    with h.Sandbox(build_bin) as box:
+        box.copy_programs("vestrope")
+        path = box.write_state(h.default_state())
+        before = path.read_bytes()
+        err = box.root / "err"
+        with h.Terminal() as term:
+            term.start(with_stderr_into(err, [box.program("vestrope"), path]), cwd=box.suite,
+                       env={"TERM": "nosuchterm"})
+            assert term.wait_exit() == 2
+        assert err.read_text() == 'vestrope: TERM "nosuchterm" is not known to this system\'s terminfo\n'
+        out = box.root / "screen.out"
+        with h.Terminal() as term:
+            term.start(with_stderr_into(err, ["/bin/sh", "-c", 'exec "$0" "$1" > "$2"',
+                                              box.program("vestrope"), path, out]),
+                       cwd=box.suite)
+            assert term.wait_exit() == 2
+        assert err.read_text() == "vestrope: standard output is not a terminal\n"
+        assert out.read_bytes() == b""
+        assert path.read_bytes() == before
+
+
+def a_printer_whose_reader_quits(build_bin):
+    # LPT1: is a FIFO whose reader takes 300 bytes and goes: a write error
+    # the listing reports and survives, not the end of the program.
+    with h.Sandbox(build_bin) as box:
+        box.copy_programs("vestrope")
+        orbelin = box.add_recorder("ORBELIN")
+        fifo = box.root / "printer.fifo"
+        os.mkfifo(fifo)
+        line = b'1,"Mr.","Surname","Given","","(555) 123-4567","1 Main Street","","Town"'
+        (box.suite / "MAILMRG.TXT").write_bytes((line + b"\r\n") * 2000)
+        state = h.default_state()
+        state["devices"]["LPT1:"] = str(fifo)
+        path = box.write_state(state)
+        reader = subprocess.Popen([sys.executable, "-c",
+                                   "import sys; f = open(sys.argv[1], 'rb'); f.read(300)", str(fifo)])
+        try:
+            with h.Terminal() as term:
+                term.start([box.program("vestrope"), str(path)], cwd=box.suite)
+                term.wait_for(MENU)
+                term.press("F5")
+                term.wait_for("ENTER  (1)SCREEN  (2)PRINTER", row=25)
+                term.press("2")
+                term.wait_for("Error writing to LPT1:...", row=25, timeout=20)
+                assert term.alive()
+                term.press("Escape")
+                term.wait_for("END of REPORT...", row=25)
+                term.press("Enter")
+                screen = term.wait_until(h.status_blank, "the listing to end")
+                assert screen.contains(MENU), screen.dump()
+                term.press("F9")
+                orbelin.wait()
+                assert term.wait_exit() == 0
+                assert term.terminal_restored()
+        finally:
+            reader.wait(timeout=10)
+
+
+def sigterm_gives_the_terminal_back(build_bin):
+    with h.Sandbox(build_bin) as box:
+        box.copy_programs("vestrope")
+        orbelin = box.add_recorder("ORBELIN")
+        path = box.write_state(h.default_state())
+        before = path.read_bytes()
+        err = box.root / "err"
+        with h.Terminal() as term:
+            term.start(with_stderr_into(err, [box.program("vestrope"), path]), cwd=box.suite)
+            term.wait_for(MENU)
+            assert not term.terminal_restored(timeout=0)
+            os.kill(vestrope_pid(term), signal.SIGTERM)
+            assert term.wait_exit() == 128 + signal.SIGTERM
+            assert term.terminal_restored()
+        assert err.read_text() == "vestrope: stopped by SIGTERM; the state was not handed on\n"
+        assert path.read_bytes() == before
+        assert orbelin.starts() == []
+
 def main(build_bin):
     sizes_keys_and_path(build_bin)
     editing_keys(build_bin)
     hang_up_ends_the_program(build_bin)
+    keys_wait_in_a_small_window(build_bin)
+    a_mismatched_terminal_type_keeps_f_keys_and_fields(build_bin)
+    no_terminal_or_an_unknown_one_is_refused(build_bin)
+    a_printer_whose_reader_quits(build_bin)
+    sigterm_gives_the_terminal_back(build_bin)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_machine.h"
@@ -96,6 +97,25 @@ TEST(TerminalKeys, CharactersGiveTheirCodePage437Codes) {
   };
   for (const CharacterCase& c : cases) {
     EXPECT_EQ(keyOfCharacter(c.character), c.key) << static_cast<unsigned>(c.character);
+  }
+}
+
+struct AltCase {
+  char32_t character;
+  Key key;
+};
+
+TEST(TerminalKeys, AltWithALetterOrDigitGivesTheOldKeyboardsScanCode) {
+  const AltCase cases[] = {
+      {U'q', Key::scan(16)}, {U'p', Key::scan(25)}, {U'a', Key::scan(30)}, {U'l', Key::scan(38)},
+      {U'z', Key::scan(44)}, {U'm', Key::scan(50)}, {U'x', Key::scan(45)}, {U'X', Key::scan(45)},
+      {U'O', Key::scan(24)}, {U'1', Key::scan(120)}, {U'9', Key::scan(128)}, {U'0', Key::scan(129)},
+      // Everything else is a key the program refuses, never an Esc.
+      {U'-', kOther}, {U'=', kOther}, {U'[', kOther}, {U';', kOther}, {U' ', kOther},
+      {13, kOther}, {127, kOther}, {0, kOther}, {U'\u00FC', kOther}, {U'\u0151', kOther},
+  };
+  for (const AltCase& c : cases) {
+    EXPECT_EQ(keyOfAlt(c.character), c.key) << static_cast<unsigned>(c.character);
   }
 }
 
@@ -194,6 +214,50 @@ TEST(TerminalKeys, CtrlEndIsKnownWhereTheTerminalEntryLacksIt) {
   expectKeys("vt220", {{"\033[1~", Key::scan(71)}, {"\033[4~", Key::scan(79)}});
 }
 
+TEST(TerminalKeys, FunctionKeysOfTheCommonTerminalsWorkWhateverTheTerminalType) {
+  const std::pair<const char*, int> sequences[] = {
+      {"\033OP", 1},    {"\033OQ", 2},    {"\033OR", 3},    {"\033OS", 4},    {"\033[15~", 5},
+      {"\033[17~", 6},  {"\033[18~", 7},  {"\033[19~", 8},  {"\033[20~", 9},  {"\033[21~", 10},
+      {"\033[11~", 1},  {"\033[12~", 2},  {"\033[13~", 3},  {"\033[14~", 4},  {"\033[[A", 1},
+      {"\033[[B", 2},   {"\033[[C", 3},   {"\033[[D", 4},   {"\033[[E", 5},
+  };
+  for (const char* type : {"vt100", "vt220", "linux", "xterm", "rxvt", "tmux-256color"}) {
+    PipeTerminal terminal(type);
+    ASSERT_TRUE(terminal.ready()) << type;
+    for (const auto& [sequence, number] : sequences) {
+      terminal.send(sequence);
+      EXPECT_EQ(terminal.machine().waitKey(), Key::scan(static_cast<std::uint8_t>(58 + number)))
+          << type << " " << sequence + 1;
+    }
+  }
+}
+
+TEST(TerminalKeys, EscWithACharacterInTheSameReadIsOneAltKey) {
+  expectKeys("tmux-256color", {
+                                  {"\033x", Key::scan(45)},
+                                  {"\0331", Key::scan(120)},
+                                  {"\033O", Key::scan(24)},
+                                  {"\033-", kOther},
+                                  {"\033[", kOther},
+                                  {"\033\303\274", kOther},
+                                  // A sequence no entry names is refused as one key.
+                                  {"\033[99~", kOther},
+                                  {"\033O~", kOther},
+                                  {"a", Key::character('a')},
+                              });
+}
+
+TEST(TerminalKeys, AltWithAKeyOfManyCharactersIsOneRefusedKey) {
+  // Alt-Up, Alt-F1 and Alt-Esc as tmux and xterm send them.
+  expectKeys("tmux-256color", {
+                                  {"\033\033[A", kOther},
+                                  {"\033\033OP", kOther},
+                                  {"\033\033", kOther},
+                                  {"\033[1;3A", kOther},
+                                  {"x", Key::character('x')},
+                              });
+}
+
 TEST(TerminalKeys, ALoneEscIsEsc) {
   PipeTerminal terminal("tmux-256color");
   ASSERT_TRUE(terminal.ready());
@@ -287,6 +351,40 @@ TEST(TerminalPresenter, AnEightColourTerminalShowsBrightColoursBold) {
   const std::string lead = shown.substr(0, shown.find("red on blue"));
   EXPECT_TRUE(lead.find("\033[1m") != std::string::npos || lead.find(";1m") != std::string::npos)
       << lead;
+}
+
+TEST(TerminalPresenter, AMonochromeTerminalShowsFieldsReversedOnAPlainScreen) {
+  PipeTerminal vt100("vt100");
+  ASSERT_TRUE(vt100.ready());
+  Screen& screen = vt100.machine().screen();
+  screen.setAttribute(0x17);
+  screen.clear();
+  screen.moveCursor(3, 1);
+  screen.write("label");
+  screen.setAttribute(0x4F);
+  screen.moveCursor(3, 10);
+  screen.write("FIELD");
+  const std::size_t before = vt100.output().size();
+  vt100.send("x");
+  vt100.machine().waitKey();
+  const std::string shown = vt100.output().substr(before);
+  // The last attribute setting before the text.
+  const auto attributesBefore = [&](const char* text) {
+    const std::size_t at = shown.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    std::string last;
+    for (std::size_t start = shown.find("\033[");
+         start < at && start != std::string::npos; start = shown.find("\033[", start + 1)) {
+      const std::size_t end = shown.find_first_not_of("0123456789;", start + 2);
+      if (end != std::string::npos && shown[end] == 'm') last = shown.substr(start, end - start + 1);
+    }
+    return last;
+  };
+  const std::string field = attributesBefore("FIELD");
+  EXPECT_TRUE(field.find(";7") != std::string::npos || field.find("[7") != std::string::npos)
+      << field;
+  const std::string label = attributesBefore("label");
+  EXPECT_EQ(label.find('7'), std::string::npos) << label;
 }
 
 TEST(TerminalTone, TheBellAndOnTheLinuxConsoleItsPitchAndLength) {

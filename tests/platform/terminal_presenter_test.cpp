@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/terminal/cell_look.h"
+#include "platform/terminal/size_notice.h"
 
 namespace vestrope::platform {
 namespace {
@@ -43,6 +46,27 @@ TEST(TerminalColours, WithoutColoursABackgroundShowsReversed) {
   EXPECT_EQ(lookOf(Cell{'a', 0x8E}, Palette::kNone), (CellLook{U'a', 0, true, true, false}));
 }
 
+TEST(TerminalColours, WithoutColoursWhatDiffersFromTheCommonBackgroundShowsReversed) {
+  // Light text on blue with fields on red and green, as the suite's screens are.
+  EXPECT_EQ(lookOf(Cell{'a', 0x17}, Palette::kNone, 1), (CellLook{U'a', 0, false, false, false}));
+  EXPECT_EQ(lookOf(Cell{'a', 0x1F}, Palette::kNone, 1), (CellLook{U'a', 0, true, false, false}));
+  EXPECT_EQ(lookOf(Cell{'a', 0x4F}, Palette::kNone, 1), (CellLook{U'a', 0, true, false, true}));
+  EXPECT_EQ(lookOf(Cell{'a', 0x20}, Palette::kNone, 1), (CellLook{U'a', 0, false, false, true}));
+  EXPECT_EQ(lookOf(Cell{'a', 0x07}, Palette::kNone, 1), (CellLook{U'a', 0, false, false, true}));
+  // The colours themselves take no notice of it.
+  EXPECT_EQ(lookOf(Cell{'a', 0x4F}, Palette::kSixteen, 1), lookOf(Cell{'a', 0x4F}, Palette::kSixteen));
+
+  Screen screen;
+  EXPECT_EQ(commonBackgroundOf(screen), 0);
+  screen.setAttribute(0x17);
+  screen.clear();
+  screen.setAttribute(0x4F);
+  screen.write(std::string(1000, 'x'));
+  EXPECT_EQ(commonBackgroundOf(screen), 1);
+  screen.write(std::string(1000, 'x'));
+  EXPECT_EQ(commonBackgroundOf(screen), 4);
+}
+
 struct GlyphCase {
   std::uint8_t byte;
   char32_t glyph;
@@ -56,6 +80,33 @@ TEST(TerminalPresenter, CellsAreDrawnAsTheirCodePage437Glyphs) {
   };
   for (const GlyphCase& c : cases) {
     EXPECT_EQ(lookOf(Cell{c.byte, 7}, Palette::kSixteen).glyph, c.glyph) << +c.byte;
+  }
+}
+
+struct NoticeCase {
+  int columns;
+  int rows;
+  std::vector<std::string> lines;
+};
+
+TEST(TerminalPresenter, TheSizeNoticeFitsAnyWindow) {
+  const NoticeCase cases[] = {
+      {79, 25, {"Make the terminal at least 80 x 25 to see the screen (now 79 x 25)"}},
+      {60, 20, {"Make the terminal at least 80 x 25 to see the screen", "(now 60 x 20)"}},
+      {20, 6,
+       {"Make the terminal at", "least 80 x 25 to see", "the screen", "(now 20 x 6)"}},
+      {20, 3, {"Need 80 x 25, now", "20 x 3"}},
+      {12, 2, {"80 x 25", "now 12 x 2"}},
+      {12, 1, {"80 x 25"}},
+      {5, 1, {"80 x "}},
+      {0, 0, {}},
+  };
+  for (const NoticeCase& c : cases) {
+    std::vector<std::string> lines = sizeNotice(c.columns, c.rows);
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    EXPECT_LE(lines.size(), static_cast<std::size_t>(c.rows));
+    for (const std::string& line : lines) EXPECT_LE(line.size(), static_cast<std::size_t>(c.columns));
+    EXPECT_EQ(lines, c.lines);
   }
 }
 

@@ -196,5 +196,22 @@ TEST(VestropeProgram, RefusesAnInvalidStateFile) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.sta", "err"}));
 }
 
+TEST(VestropeProgram, RefusesToStartWithoutATerminal) {
+  const char* bin = std::getenv("VESTROPE_BIN");
+  if (bin == nullptr) GTEST_SKIP() << "VESTROPE_BIN is not set";
+  TempDir dir;
+  const std::filesystem::path state = dir / "SUITE.STA";
+  ASSERT_TRUE(writeStateFile(state, sampleSuiteState()));
+  const std::string text = readFile(state);
+  const std::string program = "'" + (std::filesystem::path(bin) / "vestrope").string() + "' '" +
+                              state.string() + "'";
+  const std::string err = " 2>'" + (dir / "err").string() + "'";
+  int status = std::system((program + " </dev/null >/dev/null" + err).c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(readFile(dir / "err"), "vestrope: standard input is not a terminal\n");
+  EXPECT_EQ(readFile(state), text);
+}
+
 }  // namespace
 }  // namespace vestrope

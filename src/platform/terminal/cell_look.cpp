@@ -34,7 +34,7 @@ int pairBackground(Palette palette, int pair) {
   return cursesColourOf(indexOf(palette, pair) / foregroundsOf(palette));
 }
 
-CellLook lookOf(Cell cell, Palette palette) {
+CellLook lookOf(Cell cell, Palette palette, int commonBackground) {
   CellLook look;
   look.glyph = glyphOf(cell.character);
   const int foreground = cell.attribute & 0x0F;
@@ -50,10 +50,24 @@ CellLook lookOf(Cell cell, Palette palette) {
       break;
     case Palette::kNone:
       look.bold = (foreground & 8) != 0;
-      look.reverse = background != 0;
+      look.reverse = background != commonBackground;
       break;
   }
   return look;
+}
+
+int commonBackgroundOf(const Screen& screen) {
+  int counts[8] = {};
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      ++counts[(screen.cell(row, column).attribute >> 4) & 0x07];
+    }
+  }
+  int common = 0;
+  for (int background = 1; background < 8; ++background) {
+    if (counts[background] > counts[common]) common = background;
+  }
+  return common;
 }
 
 }  // namespace vestrope::platform

@@ -13,7 +13,8 @@ enum class Palette {
   kSixteen,
   // 8 colours: the bright half of the foregrounds drawn bold.
   kEight,
-  // No colours: a coloured background drawn in reverse video.
+  // No colours: a background other than the screen's common one drawn in
+  // reverse video, so that fields stand out from the text around them.
   kNone,
 };
 
@@ -40,6 +41,11 @@ int pairCount(Palette palette);
 int pairForeground(Palette palette, int pair);
 int pairBackground(Palette palette, int pair);
 
-CellLook lookOf(Cell cell, Palette palette);
+// `commonBackground` (0-7) is the background most of the screen has; it
+// matters only without colours.
+CellLook lookOf(Cell cell, Palette palette, int commonBackground = 0);
+
+// The background most cells of the screen have (the lowest of equals).
+int commonBackgroundOf(const Screen& screen);
 
 }  // namespace vestrope::platform

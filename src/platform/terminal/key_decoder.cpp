@@ -49,6 +49,24 @@ constexpr std::array kNamedKeys = {
     NamedKey{"KEY_ENTER", Key::character(keys::kEnter)},
 };
 
+// The old keyboard's rows as its scan codes run: Alt with a letter gives
+// the letter key's scan code, Alt with a digit 120 onwards from 1 to 0.
+constexpr std::string_view kAltRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+constexpr std::uint8_t kAltRowStarts[] = {16, 30, 44};
+constexpr std::string_view kAltDigits = "1234567890";
+constexpr std::uint8_t kAltDigitStart = 120;
+
+constexpr FunctionKeySequence kFallbackFunctionKeys[] = {
+    // xterm, the VT100's PF1-PF4 and VT220-style F5 onwards.
+    {"\033OP", 1}, {"\033OQ", 2}, {"\033OR", 3}, {"\033OS", 4},
+    {"\033[15~", 5}, {"\033[17~", 6}, {"\033[18~", 7}, {"\033[19~", 8},
+    {"\033[20~", 9}, {"\033[21~", 10},
+    // rxvt, PuTTY and older xterms number F1-F4 too.
+    {"\033[11~", 1}, {"\033[12~", 2}, {"\033[13~", 3}, {"\033[14~", 4},
+    // The Linux console's F1-F5.
+    {"\033[[A", 1}, {"\033[[B", 2}, {"\033[[C", 3}, {"\033[[D", 4}, {"\033[[E", 5},
+};
+
 }  // namespace
 
 Key keyOfName(std::string_view name) {
@@ -71,5 +89,22 @@ Key keyOfCharacter(char32_t character) {
   }
   return Key::scan(kUnknownScan);
 }
+
+Key keyOfAlt(char32_t character) {
+  if (character >= U'a' && character <= U'z') character -= U'a' - U'A';
+  for (std::size_t row = 0; row < std::size(kAltRows); ++row) {
+    const std::size_t at = kAltRows[row].find(static_cast<char>(character));
+    if (character < 0x80 && at != std::string_view::npos) {
+      return Key::scan(static_cast<std::uint8_t>(kAltRowStarts[row] + at));
+    }
+  }
+  const std::size_t digit = kAltDigits.find(static_cast<char>(character));
+  if (character < 0x80 && digit != std::string_view::npos) {
+    return Key::scan(static_cast<std::uint8_t>(kAltDigitStart + digit));
+  }
+  return Key::scan(kUnknownScan);
+}
+
+std::span<const FunctionKeySequence> fallbackFunctionKeys() { return kFallbackFunctionKeys; }
 
 }  // namespace vestrope::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/machine.h"
@@ -20,5 +21,21 @@ Key keyOfName(std::string_view name);
 
 // The key for a character ncurses delivers (a Unicode code point).
 Key keyOfCharacter(char32_t character);
+
+// The key for Esc and `character` arriving together, as a terminal sends
+// Alt with a key: the old keyboard's scan code for Alt with a letter or a
+// digit, kUnknownScan for anything else. Either way one extended key,
+// never an Esc.
+Key keyOfAlt(char32_t character);
+
+// The function-key sequences the common terminals send (xterm and its
+// followers, rxvt, the Linux console, the VT100 and VT220 families), as
+// pairs of sequence and function-key number 1-10: defined where the
+// terminal's own entry lacks them, so that F-keys work whatever TERM says.
+struct FunctionKeySequence {
+  std::string_view sequence;
+  int number;
+};
+std::span<const FunctionKeySequence> fallbackFunctionKeys();
 
 }  // namespace vestrope::platform

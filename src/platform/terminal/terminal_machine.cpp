@@ -4,6 +4,7 @@
 #define NCURSES_NOMACROS 1
 #include <curses.h>
 #include <langinfo.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +28,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/signals.h"
 #include "platform/terminal/program_start.h"
+#include "platform/terminal/size_notice.h"
 
 // ncurses' own names that the code below must not meet as macros.
 #undef clear
@@ -51,22 +54,102 @@ constexpr const char* kDefaultBell = "\033[10]\033[11]";
 // A lone Esc is Esc after this long; the default waits a second.
 constexpr int kEscDelayMs = 25;
 
+constexpr std::size_t kKeysHeld = 15;
+
 // Codes for the key sequences defined here where the terminal's entry
 // lacks them; far above the codes ncurses hands out itself.
 constexpr int kOwnCtrlEnd = 0x7100;
 constexpr int kOwnOtherKey = 0x7101;
 constexpr int kOwnKeypadBase = 0x7200;
 
-extern "C" void onHangUp(int) { noteHangUp(); }
+// How long the program has, after a signal that ends it, to come to its
+// own end (the next key wait or poll gives up, the terminal is given back
+// on the way out); after that the terminal is given back from the signal
+// handler itself and the process ends.
+constexpr unsigned kEndingGraceSeconds = 2;
 
-// The xterm sequences for keys with Shift, Alt or Ctrl, which not every
-// terminfo entry names: Ctrl-End must arrive as Ctrl-End, and the others
-// as one refused key rather than as Esc and a run of characters.
+constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGINT};
+
+// What gives the terminal back from a signal handler: the bytes of
+// endwin's capabilities and the terminal modes of before, prepared while
+// the terminal is taken, since nothing can be looked up in a handler.
+struct Rescue {
+  char bytes[512] = {};
+  std::size_t length = 0;
+  int outputFd = -1;
+  int inputFd = -1;
+  termios shellModes{};
+  bool haveShellModes = false;
+};
+Rescue rescue;
+volatile std::sig_atomic_t rescueReady = 0;
+
+[[noreturn]] void rescueAndEnd() noexcept {
+  if (rescueReady != 0) {
+    if (rescue.length > 0) {
+      const ssize_t written = ::write(rescue.outputFd, rescue.bytes, rescue.length);
+      (void)written;
+    }
+    if (rescue.haveShellModes) ::tcsetattr(rescue.inputFd, TCSANOW, &rescue.shellModes);
+  }
+  const int signal = endingSignal();
+  if (signal == SIGTERM || signal == SIGINT) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  ::_exit(1);
+}
+
+extern "C" void onGraceOver(int) { rescueAndEnd(); }
+
+extern "C" void onEndingSignal(int signal) {
+  // A second one does not wait for the program any longer.
+  if (hangUpNoted()) rescueAndEnd();
+  noteEndingSignal(signal);
+  ::alarm(kEndingGraceSeconds);
+}
+
+// A capability's bytes without their padding ("$<5>"), which only tputs
+// understands.
+void appendCapability(Rescue& into, const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (c[0] == '$' && c[1] == '<') {
+      const char* end = std::strchr(c, '>');
+      if (end != nullptr) {
+        c = end;
+        continue;
+      }
+    }
+    if (into.length < sizeof into.bytes) into.bytes[into.length++] = *c;
+  }
+}
+
+void prepareRescue(std::FILE* output, std::FILE* input, bool haveShellModes,
+                   const termios& shellModes) {
+  rescueReady = 0;
+  rescue = Rescue{};
+  rescue.outputFd = fileno(output);
+  rescue.inputFd = fileno(input);
+  rescue.shellModes = shellModes;
+  rescue.haveShellModes = haveShellModes;
+  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) appendCapability(rescue, name);
+  rescueReady = 1;
+}
+
+// The common terminals' F-keys, and the xterm sequences for keys with
+// Shift, Alt or Ctrl, which not every terminfo entry names: Ctrl-End must
+// arrive as Ctrl-End, and the others as one refused key rather than as Esc
+// and a run of characters.
 void defineModifiedKeys(std::unordered_map<int, std::string>& names,
                         std::unordered_map<int, char32_t>& keypad) {
   auto define = [&](const std::string& sequence, int code) {
     if (key_defined(sequence.c_str()) == 0) define_key(sequence.c_str(), code);
   };
+  for (const FunctionKeySequence& key : fallbackFunctionKeys()) {
+    define(std::string(key.sequence), KEY_F0 + key.number);
+  }
   names[kOwnCtrlEnd] = "kEND5";
   names[kOwnOtherKey] = "";
   define("\033[1;5F", kOwnCtrlEnd);
@@ -107,6 +190,8 @@ class TerminalMachine final : public Machine, private ScreenObserver {
   bool open(std::FILE* output, std::FILE* input, const char* terminalType) {
     chooseLocale();
     output_ = output;
+    termios shellModes{};
+    const bool haveShellModes = ::tcgetattr(fileno(input), &shellModes) == 0;
     terminal_ = newterm(terminalType, output, input);
     if (terminal_ == nullptr) return false;
     set_term(terminal_);
@@ -121,12 +206,20 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     chooseColours();
 
     clearHangUp();
+    prepareRescue(output, input, haveShellModes, shellModes);
     struct sigaction action {};
-    action.sa_handler = onHangUp;
+    action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
+    for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
     // No SA_RESTART: a hang-up must end the wait for a key.
     action.sa_flags = 0;
-    sigaction(SIGHUP, &action, &oldHangUp_);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      sigaction(kEndingSignals[i], &action, &oldEndingActions_[i]);
+    }
+    struct sigaction grace {};
+    grace.sa_handler = onGraceOver;
+    sigemptyset(&grace.sa_mask);
+    sigaction(SIGALRM, &grace, &oldGraceAction_);
 
     screen().setObserver(this);
     opened_ = true;
@@ -137,7 +230,16 @@ class TerminalMachine final : public Machine, private ScreenObserver {
   ~TerminalMachine() override {
     screen().setObserver(nullptr);
     if (terminal_ == nullptr) return;
-    if (opened_) sigaction(SIGHUP, &oldHangUp_, nullptr);
+    if (opened_) {
+      // The terminal is given back just below; what remains of the way
+      // out is short.
+      ::alarm(0);
+      rescueReady = 0;
+      for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        sigaction(kEndingSignals[i], &oldEndingActions_[i], nullptr);
+      }
+      sigaction(SIGALRM, &oldGraceAction_, nullptr);
+    }
     // The console's own bell again for whatever runs next.
     if (bellChanged_) sendDirect(kDefaultBell);
     endwin();
@@ -183,6 +285,9 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    // A program told to end starts no other.
+    if (hangUpNoted()) return false;
+
     present();
     if (bellChanged_) sendDirect(kDefaultBell);
     bellChanged_ = false;
@@ -201,6 +306,23 @@ class TerminalMachine final : public Machine, private ScreenObserver {
  protected:
   std::optional<Key> readKey(bool wait) override {
     if (dirty() && (wait || due())) present();
+    for (;;) {
+      // Keys pressed while the window is too small to show the screen
+      // wait, in their order, until it shows again: nothing happens that
+      // the user cannot see.
+      if (fitted_ && !keys_.empty()) {
+        const Key key = keys_.front();
+        keys_.pop_front();
+        return key;
+      }
+      if (!readTerminal(wait)) return std::nullopt;
+    }
+  }
+
+ private:
+  // Takes what the terminal sends next into keys_, or shows the screen
+  // anew after a resize. False when a poll finds nothing.
+  bool readTerminal(bool wait) {
     wtimeout(stdscr, wait ? -1 : 0);
     for (;;) {
       wint_t character = 0;
@@ -208,25 +330,120 @@ class TerminalMachine final : public Machine, private ScreenObserver {
       const int result = wget_wch(stdscr, &character);
       if (hangUpNoted()) throw KeyboardClosed("the terminal has hung up");
       if (result == ERR) {
-        if (!wait) return std::nullopt;
+        if (!wait) return false;
         if (errno == EINTR) continue;
         throw KeyboardClosed("the keyboard has closed");
       }
       if (result == KEY_CODE_YES) {
-        if (character == KEY_RESIZE) {
-          present();
-          continue;
-        }
         if (character == KEY_MOUSE) continue;
-        auto keypad = keypadCharacters_.find(static_cast<int>(character));
-        if (keypad != keypadCharacters_.end()) return keyOfCharacter(keypad->second);
-        return keyOfName(nameOfCode(static_cast<int>(character)));
+        takeCode(character);
+      } else if (character == keys::kEsc) {
+        takeEsc();
+      } else {
+        hold(keyOfCharacter(static_cast<char32_t>(character)));
       }
-      return keyOfCharacter(static_cast<char32_t>(character));
+      return true;
     }
   }
 
- private:
+  void takeCode(wint_t code) {
+    if (code == KEY_RESIZE) {
+      present();
+      return;
+    }
+    if (code == KEY_MOUSE) return;
+    auto keypad = keypadCharacters_.find(static_cast<int>(code));
+    if (keypad != keypadCharacters_.end()) {
+      hold(keyOfCharacter(keypad->second));
+    } else {
+      hold(keyOfName(nameOfCode(static_cast<int>(code))));
+    }
+  }
+
+  // ncurses gives Esc by itself when what follows it is no key it knows,
+  // and the characters after it one by one. Whatever already follows the
+  // Esc (it came in the same read) makes one key with it: a terminal's Alt
+  // with a character, or a sequence no entry names (Alt with an arrow
+  // key), which is refused as a whole rather than read as Esc and a run of
+  // characters.
+  void takeEsc() {
+    wtimeout(stdscr, 0);
+    wint_t next = 0;
+    const int result = wget_wch(stdscr, &next);
+    if (result == ERR) {
+      hold(Key::character(keys::kEsc));
+    } else if (result == KEY_CODE_YES) {
+      if (next == KEY_RESIZE) {
+        hold(Key::character(keys::kEsc));
+        present();
+      } else {
+        hold(Key::scan(kUnknownScan));
+      }
+    } else if (next == keys::kEsc) {
+      hold(Key::scan(kUnknownScan));
+      wint_t after = 0;
+      const int more = wget_wch(stdscr, &after);
+      if (more == OK && (after == U'[' || after == U'O')) {
+        skipSequenceRest(after == U'O');
+      } else if (more != ERR) {
+        putBack(more, after);
+      }
+    } else if (next == U'[') {
+      hold(Key::scan(kUnknownScan));
+      skipSequenceRest(false);
+    } else if (next == U'O') {
+      takeAfterEscO();
+    } else {
+      hold(keyOfAlt(static_cast<char32_t>(next)));
+    }
+  }
+
+  // The parameters and the final character of a control sequence (after
+  // Esc O only the final), as far as they have come.
+  void skipSequenceRest(bool finalOnly) {
+    for (;;) {
+      wint_t next = 0;
+      const int result = wget_wch(stdscr, &next);
+      if (result == ERR) return;
+      if (result != OK || next < 0x20 || next > 0x7E || (finalOnly && next < 0x40)) {
+        putBack(result, next);
+        return;
+      }
+      if (next >= 0x40) return;
+    }
+  }
+
+  // What was read past a sequence belongs to the next key.
+  void putBack(int result, wint_t code) {
+    if (result == KEY_CODE_YES) {
+      takeCode(code);
+    } else {
+      unget_wch(static_cast<wchar_t>(code));
+    }
+  }
+
+  // Esc O is Alt-O by itself and the start of a sequence with one more
+  // character.
+  void takeAfterEscO() {
+    wint_t next = 0;
+    const int result = wget_wch(stdscr, &next);
+    if (result == OK && next >= 0x40 && next <= 0x7E) {
+      hold(Key::scan(kUnknownScan));
+      return;
+    }
+    hold(keyOfAlt(U'O'));
+    if (result != ERR) putBack(result, next);
+  }
+
+  // The old keyboard held 15 keys and beeped at the next.
+  void hold(Key key) {
+    if (keys_.size() < kKeysHeld) {
+      keys_.push_back(key);
+    } else {
+      beep();
+    }
+  }
+
   void screenChanged() override {
     if (due()) present();
   }
@@ -278,17 +495,19 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     if (!fits || !fitted_) werase(stdscr);
     fitted_ = fits;
     if (!fits) {
-      std::string notice = "Make the terminal at least 80 x 25 to see the screen (now " +
-                           std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
-      mvwaddnstr(stdscr, 0, 0, notice.c_str(), COLS);
+      const std::vector<std::string> notice = sizeNotice(COLS, LINES);
+      for (std::size_t line = 0; line < notice.size(); ++line) {
+        mvwaddnstr(stdscr, static_cast<int>(line), 0, notice[line].c_str(), COLS);
+      }
       setCursor(false);
       wnoutrefresh(stdscr);
       doupdate();
       return;
     }
+    const int common = palette_ == Palette::kNone ? commonBackgroundOf(screen()) : 0;
     for (int row = 1; row <= Screen::kRows; ++row) {
       for (int column = 1; column <= Screen::kColumns; ++column) {
-        draw(row, column, lookOf(screen().cell(row, column), palette_));
+        draw(row, column, lookOf(screen().cell(row, column), palette_, common));
       }
     }
     if (screen().cursorVisible()) {
@@ -323,7 +542,8 @@ class TerminalMachine final : public Machine, private ScreenObserver {
   bool opened_ = false;
   bool linuxConsole_ = false;
   bool bellChanged_ = false;
-  struct sigaction oldHangUp_ {};
+  struct sigaction oldEndingActions_[std::size(kEndingSignals)] {};
+  struct sigaction oldGraceAction_ {};
   Palette palette_ = Palette::kNone;
   std::unordered_map<int, std::string> ownKeyNames_;
   std::unordered_map<int, char32_t> keypadCharacters_;
@@ -331,6 +551,7 @@ class TerminalMachine final : public Machine, private ScreenObserver {
   Clock::time_point lastPresent_{};
   bool fitted_ = false;
   std::optional<bool> cursorShown_;
+  std::deque<Key> keys_;
 };
 
 }  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vestrope::platform {
+
+// What a window of `columns` x `rows`, too small for the screen, shows in
+// its place: the size needed and the size now, wrapped to the window's
+// width and never more lines than it has (a shorter wording when the whole
+// one does not fit).
+std::vector<std::string> sizeNotice(int columns, int rows);
+
+}  // namespace vestrope::platform
