@@ -140,7 +140,8 @@ TEST_F(FilesTest, ChannelsGoToTheScreenPortsOrFiles) {
   Channel* lpt = files.openChannel("LPT1:");
   ASSERT_NE(lpt, nullptr);
   EXPECT_TRUE(lpt->send("\x1b@hello\r\n"));
-  EXPECT_EQ(get("printer.out"), "\x1b@hello\r\n");
+  // Paper piles up on a printer: a port mapped to a file is appended to.
+  EXPECT_EQ(get("printer.out"), "old contents\x1b@hello\r\n");
 
   FileError error = FileError::none;
   EXPECT_EQ(files.openChannel("LPT2:", &error), nullptr);
