@@ -39,6 +39,24 @@ ExportFlags fixExportFlags(std::int16_t exportOptions, bool indexOrder, bool use
 void bumpCounter(Context& ctx, int k, int amount) {
   std::int16_t& counter = ctx.exportCounters[static_cast<std::size_t>(k)];
   counter = static_cast<std::int16_t>(std::min<int>(counter + amount, kCounterLimit));
+  paintCounter(ctx, k);
+}
+
+void setCounter(Context& ctx, int k, std::int16_t value) {
+  std::int16_t& counter = ctx.exportCounters[static_cast<std::size_t>(k)];
+  if (counter == value) return;
+  counter = value;
+  if (value > 0) {
+    paintCounter(ctx, k);
+  } else {
+    // As before its first count.
+    setRole(ctx, roleNormal);
+    writeAt(ctx, kCounterRow + k, kCounterColumn, "     ");
+  }
+}
+
+void paintCounter(Context& ctx, int k) {
+  const std::int16_t counter = ctx.exportCounters[static_cast<std::size_t>(k)];
   char field[5];
   int value = counter < 0 ? 0 : counter;
   for (int i = 4; i >= 0; --i) {

@@ -33,6 +33,10 @@ enum class ExportFault { none, nameFile, addressFile, miscFile, indexFile, expor
 // Adds `amount` to export counter k and repaints it beside option k of the
 // options box (row 14+k, columns 43 to 47). A counter stops at 32767.
 void bumpCounter(Context& ctx, int k, int amount = 1);
+// Sets export counter k back to `value` (a count of lines that never
+// reached the file is taken back); 0 shows as blanks again.
+void setCounter(Context& ctx, int k, std::int16_t value);
+void paintCounter(Context& ctx, int k);
 
 // Turns one person into one line of the MailMerge export file, or into
 // nothing when the person is folded into the spouse's couple line.

@@ -1,7 +1,11 @@
 #include "export/export_run.h"
 
+#include <sys/stat.h>
+
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <string>
 
@@ -23,30 +27,48 @@ constexpr int kLastColumn = 78;
 
 std::string digitsOf(std::int32_t n) { return std::to_string(n < 0 ? -std::int64_t{n} : n); }
 
-// True when the export file's name stands for one of the database files,
-// under whatever name or link.
-bool isDatabaseFile(Context& ctx, const std::filesystem::path& path) {
-  for (int slot : {slot::kName, slot::kAddress, slot::kMisc, slot::kIndex, slot::kSelect}) {
-    std::error_code ec;
-    std::filesystem::path other = ctx.files.resolve(db::heldFileName(ctx, slot));
-    if (!other.empty() && std::filesystem::equivalent(path, other, ec)) return true;
+// The same file: the same device and inode when both are there; for a
+// file not there yet, the same path once links and dots are resolved.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat first {};
+  struct stat second {};
+  const bool firstThere = ::stat(a.c_str(), &first) == 0;
+  const bool secondThere = ::stat(b.c_str(), &second) == 0;
+  if (firstThere && secondThere) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  if (firstThere || secondThere) return false;
+  std::error_code ec;
+  std::filesystem::path x = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
+  std::filesystem::path y = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
+  return !ec && x == y;
+}
+
+// True when the export would land on a file the suite needs: one of the
+// database files, the suite state the program was started with, or the
+// printer set-up table, under whatever name or link.
+bool isSuiteFile(Context& ctx, const std::filesystem::path& path) {
+  for (int slot : {slot::kName, slot::kAddress, slot::kMisc, slot::kIndex, slot::kSelect,
+                   slot::kSetupTable}) {
+    if (sameFile(path, ctx.files.resolve(db::heldFileName(ctx, slot)))) return true;
   }
-  return false;
+  return sameFile(path, ctx.statePath);
 }
 
 platform::TextWriter* openExportFile(Context& ctx) {
   const std::string name = db::heldFileName(ctx, slot::kExport);
-  const std::filesystem::path path = ctx.files.resolve(name);
-  // No export may destroy a database file: the NAME, ADDRESS and MISC
+  const std::filesystem::path path = ctx.files.outputPath(name);
+  // No export may destroy a file of the suite: the NAME, ADDRESS and MISC
   // files are open here, and the file table refuses to delete or empty
-  // them; the INDEX and SELECT work files are refused here as well. Only
-  // a file is deleted; a device name is written to as it is, as the old
-  // machine could never delete one.
+  // them; the INDEX and SELECT work files, the state and the set-up table
+  // are refused here as well. Only a file is deleted; a device (a port
+  // name goes to the printer, as on the old machine) is written to as it
+  // is, and a FIFO or socket is refused by the file table.
   platform::TextWriter* out = nullptr;
-  if (!isDatabaseFile(ctx, path)) {
+  if (!isSuiteFile(ctx, path)) {
     std::error_code ec;
     std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
-    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
+    if (!platform::isPortName(name) &&
+        (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)))
       ctx.files.remove(name);
     out = ctx.files.createText(name);
   }
@@ -138,7 +160,7 @@ void showFault(Context& ctx, const db::Database& db, const platform::TextWriter&
   text += std::string(platform::trimName(faultFileName(ctx, fault)));
   int err = faultErrno(db, out, fault);
   text += " (";
-  text += err != 0 ? std::strerror(err) : "I/O error";
+  text += err == ETIMEDOUT ? "device timeout" : err != 0 ? std::strerror(err) : "I/O error";
   text += ")...";
   if (text.size() > kLastColumn) text.resize(kLastColumn);
   int column = static_cast<int>((kLastColumn - text.size()) / 2) + 1;
@@ -148,11 +170,44 @@ void showFault(Context& ctx, const db::Database& db, const platform::TextWriter&
   ctx.machine.waitKey();
 }
 
+// Where each line written so far ends in the file, with the counters
+// after it: after a failed write the file is cut back to its whole lines
+// and the counters count only what those lines hold. Only the lines not
+// yet known to be in the file are kept, with the last one that is.
+class LineMarks {
+ public:
+  explicit LineMarks(const Context& ctx) { marks_.push_back({0, ctx.exportCounters}); }
+
+  void add(const Context& ctx, std::uint64_t end, std::uint64_t inFile) {
+    marks_.push_back({end, ctx.exportCounters});
+    while (marks_.size() >= 2 && marks_[1].end <= inFile) marks_.pop_front();
+  }
+
+  void keepWholeLines(Context& ctx, platform::TextWriter& out) const {
+    const std::uint64_t inFile = out.bytesWritten();
+    const Mark* kept = &marks_.front();
+    for (const Mark& mark : marks_)
+      if (mark.end <= inFile) kept = &mark;
+    // A device keeps what it was sent; a file loses its cut-off line.
+    if (kept->end < inFile) out.cutTo(kept->end);
+    for (int k = 0; k < static_cast<int>(kept->counters.size()); ++k)
+      setCounter(ctx, k, kept->counters[static_cast<std::size_t>(k)]);
+  }
+
+ private:
+  struct Mark {
+    std::uint64_t end;
+    std::array<std::int16_t, 10> counters;
+  };
+  std::deque<Mark> marks_;
+};
+
 // The loop over the persons; the first failure ends it.
 ExportFault exportPersons(Context& ctx, db::Database& db, const ExportFlags& flags, bool indexOrder,
-                          platform::TextWriter& out) {
+                          platform::TextWriter& out, LineMarks& marks) {
   ExportLineWriter writer(ctx, db, flags);
   const std::int32_t n = db.personCount;
+  std::uint64_t offered = 0;
   for (std::int32_t s = 1; s <= n; ++s) {
     std::int32_t personId = s;
     if (indexOrder) {
@@ -167,8 +222,14 @@ ExportFault exportPersons(Context& ctx, db::Database& db, const ExportFlags& fla
       if (!person.ok) return ExportFault::nameFile;
       // A person the NAME file does not hold has nothing to export.
       if (person.present) {
-        ExportFault fault = writer.writeExportLine(person.record, out);
-        if (fault != ExportFault::none) return fault;
+        ExportLineWriter::Outcome outcome = writer.buildExportLine(person.record);
+        if (outcome == ExportLineWriter::Outcome::fault) return writer.fault();
+        if (outcome == ExportLineWriter::Outcome::line) {
+          if (!out.write(writer.line())) return ExportFault::exportFile;
+          writer.countLine();
+          offered += writer.line().size();
+          marks.add(ctx, offered, out.bytesWritten());
+        }
       }
     }
     if (std::optional<platform::Key> key = ctx.machine.pollKey()) {
@@ -180,9 +241,10 @@ ExportFault exportPersons(Context& ctx, db::Database& db, const ExportFlags& fla
       }
     }
   }
-  // Anything still buffered goes out now, so that a full disk is known
-  // before the run is reported finished.
-  return out.flush() ? ExportFault::none : ExportFault::exportFile;
+  // Anything still buffered goes out now, and the file is closed with its
+  // result, so that a full disk (or a file system that reports a failed
+  // write only at the close) is known before the run is reported finished.
+  return out.close() ? ExportFault::none : ExportFault::exportFile;
 }
 
 void resetCounters(Context& ctx) {
@@ -232,14 +294,17 @@ void createMailMergeFile(Context& ctx) {
     const ExportFlags flags = fixExportFlags(ctx.exportOptions, indexOrder, db.useHusbandSurname);
     setRole(ctx, roleNormal);
     showStatusMessage(ctx, 27, "Exporting Data at " + timeOfDay(ctx));
-    ExportFault fault = exportPersons(ctx, db, flags, indexOrder, *out);
+    LineMarks marks(ctx);
+    ExportFault fault = exportPersons(ctx, db, flags, indexOrder, *out, marks);
     if (fault == ExportFault::none) {
       setRole(ctx, roleNormal);
       showStatusMessage(ctx, 29, "Export Finished at " + timeOfDay(ctx) + "...");
       ctx.machine.waitKey();
     } else {
-      // The complete lines before a read error are kept.
-      if (fault != ExportFault::exportFile) out->flush();
+      // The complete lines before a read error are kept; whatever the
+      // fault, the file ends at the end of a line.
+      if (fault != ExportFault::exportFile) out->close();
+      if (out->failed()) marks.keepWholeLines(ctx, *out);
       showFault(ctx, db, *out, fault);
     }
     resetCounters(ctx);

@@ -61,6 +61,9 @@ const std::string& printerString(const Context& ctx, int element) {
 
 bool openListDevice(Context& ctx, Listing& listing) {
   showStatusMessage(ctx, 31, "Opening file " + listing.listDevice);
+  // The open and the start strings may keep the program waiting on the
+  // device: the user sees what it is waiting on.
+  ctx.machine.showScreen();
 
   // An earlier attempt opened the channel and then failed on the start
   // strings: it is closed before the channel is opened again.

@@ -1,14 +1,19 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+#include "platform/signals.h"
 
 namespace vestrope::platform {
 
@@ -34,17 +39,83 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-bool isPortName(std::string_view name) {
-  std::string u = upper(name);
-  return u == "LPT1:" || u == "LPT2:" || u == "COM1:" || u == "COM2:";
+// A wait on a device is cut into slices, so that a hang-up noted just
+// before a slice starts is seen within one slice.
+constexpr int kPollSliceMs = 200;
+
+int deviceTimeoutMs() {
+  const char* text = std::getenv(kDeviceTimeoutVariable);
+  if (text == nullptr || *text == '\0') return kDeviceTimeoutMs;
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value <= 0 || value > 24L * 60 * 60 * 1000) return kDeviceTimeoutMs;
+  return static_cast<int>(value);
 }
 
-bool writeAll(int fd, std::string_view bytes, int& err, std::size_t* written = nullptr) {
+using Clock = std::chrono::steady_clock;
+
+// Waits until the device takes bytes again, at most until `deadline`.
+// False, with the reason in err, on the timeout or a hang-up; `broken` is
+// set when the device reports an error or hang-up of its own, which the
+// next write then names.
+bool waitWritable(int fd, Clock::time_point deadline, int& err, bool& broken) {
+  for (;;) {
+    if (hangUpNoted()) {
+      err = EINTR;
+      return false;
+    }
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      err = ETIMEDOUT;
+      return false;
+    }
+    pollfd target{fd, POLLOUT, 0};
+    int n = ::poll(&target, 1, static_cast<int>(std::min<long long>(left, kPollSliceMs)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    if (n == 0) continue;
+    if ((target.revents & POLLNVAL) != 0) {
+      err = EBADF;
+      return false;
+    }
+    broken = (target.revents & POLLOUT) == 0;
+    return true;
+  }
+}
+
+// Writes all of `bytes`. A device that takes no bytes is waited on with
+// poll (its descriptor is non-blocking), for at most the device timeout
+// without progress; a hang-up ends the wait and the retries at once.
+bool writeAll(int fd, std::string_view bytes, int& err, std::size_t* written,
+              const DeviceWait* wait) {
   if (written != nullptr) *written = 0;
+  const int timeoutMs = wait != nullptr ? wait->timeoutMs : kDeviceTimeoutMs;
+  Clock::time_point lastProgress = Clock::now();
+  bool shown = false;
+  bool broken = false;
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        if (!hangUpNoted()) continue;
+        err = EINTR;
+        return false;
+      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (broken) {
+          err = EIO;
+          return false;
+        }
+        if (!shown && wait != nullptr && wait->beforeWait) wait->beforeWait();
+        shown = true;
+        if (!waitWritable(fd, lastProgress + std::chrono::milliseconds(timeoutMs), err, broken))
+          return false;
+        continue;
+      }
       err = errno;
       return false;
     }
@@ -54,6 +125,8 @@ bool writeAll(int fd, std::string_view bytes, int& err, std::size_t* written = n
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
     if (written != nullptr) *written += static_cast<std::size_t>(n);
+    lastProgress = Clock::now();
+    broken = false;
   }
   return true;
 }
@@ -63,6 +136,11 @@ bool writeAll(int fd, std::string_view bytes, int& err, std::size_t* written = n
 std::string_view trimName(std::string_view name) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   return name;
+}
+
+bool isPortName(std::string_view name) {
+  std::string u = upper(trimName(name));
+  return u == "LPT1:" || u == "LPT2:" || u == "COM1:" || u == "COM2:";
 }
 
 DeviceMap defaultDevices() {
@@ -178,15 +256,27 @@ bool TextReader::readLine(std::string& line) {
 
 // ---- TextWriter ----
 
-TextWriter::TextWriter(int fd) : fd_(fd) { buffer_.reserve(kTextBuffer); }
+TextWriter::TextWriter(int fd, const DeviceWait* wait) : fd_(fd), wait_(wait) {
+  buffer_.reserve(kTextBuffer);
+  // A file appended to (a port mapped to a file) is cut back only to its
+  // own part.
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode))
+    base_ = static_cast<std::uint64_t>(info.st_size);
+}
 
 TextWriter::~TextWriter() {
+  if (fd_ < 0) return;
   flush();
   ::close(fd_);
 }
 
 bool TextWriter::write(std::string_view bytes) {
   if (errno_ != 0) return false;
+  if (fd_ < 0) {
+    errno_ = EBADF;
+    return false;
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kTextBuffer) return flush();
   return true;
@@ -194,10 +284,39 @@ bool TextWriter::write(std::string_view bytes) {
 
 bool TextWriter::flush() {
   if (errno_ != 0) return false;
+  if (fd_ < 0) {
+    errno_ = EBADF;
+    return false;
+  }
   if (buffer_.empty()) return true;
-  bool ok = writeAll(fd_, buffer_, errno_);
+  std::size_t sent = 0;
+  bool ok = writeAll(fd_, buffer_, errno_, &sent, wait_);
+  written_ += sent;
   buffer_.clear();
   return ok;
+}
+
+bool TextWriter::close() {
+  if (fd_ < 0) {
+    if (errno_ == 0) errno_ = EBADF;
+    return false;
+  }
+  // After a failed write the file stays open, so that it can still be cut
+  // back; the table closes it.
+  if (!flush()) return false;
+  const int result = ::close(fd_);
+  fd_ = -1;
+  if (result != 0) {
+    errno_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool TextWriter::cutTo(std::uint64_t length) {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return ::ftruncate(fd_, static_cast<off_t>(base_ + length)) == 0;
 }
 
 // ---- Channel ----
@@ -220,23 +339,18 @@ bool Channel::send(std::string_view bytes) {
     sent_ = bytes.size();
     return true;
   }
-  return writeAll(fd_, bytes, errno_, &sent_);
+  return writeAll(fd_, bytes, errno_, &sent_, wait_);
 }
 
 // ---- FileTable ----
 
-FileTable::FileTable(Screen& screen, DeviceMap devices, std::filesystem::path directory)
-    : screen_(screen), devices_(std::move(devices)), directory_(std::move(directory)) {
-  for (auto& [name, path] : defaultDevices()) devices_.try_emplace(name, path);
-}
+namespace {
 
-FileTable::~FileTable() { closeAll(); }
-
-std::filesystem::path FileTable::resolve(std::string_view name) const {
+std::filesystem::path resolveIn(const std::filesystem::path& directory, std::string_view name) {
   namespace fs = std::filesystem;
   fs::path given{std::string(trimName(name))};
   if (given.empty()) return given;
-  fs::path base = given.is_absolute() || directory_.empty() ? fs::path() : directory_;
+  fs::path base = given.is_absolute() || directory.empty() ? fs::path() : directory;
   fs::path full = base / given;
   std::error_code ec;
   if (fs::exists(full, ec)) return full;
@@ -264,19 +378,48 @@ std::filesystem::path FileTable::resolve(std::string_view name) const {
   return built;
 }
 
+}  // namespace
+
+FileTable::FileTable(Screen& screen, DeviceMap devices, std::filesystem::path directory,
+                     std::filesystem::path deviceDirectory)
+    : screen_(screen),
+      devices_(std::move(devices)),
+      directory_(std::move(directory)),
+      deviceDirectory_(std::move(deviceDirectory)) {
+  for (auto& [name, path] : defaultDevices()) devices_.try_emplace(name, path);
+  wait_.timeoutMs = deviceTimeoutMs();
+}
+
+FileTable::~FileTable() { closeAll(); }
+
+std::filesystem::path FileTable::resolve(std::string_view name) const {
+  return resolveIn(directory_, name);
+}
+
+std::filesystem::path FileTable::devicePath(std::string_view port) const {
+  auto found = devices_.find(upper(trimName(port)));
+  if (found == devices_.end()) return {};
+  return resolveIn(deviceDirectory_.empty() ? directory_ : deviceDirectory_, found->second);
+}
+
+std::filesystem::path FileTable::outputPath(std::string_view name) const {
+  return isPortName(name) ? devicePath(name) : resolve(name);
+}
+
 FileError FileTable::fail(FileError* error, FileError value, int err) {
   errno_ = err;
   if (error != nullptr) *error = value;
   return value;
 }
 
-int FileTable::openFd(std::string_view name, int flags, FileError* error) {
-  std::filesystem::path path = resolve(name);
+// Never waits: a FIFO without its other end fails at once (or, read,
+// opens at once) instead of blocking the program.
+int FileTable::openFd(const std::filesystem::path& path, int flags, FileError* error) {
   if (path.empty()) {
     fail(error, FileError::missing, ENOENT);
     return -1;
   }
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) {
     int err = errno;
     fail(error, err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed, err);
@@ -292,16 +435,56 @@ int FileTable::openFd(std::string_view name, int flags, FileError* error) {
   return fd;
 }
 
+int FileTable::openInput(std::string_view name, FileError* error) {
+  if (isPortName(name)) {
+    fail(error, FileError::notFile, EINVAL);
+    return -1;
+  }
+  int fd = openFd(resolve(name), O_RDONLY, error);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    fail(error, FileError::notFile, EINVAL);
+    return -1;
+  }
+  return fd;
+}
+
+// A port is never created and never emptied; a file is created or
+// emptied, but never a device. `fileOnly` refuses a FIFO or socket too.
+int FileTable::openOutput(std::string_view name, bool fileOnly, FileError* error) {
+  const bool port = isPortName(name);
+  std::filesystem::path path = port ? devicePath(name) : resolve(name);
+  if (!port && !path.empty() && isOpenHere(path)) {
+    fail(error, FileError::busy, EBUSY);
+    return -1;
+  }
+  int fd = openFd(path, port ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT, error);
+  if (fd < 0) return -1;
+  auto refuse = [&](FileError value, int err) {
+    ::close(fd);
+    fail(error, value, err);
+    return -1;
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return refuse(FileError::failed, errno);
+  if (S_ISBLK(info.st_mode)) return refuse(FileError::notFile, EINVAL);
+  if (port) {
+    if (isOpenHere(info.st_dev, info.st_ino)) return refuse(FileError::busy, EBUSY);
+  } else if (S_ISREG(info.st_mode)) {
+    if (::ftruncate(fd, 0) != 0) return refuse(FileError::failed, errno);
+  } else if (fileOnly && !S_ISCHR(info.st_mode)) {
+    return refuse(FileError::notFile, EINVAL);
+  }
+  return fd;
+}
+
 bool FileTable::isOpenHere(std::uint64_t device, std::uint64_t inode) const {
   for (const Identity& id : identities_) {
     if (id.device == device && id.inode == inode) return true;
   }
   return false;
-}
-
-bool FileTable::isOpenHere(int fd) const {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 && isOpenHere(info.st_dev, info.st_ino);
 }
 
 bool FileTable::isOpenHere(const std::filesystem::path& path) const {
@@ -321,13 +504,13 @@ void FileTable::track(const void* file, int fd) {
 
 FileError FileTable::probe(std::string_view name) {
   FileError error = FileError::none;
-  int fd = openFd(name, O_RDONLY, &error);
+  int fd = openInput(name, &error);
   if (fd >= 0) ::close(fd);
   return error;
 }
 
 RecordFile* FileTable::openRecords(std::string_view name, int recordLength, FileError* error) {
-  int fd = openFd(name, O_RDONLY, error);
+  int fd = openInput(name, error);
   if (fd < 0) return nullptr;
   struct stat info {};
   ::fstat(fd, &info);
@@ -337,7 +520,7 @@ RecordFile* FileTable::openRecords(std::string_view name, int recordLength, File
 }
 
 TextReader* FileTable::openText(std::string_view name, FileError* error) {
-  int fd = openFd(name, O_RDONLY, error);
+  int fd = openInput(name, error);
   if (fd < 0) return nullptr;
   readers_.push_back(std::unique_ptr<TextReader>(new TextReader(fd)));
   track(readers_.back().get(), fd);
@@ -345,19 +528,15 @@ TextReader* FileTable::openText(std::string_view name, FileError* error) {
 }
 
 TextWriter* FileTable::createText(std::string_view name, FileError* error) {
-  std::filesystem::path path = resolve(name);
-  if (!path.empty() && isOpenHere(path)) {
-    fail(error, FileError::busy, EBUSY);
-    return nullptr;
-  }
-  int fd = openFd(name, O_WRONLY | O_CREAT | O_TRUNC, error);
+  int fd = openOutput(name, true, error);
   if (fd < 0) return nullptr;
-  writers_.push_back(std::unique_ptr<TextWriter>(new TextWriter(fd)));
+  writers_.push_back(std::unique_ptr<TextWriter>(new TextWriter(fd, &wait_)));
   track(writers_.back().get(), fd);
   return writers_.back().get();
 }
 
 FileError FileTable::remove(std::string_view name) {
+  if (isPortName(name)) return fail(nullptr, FileError::notFile, EINVAL);
   std::filesystem::path path = resolve(name);
   if (path.empty()) return fail(nullptr, FileError::missing, ENOENT);
   if (isOpenHere(path)) return fail(nullptr, FileError::busy, EBUSY);
@@ -373,41 +552,15 @@ FileError FileTable::remove(std::string_view name) {
 }
 
 Channel* FileTable::openChannel(std::string_view device, FileError* error) {
-  std::string name(trimName(device));
-  if (equalsIgnoringCase(name, "SCRN:")) {
+  if (equalsIgnoringCase(trimName(device), "SCRN:")) {
     channels_.push_back(std::unique_ptr<Channel>(new Channel(&screen_)));
     track(channels_.back().get(), -1);
     if (error != nullptr) *error = FileError::none;
     return channels_.back().get();
   }
-  int fd = -1;
-  if (isPortName(name)) {
-    // A port is never created: a missing device is a printer that is not there.
-    std::string target = devices_.count(upper(name)) ? devices_.at(upper(name)) : std::string();
-    fd = openFd(target, O_WRONLY, error);
-    if (fd < 0) return nullptr;
-    if (isOpenHere(fd)) {
-      ::close(fd);
-      fail(error, FileError::busy, EBUSY);
-      return nullptr;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-      int err = errno;
-      ::close(fd);
-      fail(error, FileError::failed, err);
-      return nullptr;
-    }
-  } else {
-    std::filesystem::path path = resolve(name);
-    if (!path.empty() && isOpenHere(path)) {
-      fail(error, FileError::busy, EBUSY);
-      return nullptr;
-    }
-    fd = openFd(name, O_WRONLY | O_CREAT | O_TRUNC, error);
-    if (fd < 0) return nullptr;
-  }
-  channels_.push_back(std::unique_ptr<Channel>(new Channel(fd)));
+  int fd = openOutput(device, false, error);
+  if (fd < 0) return nullptr;
+  channels_.push_back(std::unique_ptr<Channel>(new Channel(fd, &wait_)));
   track(channels_.back().get(), fd);
   return channels_.back().get();
 }

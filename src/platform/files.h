@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -20,9 +21,23 @@ enum class FileError {
   missing,  // no such file or directory
   busy,     // this program has the file open: it cannot be deleted, emptied or re-created
   failed,   // any other failure of the system (permissions, a full disk, an I/O error)
+  notFile,  // not a file this program may use there (a FIFO, socket or device in place of a file)
 };
 
 class FileTable;
+
+// How long a device may take no bytes before a write to it fails with
+// ETIMEDOUT, as the old machine gave up on a printer that stayed busy.
+inline constexpr int kDeviceTimeoutMs = 20000;
+// Names a shorter (or longer) device timeout in milliseconds, for tests.
+inline constexpr const char* kDeviceTimeoutVariable = "VESTROPE_DEVICE_TIMEOUT_MS";
+
+// What a write does while a device takes no bytes: the hook lets the
+// screen be shown first, so the user sees what is being waited on.
+struct DeviceWait {
+  int timeoutMs = kDeviceTimeoutMs;
+  std::function<void()> beforeWait;
+};
 
 // A file of fixed-length records, read by record number (from 1). A
 // record past the end of the file reads as a full record of zero bytes,
@@ -99,15 +114,27 @@ class TextWriter {
   bool write(std::string_view bytes);
   // Hands the buffer to the system.
   bool flush();
+  // Flushes and closes the file, with the result of the close: some file
+  // systems report a failed write only there. Later calls fail. A file
+  // whose flush fails stays open until the table closes it.
+  bool close();
+  // The bytes that reached the file so far.
+  std::uint64_t bytesWritten() const { return written_; }
+  // Cuts a file back to its first `length` bytes; false for a device,
+  // which keeps what it was sent.
+  bool cutTo(std::uint64_t length);
   bool failed() const { return errno_ != 0; }
   int lastErrno() const { return errno_; }
 
  private:
   friend class FileTable;
-  explicit TextWriter(int fd);
+  TextWriter(int fd, const DeviceWait* wait);
 
   int fd_;
+  const DeviceWait* wait_;
   std::string buffer_;
+  std::uint64_t base_ = 0;
+  std::uint64_t written_ = 0;
   int errno_ = 0;
 };
 
@@ -132,11 +159,12 @@ class Channel {
 
  private:
   friend class FileTable;
-  explicit Channel(Screen* screen) : fd_(-1), screen_(screen) {}
-  explicit Channel(int fd) : fd_(fd), screen_(nullptr) {}
+  explicit Channel(Screen* screen) : fd_(-1), screen_(screen), wait_(nullptr) {}
+  Channel(int fd, const DeviceWait* wait) : fd_(fd), screen_(nullptr), wait_(wait) {}
 
   int fd_;
   Screen* screen_;
+  const DeviceWait* wait_;
   std::size_t sent_ = 0;
   int errno_ = 0;
 };
@@ -146,14 +174,23 @@ class Channel {
 using DeviceMap = std::map<std::string, std::string>;
 DeviceMap defaultDevices();
 
+// "LPT1:", "LPT2:", "COM1:", "COM2:", whatever the case of the letters
+// (trailing blanks aside).
+bool isPortName(std::string_view name);
+
 // The program's open files, in one table so that all can be closed at
 // once. Names follow the old machine's rules: blanks at the end of a name
 // are not part of it, an existing file is found whatever the case of its
 // letters, and a file that is open here cannot be deleted, emptied or
-// opened for output again.
+// opened for output again. Nothing here waits on a FIFO or a device for
+// good: files are opened without waiting, and a write to a device that
+// takes no bytes fails after the device timeout (or at once on a hang-up).
 class FileTable {
  public:
-  FileTable(Screen& screen, DeviceMap devices, std::filesystem::path directory = {});
+  // Relative device paths are taken in `deviceDirectory` (the state
+  // file's directory), or in `directory` when it is empty.
+  FileTable(Screen& screen, DeviceMap devices, std::filesystem::path directory = {},
+            std::filesystem::path deviceDirectory = {});
   ~FileTable();
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -162,19 +199,28 @@ class FileTable {
   // taken in the table's directory, an existing file found whatever the
   // case of its letters.
   std::filesystem::path resolve(std::string_view name) const;
+  // Where output to the name goes: for a port name the path the device
+  // map gives it, for any other name resolve(name).
+  std::filesystem::path outputPath(std::string_view name) const;
+
+  // Called before a write waits on a device that takes no bytes.
+  void setWaitHook(std::function<void()> hook) { wait_.beforeWait = std::move(hook); }
 
   // Opens the file for reading and closes it again: proves that it is
-  // there without ever creating it.
+  // there, and a regular file, without ever creating it.
   FileError probe(std::string_view name);
 
-  // Never creates a missing file.
+  // Regular files only; never creates a missing file; a port is never read.
   RecordFile* openRecords(std::string_view name, int recordLength, FileError* error = nullptr);
   TextReader* openText(std::string_view name, FileError* error = nullptr);
-  // Creates the file, or empties it when it exists.
+  // Creates the file, or empties it when it exists; a character device is
+  // written as it is, and a port name goes where the device map sends it.
+  // A FIFO or socket is refused (notFile).
   TextWriter* createText(std::string_view name, FileError* error = nullptr);
   FileError remove(std::string_view name);
   // "SCRN:" is the screen; "LPT1:", "LPT2:", "COM1:", "COM2:" go where
-  // the device map sends them; any other name is a file, created or
+  // the device map sends them (a regular file there is appended to, as
+  // paper piles up on a printer); any other name is a file, created or
   // emptied.
   Channel* openChannel(std::string_view device, FileError* error = nullptr);
 
@@ -187,9 +233,11 @@ class FileTable {
 
  private:
   bool isOpenHere(const std::filesystem::path& path) const;
-  bool isOpenHere(int fd) const;
   bool isOpenHere(std::uint64_t device, std::uint64_t inode) const;
-  int openFd(std::string_view name, int flags, FileError* error);
+  int openFd(const std::filesystem::path& path, int flags, FileError* error);
+  int openInput(std::string_view name, FileError* error);
+  int openOutput(std::string_view name, bool fileOnly, FileError* error);
+  std::filesystem::path devicePath(std::string_view port) const;
   void track(const void* file, int fd);
   void forget(const void* file);
   FileError fail(FileError* error, FileError value, int err);
@@ -197,6 +245,8 @@ class FileTable {
   Screen& screen_;
   DeviceMap devices_;
   std::filesystem::path directory_;
+  std::filesystem::path deviceDirectory_;
+  DeviceWait wait_;
   std::vector<std::unique_ptr<RecordFile>> records_;
   std::vector<std::unique_ptr<TextReader>> readers_;
   std::vector<std::unique_ptr<TextWriter>> writers_;

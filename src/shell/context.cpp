@@ -10,7 +10,12 @@ Context::Context(platform::Machine& machine, SuiteState state, std::filesystem::
       screen(machine.screen()),
       state(std::move(state)),
       statePath(std::move(statePath)),
-      files(machine.screen(), this->state.devices, std::move(directory)) {}
+      files(machine.screen(), this->state.devices, std::move(directory),
+            this->statePath.parent_path()) {
+  // What the user sees is brought up to date before a device keeps the
+  // program waiting.
+  files.setWaitHook([&machine] { machine.showScreen(); });
+}
 
 void initialiseWorkingValues(Context& ctx) {
   const SuiteState& s = ctx.state;

@@ -1,6 +1,9 @@
 #include "export/export_run.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include "export/export_fixture.h"
 #include "shell/colours.h"
 #include "shell/screen_means.h"
+#include "support/file_size_limit.h"
 
 namespace vestrope {
 namespace {
@@ -42,11 +46,16 @@ std::string statusAt(int column, std::string_view text) {
 
 class ExportRun : public ::testing::Test {
  protected:
-  void write(const testdb::TestDatabase& data, std::int16_t layoutVersion = 0) {
+  void write(const testdb::TestDatabase& data, std::int16_t layoutVersion = 0,
+             SuiteState state = testdb::databaseTestState(),
+             const std::filesystem::path& statePath = {}) {
     ASSERT_TRUE(testdb::writeDatabase(dir.path(), data, layoutVersion));
-    ctx = std::make_unique<Context>(machine, testdb::databaseTestState(), std::filesystem::path{},
-                                    dir.path());
+    ctx = std::make_unique<Context>(machine, std::move(state), statePath, dir.path());
     initialiseWorkingValues(*ctx);
+  }
+  void makeFifo(const std::string& name) {
+    std::filesystem::remove(dir / name);
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
   }
   void setExportName(std::string_view name) {
     ctx->state.fileNames[11] = FixedText(14);
@@ -264,6 +273,120 @@ TEST_F(ExportRun, PersonsTheNameFileDoesNotHoldGetNoLine) {
   const platform::Screen& finish = machine.atWaits.back();
   EXPECT_EQ(finish.text(11, 39, 40), "12345 of 12345 Records selected for expo");
   EXPECT_EQ(finish.characterAt(11, 79), 0xBA);
+}
+
+// Nobody ever writes into these FIFOs: the openers must not wait for a writer.
+TEST_F(ExportRun, ADatabaseFileThatIsAFifoIsAFileThatCannotBeOpened) {
+  write(family());
+  makeFifo("NAME.DAT");
+  machine.type("x");
+  run();
+  EXPECT_EQ(machine.keysLeft(), 0u);
+  EXPECT_EQ(machine.atWaits.back().text(25, 1, 78),
+            statusAt(25, "Unable to open file NAME.DAT      ..."));
+
+  std::filesystem::remove(dir / "NAME.DAT");
+  write(family());
+  makeFifo("INDEX.DAT");
+  machine.type("11 2");
+  keyAfterTheLoop();
+  run();
+  EXPECT_TRUE(shown(statusAt(23, "Unable to Open File INDEX.DAT     ...")));
+  EXPECT_EQ(exportedIds().size(), 16u);
+}
+
+TEST_F(ExportRun, AnExportFileThatIsAFifoIsRefusedWithOrWithoutAReader) {
+  write(family());
+  setExportName("OUT.PIPE");
+  makeFifo("OUT.PIPE");
+  machine.type("1 ");
+  run();
+  int reader = ::open((dir / "OUT.PIPE").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  machine.type("1 ");
+  run();
+  char byte = 0;
+  EXPECT_LE(::read(reader, &byte, 1), 0);
+  ::close(reader);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "OUT.PIPE"));
+  ASSERT_EQ(machine.atWaits.size(), 4u);
+  EXPECT_EQ(machine.atWaits[1].text(25, 1, 78), statusAt(23, "Unable to Open File OUT.PIPE      ..."));
+  EXPECT_EQ(machine.atWaits[3].text(25, 1, 78), statusAt(23, "Unable to Open File OUT.PIPE      ..."));
+}
+
+TEST_F(ExportRun, TheStateFileAndTheSetUpTableAreRefusedUnderAnyName) {
+  SuiteState state = testdb::databaseTestState();
+  state.devices["LPT2:"] = "suite.STA";  // relative to the state's directory
+  write(family(), 0, state, dir / "SUITE.STA");
+  ASSERT_TRUE(testdb::writeFile(dir / "SUITE.STA", {'s', 't', 'a'}));
+  ASSERT_TRUE(testdb::writeFile(dir / "PRINTER.TBL", {'t', 'b', 'l'}));
+  std::filesystem::create_symlink(dir / "SUITE.STA", dir / "STATE.LNK");
+  const std::vector<std::string> names = {"suite.sta", "STATE.LNK", "printer.tbl", "LPT2:"};
+  for (const std::string& name : names) {
+    setExportName(name);
+    machine.type("1 ");
+    run();
+    EXPECT_EQ(machine.atWaits.back().text(25, 1, 78),
+              statusAt(23, "Unable to Open File " + ctx->state.fileNames[11].str() + "..."));
+  }
+  EXPECT_EQ(testing::readWholeFile(dir / "SUITE.STA"), "sta");
+  EXPECT_EQ(testing::readWholeFile(dir / "PRINTER.TBL"), "tbl");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "STATE.LNK"));
+  EXPECT_EQ(machine.tones().size(), names.size());
+}
+
+TEST_F(ExportRun, AnExportFileNamedLikeAPortGoesToThePrinter) {
+  SuiteState state = testdb::databaseTestState();
+  state.devices["LPT1:"] = (dir / "printer.out").string();
+  write(family(), 0, state);
+  ASSERT_TRUE(testdb::writeFile(dir / "printer.out", {'p', '\r', '\n'}));
+  setExportName("lpt1:");
+  machine.type("12");
+  keyAfterTheLoop();
+  run();
+  EXPECT_EQ(machine.atWaits.back().text(25, 1, 78), statusAt(29, "Export Finished at 13:05:09..."));
+  const std::string printed = testing::readWholeFile(dir / "printer.out");
+  EXPECT_EQ(printed.substr(0, 3), "p\r\n");
+  EXPECT_EQ(printed.substr(3, 30), R"(1,"Mr. & Mrs.","Smith","John",)");
+  EXPECT_FALSE(std::filesystem::exists(dir / "lpt1:"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "LPT1:"));
+}
+
+TEST_F(ExportRun, AFileSizeLimitLeavesWholeLinesAndCountsOnlyThose) {
+  testdb::TestDatabase data;
+  for (std::int16_t id = 1; id <= 200; ++id) {
+    testdb::TestPerson p;
+    p.id = id;
+    p.givenNames = "Given" + std::to_string(id);
+    p.surname = "Surname";
+    p.sex = 'M';
+    p.addressRef = id;
+    data.persons.push_back(p);
+    testdb::TestAddress a;
+    a.ref = id;
+    a.parts = {"1 Road", "Town", "ST", "US", "12345", "County"};
+    data.addresses.push_back(a);
+  }
+  write(data);
+  machine.type("12");
+  keyAfterTheLoop();
+  {
+    testing::FileSizeLimit limit(1000);
+    run();
+  }
+  const std::string file = exportFile();
+  ASSERT_FALSE(file.empty());
+  EXPECT_LT(file.size(), 1000u);
+  EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+  const auto lines = std::count(file.begin(), file.end(), '\n');
+  const platform::Screen& fault = machine.atWaits.back();
+  EXPECT_EQ(fault.text(25, 1, 78),
+            statusAt(8, "Export Stopped: Unable to Write MAILMRG.TXT (File too large)..."));
+  // Counter 0 counts the lines, counter 5 their addresses: one each.
+  EXPECT_EQ(std::stoi(fault.text(14, 43, 5)), lines);
+  EXPECT_EQ(std::stoi(fault.text(19, 43, 5)), lines);
+  EXPECT_EQ(fault.text(17, 43, 5), "     ");
+  expectScreenRestored(ctx->screen);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +15,7 @@
 #include "listing/listing_report.h"
 #include "platform/fake/fake_machine.h"
 #include "shell/context.h"
+#include "support/file_size_limit.h"
 #include "support/sample_state.h"
 
 namespace vestrope::testing {
@@ -64,28 +63,6 @@ class RecordingMachine : public platform::FakeMachine, public platform::ScreenOb
     }
     return FakeMachine::readKey(wait);
   }
-};
-
-// Files written past this size fail with EFBIG, as a full disk or a
-// printer that went off line would, until lift() or the end of the scope.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    lift();
-    std::signal(SIGXFSZ, previous_);
-  }
-  void lift() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
 };
 
 inline std::string padded(std::string text, std::size_t width) {

@@ -1,7 +1,12 @@
 #include "listing/listing_report.h"
 
 #include <gmock/gmock.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "listing/listing_fixture.h"
 #include "shell/main_screen.h"
@@ -188,6 +193,45 @@ TEST_F(ListingTest, PrinterWhoseWritesAllFailIsRetriedThenGivenUp) {
   EXPECT_EQ(machine.statusAtWait(2), error);
   EXPECT_EQ(machine.statusAtWait(3), padded(kEnd, 80));
   EXPECT_TRUE(machine.tones().empty());
+}
+
+TEST_F(ListingTest, APrinterThatTakesNoBytesTimesOutIntoTheWriteErrorHandler) {
+  // A FIFO whose reader never reads, holding a page at most.
+  const std::filesystem::path fifo = path("printer");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ::fcntl(reader, F_SETPIPE_SZ, 4096);
+  ::setenv(platform::kDeviceTimeoutVariable, "20", 1);
+  state_.devices["COM1:"] = fifo.string();
+  setDestination("COM1:");
+  writeExport(records(200));
+  machine.type("2");
+  machine.later("r").later(kEsc).later("k");
+  listExportFile(ctx());
+  ::unsetenv(platform::kDeviceTimeoutVariable);
+  ::close(reader);
+  const std::string error = padded(std::string(27, ' ') + "Error writing to COM1:         ...", 80);
+  ASSERT_EQ(machine.screensAtWaits.size(), 4u);
+  EXPECT_EQ(machine.statusAtWait(1), error);
+  EXPECT_EQ(machine.statusAtWait(2), error);
+  EXPECT_EQ(machine.statusAtWait(3), padded(kEnd, 80));
+}
+
+TEST_F(ListingTest, APortWithNoReaderIsAPortThatCannotBeOpened) {
+  ASSERT_EQ(::mkfifo(path("printer").c_str(), 0600), 0);
+  state_.devices["COM1:"] = path("printer").string();
+  setDestination("COM1:");
+  writeExport(records(3));
+  machine.type("2");
+  machine.later(" ").later(kEsc);
+  listExportFile(ctx());
+  EXPECT_THAT(machine.statuses, Contains(std::string(30, ' ') + "Opening file COM1:"));
+  ASSERT_EQ(machine.screensAtWaits.size(), 3u);
+  EXPECT_EQ(machine.statusAtWait(1),
+            padded(std::string(25, ' ') + "Unable to open file COM1:         ...", 80));
+  EXPECT_EQ(machine.statusAtWait(2).substr(0, 53),
+            std::string(25, ' ') + "ENTER  (1)SCREEN  (2)PRINTER");
 }
 
 TEST_F(ListingTest, KeyPausesTypedAheadKeysAreDroppedAndEscStopsAfterTheLine) {

@@ -1,12 +1,18 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "platform/signals.h"
 
 namespace vestrope::platform {
 namespace {
@@ -140,7 +146,8 @@ TEST_F(FilesTest, ChannelsGoToTheScreenPortsOrFiles) {
   Channel* lpt = files.openChannel("LPT1:");
   ASSERT_NE(lpt, nullptr);
   EXPECT_TRUE(lpt->send("\x1b@hello\r\n"));
-  EXPECT_EQ(get("printer.out"), "\x1b@hello\r\n");
+  // Paper piles up on a printer: a port mapped to a file is appended to.
+  EXPECT_EQ(get("printer.out"), "old contents\x1b@hello\r\n");
 
   FileError error = FileError::none;
   EXPECT_EQ(files.openChannel("LPT2:", &error), nullptr);
@@ -166,6 +173,113 @@ TEST_F(FilesTest, AFailingDeviceIsSeenAtTheSend) {
   ASSERT_NE(lpt, nullptr);
   EXPECT_FALSE(lpt->send("line"));
   EXPECT_EQ(lpt->lastErrno(), ENOSPC);
+}
+
+TEST_F(FilesTest, AFifoIsNeverWaitedOnAndIsNoFileToReadOrExportInto) {
+  ASSERT_EQ(::mkfifo((dir / "NAME.DAT").c_str(), 0600), 0);
+  FileTable files(screen, {{"COM1:", (dir / "NAME.DAT").string()}}, dir);
+  FileError error = FileError::none;
+  EXPECT_EQ(files.probe("NAME.DAT"), FileError::notFile);
+  EXPECT_EQ(files.openRecords("name.dat", 100, &error), nullptr);
+  EXPECT_EQ(error, FileError::notFile);
+  EXPECT_EQ(files.openText("NAME.DAT", &error), nullptr);
+  EXPECT_EQ(error, FileError::notFile);
+  // No reader: the open fails at once, as a port or as a file.
+  EXPECT_EQ(files.openChannel("COM1:", &error), nullptr);
+  EXPECT_EQ(error, FileError::failed);
+  EXPECT_EQ(files.createText("NAME.DAT", &error), nullptr);
+  EXPECT_EQ(error, FileError::failed);
+  // With a reader, the export still refuses it.
+  int reader = ::open((dir / "NAME.DAT").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(files.createText("NAME.DAT", &error), nullptr);
+  EXPECT_EQ(error, FileError::notFile);
+  EXPECT_EQ(files.openCount(), 0u);
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(dir / "NAME.DAT"));
+}
+
+TEST_F(FilesTest, PortsAreNeitherReadNorDeletedAndTheExportGoesToThem) {
+  put("lpt1.out", "earlier page\r\n");
+  fs::create_directories(dir / "suite");
+  // A relative device path is taken in the state file's directory.
+  FileTable files(screen, {{"LPT1:", "../lpt1.out"}}, dir, dir / "suite");
+  EXPECT_EQ(files.outputPath("lpt1:  "), dir / "suite" / "../lpt1.out");
+  EXPECT_EQ(files.probe("LPT1:"), FileError::notFile);
+  EXPECT_EQ(files.remove("LPT1:"), FileError::notFile);
+  TextWriter* out = files.createText("LPT1:  ");
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(out->write("1,\"Mr.\"\r\n"));
+  EXPECT_TRUE(out->close());
+  EXPECT_EQ(get("lpt1.out"), "earlier page\r\n1,\"Mr.\"\r\n");
+  EXPECT_FALSE(fs::exists(dir / "LPT1:"));
+  EXPECT_FALSE(fs::exists(dir / "suite" / "LPT1:"));
+}
+
+TEST_F(FilesTest, AWriterCutBackKeepsWhatWasThereBeforeIt) {
+  put("lpt1.out", "before");
+  FileTable files(screen, {{"LPT1:", (dir / "lpt1.out").string()}}, dir);
+  TextWriter* out = files.createText("LPT1:");
+  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(out->write("line\r\nfrag"));
+  ASSERT_TRUE(out->flush());
+  EXPECT_EQ(out->bytesWritten(), 10u);
+  EXPECT_TRUE(out->cutTo(6));
+  EXPECT_EQ(get("lpt1.out"), "beforeline\r\n");
+}
+
+// A FIFO standing in for a printer whose reader never reads.
+class StuckPrinter : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    fifo = dir / "printer";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+  }
+  void TearDown() override {
+    ::close(reader);
+    ::unsetenv(kDeviceTimeoutVariable);
+    clearHangUp();
+    FilesTest::TearDown();
+  }
+  // More than any pipe holds.
+  const std::string page = std::string(4 << 20, 'x');
+  fs::path fifo;
+  int reader = -1;
+};
+
+TEST_F(StuckPrinter, AWriteThatMakesNoProgressFailsAfterTheDeviceTimeout) {
+  ::setenv(kDeviceTimeoutVariable, "50", 1);
+  FileTable files(screen, {{"LPT1:", fifo.string()}}, dir);
+  int shown = 0;
+  files.setWaitHook([&shown] { ++shown; });
+  Channel* lpt = files.openChannel("LPT1:");
+  ASSERT_NE(lpt, nullptr);
+  EXPECT_FALSE(lpt->send(page));
+  EXPECT_EQ(lpt->lastErrno(), ETIMEDOUT);
+  EXPECT_GT(lpt->lastSent(), 0u);
+  EXPECT_LT(lpt->lastSent(), page.size());
+  EXPECT_EQ(shown, 1);
+  files.close(lpt);
+
+  TextWriter* out = files.createText("LPT1:");
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(out->write("x"));
+  EXPECT_FALSE(out->close());
+  EXPECT_EQ(out->lastErrno(), ETIMEDOUT);
+  EXPECT_FALSE(out->cutTo(0));  // a device keeps what it was sent
+}
+
+TEST_F(StuckPrinter, AHangUpEndsTheWaitAtOnce) {
+  // The full timeout: only the hang-up can end this wait in time.
+  FileTable files(screen, {{"LPT1:", fifo.string()}}, dir);
+  files.setWaitHook([] { noteHangUp(); });
+  Channel* lpt = files.openChannel("LPT1:");
+  ASSERT_NE(lpt, nullptr);
+  EXPECT_FALSE(lpt->send(page));
+  EXPECT_EQ(lpt->lastErrno(), EINTR);
 }
 
 }  // namespace

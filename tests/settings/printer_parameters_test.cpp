@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -311,6 +312,16 @@ TEST_F(PrinterParameters, TableThatAppearsAfterTheDisketteMessageIsLoaded) {
   EXPECT_EQ(ctx.state.printerParams[0], packed(2, 7, 132, 88));
   EXPECT_EQ(strings(), kSetup2Strings);
   EXPECT_EQ(shownFields()[0], "2");
+}
+
+TEST_F(PrinterParameters, ATableThatIsAFifoIsATableThatCannotBeFound) {
+  // Nobody will ever write into it: opening it must not wait for a writer.
+  ASSERT_EQ(::mkfifo((directory / "PRINTER.TBL").c_str(), 0600), 0);
+  machine.press(kTab).type("2").press(kF1).type("x").press(kEsc);
+  editPrinterParameters(ctx);
+  EXPECT_EQ(machine.keysLeft(), 0u);
+  EXPECT_EQ(messages(machine.waits.size() - 2), (std::vector<std::string>{kDiskette, kDiskette}));
+  EXPECT_EQ(ctx.files.openCount(), 0u);
 }
 
 TEST_F(PrinterParameters, ShortPackedElementKeepsItsLength) {
