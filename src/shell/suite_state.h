@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -37,7 +38,19 @@ struct SuiteState {
   // The state file is written from these, not from `devices`.
   nlohmann::ordered_json otherMembers = nlohmann::ordered_json::object();
 
-  bool operator==(const SuiteState&) const = default;
+  // The text that `reservedValue`, `reservedList` and each member of
+  // `otherMembers` had in the file the state was read from, with the value
+  // it was read as. While a member still holds that value it is written
+  // back as that text, byte for byte, so that numbers no value in memory
+  // can hold (30 digits, 0.1, 1E2, -0, 1.50) travel exactly as received.
+  struct SourceText {
+    nlohmann::ordered_json value;
+    std::string text;
+  };
+  std::map<std::string, SourceText, std::less<>> sourceTexts;
+
+  // Equal values that would be written as the same text.
+  bool operator==(const SuiteState& other) const;
 };
 
 // The fileNames slots this program uses.
