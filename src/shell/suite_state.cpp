@@ -393,22 +393,12 @@ bool writeAll(int fd, std::string_view bytes) {
 std::string displayName(const std::filesystem::path& path) { return printable(path.string()); }
 
 bool SuiteState::operator==(const SuiteState& other) const {
-  if (toneFrequency != other.toneFrequency || toneDuration != other.toneDuration ||
-      reservedValue != other.reservedValue || frameChars != other.frameChars ||
-      colourFg != other.colourFg || colourBg != other.colourBg ||
-      printerParams != other.printerParams || fileNames != other.fileNames ||
-      reservedList != other.reservedList || devices != other.devices ||
-      otherMembers != other.otherMembers)
-    return false;
-  auto sameText = [&](std::string_view name, const Json& value) {
-    return passedOnText(*this, name, value) == passedOnText(other, name, value);
-  };
-  if (!sameText("reservedValue", Json(reservedValue)) || !sameText("reservedList", reservedList))
-    return false;
-  for (const auto& [name, value] : otherMembers.items()) {
-    if (!sameText(name, value)) return false;
-  }
-  return true;
+  return toneFrequency == other.toneFrequency && toneDuration == other.toneDuration &&
+         reservedValue == other.reservedValue && frameChars == other.frameChars &&
+         colourFg == other.colourFg && colourBg == other.colourBg &&
+         printerParams == other.printerParams && fileNames == other.fileNames &&
+         reservedList == other.reservedList && devices == other.devices &&
+         otherMembers == other.otherMembers;
 }
 
 StateResult parseState(const std::string& text) {
@@ -609,13 +599,16 @@ std::string serializeState(const SuiteState& state) {
 }
 
 bool writeStateFile(const std::filesystem::path& path, const SuiteState& state,
-                    std::string* error) {
+                    std::string* error, int* errorNumber) {
   namespace fs = std::filesystem;
-  auto fail = [error](std::string what) {
+  if (errorNumber != nullptr) *errorNumber = 0;
+  auto fail = [error, errorNumber](std::string what, int err) {
+    if (err != 0) what += ": " + systemError(err);
     if (error != nullptr) *error = std::move(what);
+    if (errorNumber != nullptr) *errorNumber = err;
     return false;
   };
-  if (path.empty()) return fail("no state file is named");
+  if (path.empty()) return fail("no state file is named", 0);
 
   // A state file reached through a link is replaced where it lies.
   fs::path target = path;
@@ -641,28 +634,30 @@ bool writeStateFile(const std::filesystem::path& path, const SuiteState& state,
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    return fail("cannot create a temporary file in " + directory.string() + ": " +
-                systemError(errno));
+    int err = errno;
+    return fail("cannot create a temporary file in " + directory.string(), err);
   }
-  auto abandon = [&](const std::string& what, int err) {
+  // Takes errno before anything else can change it.
+  auto abandon = [&](const char* what) {
+    int err = errno;
     ::close(fd);
     ::unlink(temporary.c_str());
-    return fail(what + ": " + systemError(err));
+    return fail(what + temporary.string(), err);
   };
   // The new file keeps the permissions of the one it replaces.
   if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
-    return abandon("cannot set the permissions of " + temporary.string(), errno);
-  if (!writeAll(fd, text)) return abandon("cannot write " + temporary.string(), errno);
-  if (::fsync(fd) != 0) return abandon("cannot write " + temporary.string(), errno);
+    return abandon("cannot set the permissions of ");
+  if (!writeAll(fd, text)) return abandon("cannot write ");
+  if (::fsync(fd) != 0) return abandon("cannot write ");
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(temporary.c_str());
-    return fail("cannot write " + temporary.string() + ": " + systemError(err));
+    return fail("cannot write " + temporary.string(), err);
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(temporary.c_str());
-    return fail("cannot replace " + target.string() + ": " + systemError(err));
+    return fail("cannot replace " + target.string(), err);
   }
   // The rename itself is only durable once the directory is on disk; a
   // directory that cannot be synced still holds the complete new file.

@@ -49,7 +49,8 @@ struct SuiteState {
   };
   std::map<std::string, SourceText, std::less<>> sourceTexts;
 
-  // Equal values that would be written as the same text.
+  // Equal values. Where they were read from is not compared: a state read
+  // from its file equals the same state made in memory.
   bool operator==(const SuiteState& other) const;
 };
 
@@ -80,9 +81,10 @@ StateResult parseState(const std::string& json);
 std::string serializeState(const SuiteState& state);
 // Writes a temporary file beside `path`, syncs it and renames it over
 // `path`, so a crash leaves the old state or the new, never a torn file.
-// False with a reason on failure.
+// False with a reason on failure, and the system's error number (0 when
+// the system reported none).
 bool writeStateFile(const std::filesystem::path& path, const SuiteState& state,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, int* errorNumber = nullptr);
 
 // A path as it can stand in a one-line message: control characters
 // shown as "?".
