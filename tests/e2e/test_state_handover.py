@@ -2,10 +2,13 @@
 survives an edit of another field; numbers a parser would round reach
 ORBELIN as the very bytes received; a state without settings is repaired
 by quessal where it lies; a state file that cannot be written is named
-with the reason, and a key tries again."""
+with the reason, and a key tries again. The demo maker puts back what the
+demo suite needs without overwriting anything, its printer a file named
+relative to the suite."""
 
 import json
 import shutil
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True
@@ -102,10 +105,50 @@ def unwritable_state_is_named_and_retried(build_bin):
         assert json.loads(path.read_text(encoding="utf-8")) == h.default_state()
 
 
+def demo_suite_is_put_back(build_bin):
+    def make_demo(suite):
+        subprocess.run([str(build_bin / "vestrope-demodb"), str(suite)], check=True,
+                       stdout=subprocess.DEVNULL)
+
+    with h.Sandbox(build_bin) as box:
+        box.copy_programs("vestrope")
+        orbelin = box.add_recorder("ORBELIN")
+        make_demo(box.suite)
+        state_file = box.suite / "SUITE.STA"
+        printer = box.suite / "LPT1.OUT"
+        assert json.loads(state_file.read_text())["devices"]["LPT1:"] == "LPT1.OUT"
+        assert printer.read_bytes() == b""
+        with h.Terminal() as term:
+            term.start([box.program("vestrope"), str(state_file)], cwd=box.suite)
+            term.wait_for(MENU)
+            h.export_all_in_id_order(term)
+            term.press("F5")
+            term.wait_for("ENTER  (1)SCREEN  (2)PRINTER", row=25, column=26)
+            term.press("2")
+            term.wait_for("END of REPORT...", row=25, column=32)
+            term.press("Enter")
+            term.wait_until(h.status_blank, "the listing to end")
+            term.press("F9")
+            orbelin.wait()
+            assert term.wait_exit() == 0
+        printed = printer.read_bytes()
+        assert b"Tarrowmere: Mailmerge File Listing" in printed, printed[:200]
+
+        # Made again: what is there stays as it is, what is gone comes back.
+        before = {p.name: p.read_bytes() for p in box.suite.iterdir()}
+        make_demo(box.suite)
+        assert {p.name: p.read_bytes() for p in box.suite.iterdir()} == before
+        printer.unlink()
+        make_demo(box.suite)
+        assert printer.read_bytes() == b""
+        assert state_file.read_bytes() == before["SUITE.STA"]
+
+
 def main(build_bin):
     long_slot_and_exact_numbers_reach_orbelin(build_bin)
     quessal_repairs_the_state_where_it_lies(build_bin)
     unwritable_state_is_named_and_retried(build_bin)
+    demo_suite_is_put_back(build_bin)
 
 
 if __name__ == "__main__":
