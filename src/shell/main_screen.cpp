@@ -69,8 +69,7 @@ std::int16_t waitCommandKey(Context& ctx) {
 // No disk will help when the state file cannot be written: the line
 // names the file and the system's reason, the path cut from the left when
 // the line would not fit, so that the file's own name and the reason stay.
-std::string stateNotWrittenLine(const std::filesystem::path& statePath,
-                                const std::string& reason) {
+std::string stateNotWrittenLine(const std::filesystem::path& statePath, const std::string& reason) {
   const std::string lead = "Unable to write ";
   const std::string tail = ": " + reason;
   std::error_code ec;

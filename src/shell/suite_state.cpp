@@ -598,8 +598,8 @@ std::string serializeState(const SuiteState& state) {
   return out;
 }
 
-bool writeStateFile(const std::filesystem::path& path, const SuiteState& state,
-                    std::string* error, int* errorNumber) {
+bool writeStateFile(const std::filesystem::path& path, const SuiteState& state, std::string* error,
+                    int* errorNumber) {
   namespace fs = std::filesystem;
   if (errorNumber != nullptr) *errorNumber = 0;
   auto fail = [error, errorNumber](std::string what, int err) {

@@ -102,6 +102,5 @@ int main(int argc, char** argv) {
     std::cerr << "usage: vestrope-demodb DIRECTORY\n";
     return 2;
   }
-  return withPrinterFile(argv[1],
-                         withSetupTable(argv[1], withState(argv[1], createDemo(argv[1]))));
+  return withPrinterFile(argv[1], withSetupTable(argv[1], withState(argv[1], createDemo(argv[1]))));
 }

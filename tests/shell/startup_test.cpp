@@ -36,9 +36,8 @@ TEST(Startup, WithoutAStateOrWithToneFrequency0HandsOverToQuessalAndPaintsNothin
   SuiteState silent = sampleSuiteState();
   silent.toneFrequency = 0;
   using Arguments = std::vector<std::string>;
-  for (const auto& [state, arguments] :
-       {std::pair{std::optional<SuiteState>{}, Arguments{}},
-        std::pair{std::optional(silent), Arguments{"STATE"}}}) {
+  for (const auto& [state, arguments] : {std::pair{std::optional<SuiteState>{}, Arguments{}},
+                                         std::pair{std::optional(silent), Arguments{"STATE"}}}) {
     FakeMachine machine;
     testing::ScreenImage before(machine.screen());
     machine.type("C");
