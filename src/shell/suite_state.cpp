@@ -506,18 +506,19 @@ StateResult parseState(const std::string& text) {
   for (const auto& [name, item] : doc.items()) {
     if (!isKnown(name)) state.otherMembers[name] = item;
   }
+  // Each handed-on member keeps the text it came in.
   for (MemberText& source : memberTexts(text)) {
-    const Json* read = nullptr;
-    if (source.name == "reservedList") {
-      read = &state.reservedList;
-    } else if (auto it = state.otherMembers.find(source.name); it != state.otherMembers.end()) {
-      read = &*it;
-    }
+    Json read;
     if (source.name == "reservedValue") {
-      state.sourceTexts[source.name] = {Json(state.reservedValue), std::string(source.value)};
-    } else if (read != nullptr) {
-      state.sourceTexts[source.name] = {*read, std::string(source.value)};
+      read = state.reservedValue;
+    } else if (source.name == "reservedList") {
+      read = state.reservedList;
+    } else if (auto it = state.otherMembers.find(source.name); it != state.otherMembers.end()) {
+      read = *it;
+    } else {
+      continue;
     }
+    state.sourceTexts[source.name] = {std::move(read), std::string(source.value)};
   }
   return {std::move(state), {}};
 }
