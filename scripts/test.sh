@@ -3,13 +3,14 @@
 # once normally, once under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the fuzz targets for a short, bounded time. Each fuzz run's output
 # goes into a log under build-fuzz/logs/, shown only when the run fails;
-# the closing lines say what passed.
+# the closing lines say what passed. JOBS=N limits the parallel jobs
+# (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-packages.sh
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 passed=()
 step=""
 work=""
