@@ -12,6 +12,8 @@ cmake --build build -j "$(nproc)" --target vestrope quessal ORBELIN vestrope-dem
 
 mkdir -p demo
 cd demo
-# The database and the default suite state, each only when not there yet.
+# The database, the default suite state, the printer set-up table and the
+# printer's file LPT1.OUT, each only when not there yet: a demo whose
+# printer file was deleted gets it back, and nothing there is overwritten.
 "$root/build/bin/vestrope-demodb" .
 exec "$root/build/bin/vestrope" SUITE.STA

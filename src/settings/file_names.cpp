@@ -25,7 +25,9 @@ void editFileNames(Context& ctx) {
     FormReader reader(ctx, mainForm, 1, static_cast<int>(mainForm.size()));
     for (int slot : kNameSlots) {
       std::string text = reader.readInputField();
-      if (slot < static_cast<int>(ctx.state.fileNames.size()))
+      // A path longer than its field shows cut; only an edit may replace it.
+      if (slot < static_cast<int>(ctx.state.fileNames.size()) &&
+          text != slotFieldText(ctx, slot, reader.width()))
         ctx.state.fileNames[slot].store(text);
     }
   }

@@ -37,7 +37,10 @@ void editPrinterParameters(Context& ctx) {
 
   FormReader reader(ctx, mainForm, kPrinterGroupItem, kPrinterGroupCount);
   std::string dest = reader.readInputField();
-  if (!ctx.state.fileNames.empty()) ctx.state.fileNames[slot::kPrinterDestination].store(dest);
+  // A destination longer than its field shows cut; only an edit may replace it.
+  if (!ctx.state.fileNames.empty() &&
+      dest != slotFieldText(ctx, slot::kPrinterDestination, reader.width()))
+    ctx.state.fileNames[slot::kPrinterDestination].store(dest);
 
   ctx.setupNumber = roundedNumber(fieldNumber(reader.readInputField()));
   if (ctx.setupNumber > 0 && ctx.setupNumber != packedValue(ctx.state, 1)) loadSetupRecord(ctx);

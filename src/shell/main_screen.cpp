@@ -1,6 +1,8 @@
 #include "shell/main_screen.h"
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "export/export_run.h"
 #include "forms/form.h"
@@ -19,6 +21,8 @@ constexpr std::int16_t kFirstCommand = 59;  // F1
 constexpr std::int16_t kLastCommand = 63;   // F5
 constexpr std::int16_t kExitKey = 67;       // F9
 constexpr int kExitLabelRow = 21;
+constexpr std::size_t kStatusWidth = 78;
+constexpr std::string_view kCutMark = "...";
 
 // The "Fn" at the start of a command's label; F1 to F5 lie on rows 15 to 19.
 void writeCommandLabel(Context& ctx, std::int16_t keyCode) {
@@ -62,17 +66,44 @@ std::int16_t waitCommandKey(Context& ctx) {
   }
 }
 
+// No disk will help when the state file cannot be written: the line
+// names the file and the system's reason, the path cut from the left when
+// the line would not fit, so that the file's own name and the reason stay.
+std::string stateNotWrittenLine(const std::filesystem::path& statePath, const std::string& reason) {
+  const std::string lead = "Unable to write ";
+  const std::string tail = ": " + reason;
+  std::error_code ec;
+  std::filesystem::path shown = std::filesystem::absolute(statePath, ec);
+  std::string name = displayName(ec ? statePath : shown);
+  std::size_t used = lead.size() + tail.size();
+  std::size_t room = used < kStatusWidth ? kStatusWidth - used : 0;
+  if (name.size() > room) {
+    std::size_t kept = room > kCutMark.size() ? room - kCutMark.size() : 0;
+    name = std::string(kCutMark) + name.substr(name.size() - kept);
+  }
+  std::string line = lead + name + tail;
+  line.resize(kStatusWidth, ' ');
+  return line;
+}
+
 void leaveToMainMenu(Context& ctx, const MenuCommands& commands) {
   ctx.files.closeAll();
   setRole(ctx, roleFrameActive);
   drawFrame(ctx, 1, 1);
   setRole(ctx, roleNormal);
-  // There is no way back into the menu: the user is asked for the disk
-  // until ORBELIN starts.
-  while (!commands.handOverToMainMenu || !commands.handOverToMainMenu(ctx)) {
+  // There is no way back into the menu: the user is asked to put right
+  // what failed until ORBELIN starts.
+  for (;;) {
+    HandOverResult result;
+    if (commands.handOverToMainMenu) result = commands.handOverToMainMenu(ctx);
+    if (result.started) return;
     setRole(ctx, roleNormal);
-    blankStatusColumns(ctx, 1, 21);
-    writeAt(ctx, kStatusRow, 22, "Put PROGRAM disk in default drive...");
+    if (result.stateNotWritten) {
+      writeAt(ctx, kStatusRow, 1, stateNotWrittenLine(ctx.statePath, *result.stateNotWritten));
+    } else {
+      blankStatusColumns(ctx, 1, 21);
+      writeAt(ctx, kStatusRow, 22, "Put PROGRAM disk in default drive...");
+    }
     ctx.machine.waitKey();
     clearStatusLine(ctx);
   }

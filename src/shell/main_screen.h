@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "shell/context.h"
+#include "shell/startup.h"
 
 namespace vestrope {
 
@@ -10,14 +11,14 @@ namespace vestrope {
 void paintMainScreen(Context& ctx);
 
 // What the menu loop runs for each key: the commands F1 to F5, and the
-// hand-over to ORBELIN for F9, true when ORBELIN was started.
+// hand-over to ORBELIN for F9.
 struct MenuCommands {
   std::function<void(Context&)> fileNames;
   std::function<void(Context&)> printerParameters;
   std::function<void(Context&)> exportOptions;
   std::function<void(Context&)> createExport;
   std::function<void(Context&)> listExport;
-  std::function<bool(Context&)> handOverToMainMenu;
+  std::function<HandOverResult(Context&)> handOverToMainMenu;
 };
 // The program's own commands.
 MenuCommands defaultMenuCommands();

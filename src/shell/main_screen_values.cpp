@@ -15,16 +15,17 @@ constexpr int kPrinterGroupCount = 12;
 constexpr int kOptionCount = 7;
 constexpr int kOptionColumn = 49;
 
-// A slot as wide as its field. The suite supplies the shown slots at
-// their field's width; a slot of another width is cut or padded here, so
-// it can neither run over the labels beside it nor leave stale cells.
-std::string slotText(const Context& ctx, int slot, int width) {
+}  // namespace
+
+// The suite supplies the shown slots at their field's width; a slot of
+// another width is cut or padded here, so it can neither run over the
+// labels beside it nor leave stale cells.
+std::string slotFieldText(const Context& ctx, int slot, int width) {
   const auto& names = ctx.state.fileNames;
   FixedText text(static_cast<std::size_t>(width));
   if (slot < static_cast<int>(names.size())) text.store(names[slot].view());
   return text.str();
 }
-}  // namespace
 
 std::string pictureText(std::int16_t value, int width) {
   if (width <= 0) return {};
@@ -42,14 +43,14 @@ void showFileNames(Context& ctx) {
   FormReader reader(ctx, mainForm, 1, static_cast<int>(mainForm.size()));
   for (int slot : kFileNameSlots) {
     if (!reader.nextInputItem()) break;
-    ctx.screen.write(slotText(ctx, slot, reader.width()));
+    ctx.screen.write(slotFieldText(ctx, slot, reader.width()));
   }
 }
 
 void showPrinterValues(Context& ctx) {
   FormReader reader(ctx, mainForm, kPrinterGroupItem, kPrinterGroupCount);
   if (reader.nextInputItem()) {
-    ctx.screen.write(slotText(ctx, slot::kPrinterDestination, reader.width()));
+    ctx.screen.write(slotFieldText(ctx, slot::kPrinterDestination, reader.width()));
   }
   const std::int16_t values[] = {ctx.setupNumber, ctx.formsWidth, ctx.formsLength, ctx.formsMargin,
                                  ctx.formsOffset};

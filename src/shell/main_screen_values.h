@@ -16,6 +16,11 @@ void showPrinterValues(Context& ctx);
 // exportOptions is set, plain when it is clear.
 void showOptionMark(Context& ctx, int k);
 
+// What a fileNames slot is painted as in a field `width` cells wide: cut
+// or padded to the field. A field whose text still reads so was not
+// changed, and its slot is left as it is, however long.
+std::string slotFieldText(const Context& ctx, int slot, int width);
+
 // A number right-aligned in a picture of `width` digit places. One that
 // does not fit, or is negative, fills the picture with asterisks.
 std::string pictureText(std::int16_t value, int width);

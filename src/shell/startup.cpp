@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -24,7 +25,14 @@ constexpr int kTerminalError = 2;
 
 bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
                  const std::filesystem::path& statePath) {
-  if (!state || state->toneFrequency == 0) return machine.startProgram("quessal", {});
+  if (!state) return machine.startProgram("quessal", {});
+  // quessal puts the settings into the user's own state file, rather than
+  // starting a new one in the current directory.
+  if (state->toneFrequency == 0) {
+    std::vector<std::string> arguments;
+    if (!statePath.empty()) arguments.push_back(statePath.string());
+    return machine.startProgram("quessal", arguments);
+  }
 
   Context ctx(machine, std::move(*state), statePath);
   initialiseWorkingValues(ctx);
@@ -34,8 +42,14 @@ bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
   return true;
 }
 
-bool handOver(Context& ctx, const char* program) {
-  if (!writeStateFile(ctx.statePath, ctx.state)) return false;
+HandOverResult handOver(Context& ctx, const char* program) {
+  std::string fault;
+  int err = 0;
+  if (!writeStateFile(ctx.statePath, ctx.state, &fault, &err)) {
+    HandOverResult result;
+    result.stateNotWritten = err != 0 ? std::string(std::strerror(err)) : fault;
+    return result;
+  }
   return ctx.machine.startProgram(program, {ctx.statePath.string()});
 }
 

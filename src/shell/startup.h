@@ -17,9 +17,21 @@ namespace vestrope {
 bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
                  const std::filesystem::path& statePath);
 
+// How a hand-over ended: the program started, or the state file could
+// not be written (and nothing was started), or the program could not be
+// started. A plain true or false stands for a start or a failed start.
+struct HandOverResult {
+  HandOverResult(bool programStarted = false)  // NOLINT: a start is a result
+      : started(programStarted) {}
+  bool started = false;
+  // Why the state file could not be written, in the system's words.
+  std::optional<std::string> stateNotWritten;
+
+  explicit operator bool() const { return started; }
+};
+
 // Writes the state back to ctx.statePath and starts `program` on it.
-// False when the state could not be written or the program not started.
-bool handOver(Context& ctx, const char* program);
+HandOverResult handOver(Context& ctx, const char* program);
 
 // What the command line asks for: the state of the file named (or none
 // when no file is named), or, when the file cannot be used, the exit

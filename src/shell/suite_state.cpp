@@ -42,6 +42,12 @@ bool isKnown(std::string_view name) {
   return false;
 }
 
+// Members whose values the program only hands on. A member named twice
+// inside one of them is the writer's business: its text goes on as it came.
+bool isPassedThrough(std::string_view name) {
+  return name == "reservedValue" || name == "reservedList" || !isKnown(name);
+}
+
 std::string inQuotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 // Control characters would break the one line a fault is reported in.
@@ -86,6 +92,85 @@ int nestingOf(std::string_view text) {
     }
   }
   return deepest;
+}
+
+// ---- where each member's value lies in the file's text ----
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skipSpace(std::string_view text, std::size_t i) {
+  while (i < text.size() && isJsonSpace(text[i])) ++i;
+  return i;
+}
+
+// From the opening quote to just past the closing one.
+std::size_t skipString(std::string_view text, std::size_t i) {
+  for (++i; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// From the first character of a value to just past its last.
+std::size_t skipValue(std::string_view text, std::size_t i) {
+  if (i >= text.size()) return i;
+  if (text[i] == '"') return skipString(text, i);
+  if (text[i] == '[' || text[i] == '{') {
+    int depth = 0;
+    while (i < text.size()) {
+      char c = text[i];
+      if (c == '"') {
+        i = skipString(text, i);
+        continue;
+      }
+      if (c == '[' || c == '{') ++depth;
+      if ((c == ']' || c == '}') && --depth == 0) return i + 1;
+      ++i;
+    }
+    return i;
+  }
+  while (i < text.size() && !isJsonSpace(text[i]) && text[i] != ',' && text[i] != ']' &&
+         text[i] != '}')
+    ++i;
+  return i;
+}
+
+struct MemberText {
+  std::string name;
+  std::string_view value;
+};
+
+// The members of the object that `text` holds, each with the text of its
+// value as it stands in the file. Only for a text the parser has accepted
+// as one JSON object.
+std::vector<MemberText> memberTexts(std::string_view text) {
+  std::vector<MemberText> members;
+  std::size_t i = 0;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+  i = skipSpace(text, i);
+  if (i >= text.size() || text[i] != '{') return members;
+  i = skipSpace(text, i + 1);
+  while (i < text.size() && text[i] == '"') {
+    std::size_t nameEnd = skipString(text, i);
+    std::string name;
+    try {
+      name = Json::parse(text.substr(i, nameEnd - i)).get<std::string>();
+    } catch (const Json::exception&) {
+      return members;
+    }
+    i = skipSpace(text, nameEnd);
+    if (i >= text.size() || text[i] != ':') return members;
+    std::size_t start = skipSpace(text, i + 1);
+    std::size_t end = skipValue(text, start);
+    members.push_back({std::move(name), text.substr(start, end - start)});
+    i = skipSpace(text, end);
+    if (i < text.size() && text[i] == ',') i = skipSpace(text, i + 1);
+  }
+  return members;
 }
 
 // Turns one text of the file into its bytes. False with the fault in
@@ -265,6 +350,14 @@ std::string dumped(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// A handed-on member as it is written: its text as received while it
+// still holds the value read from that text.
+std::string passedOnText(const SuiteState& state, std::string_view name, const Json& value) {
+  auto it = state.sourceTexts.find(name);
+  if (it != state.sourceTexts.end() && it->second.value == value) return it->second.text;
+  return dumped(value);
+}
+
 void appendMemberName(std::string& out, std::string_view name) {
   out += out.size() > 2 ? ",\n  " : "  ";
   out += dumped(Json(std::string(name)));
@@ -299,6 +392,15 @@ bool writeAll(int fd, std::string_view bytes) {
 
 std::string displayName(const std::filesystem::path& path) { return printable(path.string()); }
 
+bool SuiteState::operator==(const SuiteState& other) const {
+  return toneFrequency == other.toneFrequency && toneDuration == other.toneDuration &&
+         reservedValue == other.reservedValue && frameChars == other.frameChars &&
+         colourFg == other.colourFg && colourBg == other.colourBg &&
+         printerParams == other.printerParams && fileNames == other.fileNames &&
+         reservedList == other.reservedList && devices == other.devices &&
+         otherMembers == other.otherMembers;
+}
+
 StateResult parseState(const std::string& text) {
   if (nestingOf(text) > kMaxNesting) return failure("lists or objects are nested too deeply");
   Json doc;
@@ -306,15 +408,21 @@ StateResult parseState(const std::string& text) {
   // values the suite's programs take.
   std::vector<std::vector<std::string>> membersSeen;
   std::string twice;
-  auto watch = [&](int, nlohmann::detail::parse_event_t event, Json& parsed) {
-    using Event = nlohmann::detail::parse_event_t;
+  // The top-level member whose value is being read.
+  std::string topMember;
+  auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
     if (event == Event::object_start) membersSeen.emplace_back();
     if (event == Event::object_end && !membersSeen.empty()) membersSeen.pop_back();
-    if (event == Event::key && !membersSeen.empty() && twice.empty()) {
+    if (event == Event::key && !membersSeen.empty()) {
       const std::string& name = parsed.get_ref<const std::string&>();
-      std::vector<std::string>& seen = membersSeen.back();
-      if (std::find(seen.begin(), seen.end(), name) != seen.end()) twice = name;
-      seen.push_back(name);
+      bool topLevel = membersSeen.size() == 1;
+      if (topLevel) topMember = name;
+      if (twice.empty() && (topLevel || !isPassedThrough(topMember))) {
+        std::vector<std::string>& seen = membersSeen.back();
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) twice = name;
+        seen.push_back(name);
+      }
     }
     return true;
   };
@@ -398,6 +506,20 @@ StateResult parseState(const std::string& text) {
   for (const auto& [name, item] : doc.items()) {
     if (!isKnown(name)) state.otherMembers[name] = item;
   }
+  // Each handed-on member keeps the text it came in.
+  for (MemberText& source : memberTexts(text)) {
+    Json read;
+    if (source.name == "reservedValue") {
+      read = state.reservedValue;
+    } else if (source.name == "reservedList") {
+      read = state.reservedList;
+    } else if (auto it = state.otherMembers.find(source.name); it != state.otherMembers.end()) {
+      read = *it;
+    } else {
+      continue;
+    }
+    state.sourceTexts[source.name] = {std::move(read), std::string(source.value)};
+  }
   return {std::move(state), {}};
 }
 
@@ -450,7 +572,7 @@ std::string serializeState(const SuiteState& state) {
   appendMemberName(out, "toneDuration");
   out += std::to_string(state.toneDuration);
   appendMemberName(out, "reservedValue");
-  out += std::to_string(state.reservedValue);
+  out += passedOnText(state, "reservedValue", Json(state.reservedValue));
   appendMemberName(out, "frameChars");
   appendText(out, state.frameChars);
   auto number = [&out](std::int16_t n) { out += std::to_string(n); };
@@ -463,28 +585,31 @@ std::string serializeState(const SuiteState& state) {
   appendMemberName(out, "fileNames");
   appendList(out, state.fileNames, [&out](const FixedText& t) { appendText(out, t.view()); });
   appendMemberName(out, "reservedList");
-  out += dumped(state.reservedList);
+  out += passedOnText(state, "reservedList", state.reservedList);
   if (auto it = state.otherMembers.find("devices"); it != state.otherMembers.end()) {
     appendMemberName(out, "devices");
-    out += dumped(*it);
+    out += passedOnText(state, "devices", *it);
   }
   for (const auto& [name, value] : state.otherMembers.items()) {
     if (isKnown(name)) continue;
     appendMemberName(out, name);
-    out += dumped(value);
+    out += passedOnText(state, name, value);
   }
   out += "\n}\n";
   return out;
 }
 
-bool writeStateFile(const std::filesystem::path& path, const SuiteState& state,
-                    std::string* error) {
+bool writeStateFile(const std::filesystem::path& path, const SuiteState& state, std::string* error,
+                    int* errorNumber) {
   namespace fs = std::filesystem;
-  auto fail = [error](std::string what) {
+  if (errorNumber != nullptr) *errorNumber = 0;
+  auto fail = [error, errorNumber](std::string what, int err) {
+    if (err != 0) what += ": " + systemError(err);
     if (error != nullptr) *error = std::move(what);
+    if (errorNumber != nullptr) *errorNumber = err;
     return false;
   };
-  if (path.empty()) return fail("no state file is named");
+  if (path.empty()) return fail("no state file is named", 0);
 
   // A state file reached through a link is replaced where it lies.
   fs::path target = path;
@@ -510,28 +635,30 @@ bool writeStateFile(const std::filesystem::path& path, const SuiteState& state,
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    return fail("cannot create a temporary file in " + directory.string() + ": " +
-                systemError(errno));
+    int err = errno;
+    return fail("cannot create a temporary file in " + directory.string(), err);
   }
-  auto abandon = [&](const std::string& what, int err) {
+  // Takes errno before anything else can change it.
+  auto abandon = [&](const char* what) {
+    int err = errno;
     ::close(fd);
     ::unlink(temporary.c_str());
-    return fail(what + ": " + systemError(err));
+    return fail(what + temporary.string(), err);
   };
   // The new file keeps the permissions of the one it replaces.
   if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
-    return abandon("cannot set the permissions of " + temporary.string(), errno);
-  if (!writeAll(fd, text)) return abandon("cannot write " + temporary.string(), errno);
-  if (::fsync(fd) != 0) return abandon("cannot write " + temporary.string(), errno);
+    return abandon("cannot set the permissions of ");
+  if (!writeAll(fd, text)) return abandon("cannot write ");
+  if (::fsync(fd) != 0) return abandon("cannot write ");
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(temporary.c_str());
-    return fail("cannot write " + temporary.string() + ": " + systemError(err));
+    return fail("cannot write " + temporary.string(), err);
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(temporary.c_str());
-    return fail("cannot replace " + target.string() + ": " + systemError(err));
+    return fail("cannot replace " + target.string(), err);
   }
   // The rename itself is only durable once the directory is on disk; a
   // directory that cannot be synced still holds the complete new file.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -37,7 +38,20 @@ struct SuiteState {
   // The state file is written from these, not from `devices`.
   nlohmann::ordered_json otherMembers = nlohmann::ordered_json::object();
 
-  bool operator==(const SuiteState&) const = default;
+  // The text that `reservedValue`, `reservedList` and each member of
+  // `otherMembers` had in the file the state was read from, with the value
+  // it was read as. While a member still holds that value it is written
+  // back as that text, byte for byte, so that numbers no value in memory
+  // can hold (30 digits, 0.1, 1E2, -0, 1.50) travel exactly as received.
+  struct SourceText {
+    nlohmann::ordered_json value;
+    std::string text;
+  };
+  std::map<std::string, SourceText, std::less<>> sourceTexts;
+
+  // Equal values. Where they were read from is not compared: a state read
+  // from its file equals the same state made in memory.
+  bool operator==(const SuiteState& other) const;
 };
 
 // The fileNames slots this program uses.
@@ -67,9 +81,10 @@ StateResult parseState(const std::string& json);
 std::string serializeState(const SuiteState& state);
 // Writes a temporary file beside `path`, syncs it and renames it over
 // `path`, so a crash leaves the old state or the new, never a torn file.
-// False with a reason on failure.
+// False with a reason on failure, and the system's error number (0 when
+// the system reported none).
 bool writeStateFile(const std::filesystem::path& path, const SuiteState& state,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, int* errorNumber = nullptr);
 
 // A path as it can stand in a one-line message: control characters
 // shown as "?".

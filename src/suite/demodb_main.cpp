@@ -1,9 +1,14 @@
 // vestrope-demodb DIRECTORY: puts the demo database into DIRECTORY unless
-// database files are already there, and the suite's default state
-// SUITE.STA unless one is there.
+// database files are already there, the suite's default state SUITE.STA
+// unless one is there, the printer set-up table PRINTER.TBL and the file
+// LPT1.OUT that the demo's printer writes into, each only when missing.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "suite/quessal.h"
@@ -12,27 +17,42 @@
 
 namespace {
 
-// The default state, with the printer port LPT1: sent into the file
-// LPT1.OUT of the demo suite, so that a listing to the printer can be seen.
+// Where the demo's printer port LPT1: prints, so that a listing to the
+// printer can be seen. Relative: it lies beside the state file, wherever
+// the demo suite is copied or moved.
+constexpr const char* kPrinterFile = "LPT1.OUT";
+
+// The default state, with LPT1: sent into the printer file.
 int withState(const char* directory, int status) {
   if (status != 0) return status;
   namespace fs = std::filesystem;
-  fs::path dir = fs::absolute(directory);
-  fs::path path = dir / vestrope::suite::kDefaultStateFile;
+  fs::path path = fs::path(directory) / vestrope::suite::kDefaultStateFile;
   std::error_code ec;
   if (fs::exists(path, ec)) return 0;
   vestrope::SuiteState state = vestrope::suite::defaultSuiteState();
-  std::string printer = (dir / "LPT1.OUT").string();
-  // A port is never created by the program, so the printer is put in place here.
-  if (!fs::exists(printer, ec)) std::ofstream(printer, std::ios::binary);
-  state.devices["LPT1:"] = printer;
-  state.otherMembers["devices"]["LPT1:"] = printer;
+  state.devices["LPT1:"] = kPrinterFile;
+  state.otherMembers["devices"]["LPT1:"] = kPrinterFile;
   std::string fault;
   if (!vestrope::writeStateFile(path, state, &fault)) {
     std::cerr << "vestrope-demodb: " << path.string() << ": " << fault << "\n";
     return 1;
   }
   return 0;
+}
+
+// A port is never created by the program: the printer is put in place
+// here, and one that is there keeps what was printed into it.
+int withPrinterFile(const char* directory, int status) {
+  if (status != 0) return status;
+  std::filesystem::path path = std::filesystem::path(directory) / kPrinterFile;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    return 0;
+  }
+  if (errno == EEXIST) return 0;
+  std::cerr << "vestrope-demodb: " << path.string() << ": " << std::strerror(errno) << "\n";
+  return 1;
 }
 
 // Two printer set-ups: 1 for 80 columns by 66 lines, 2 for 132 by 88.
@@ -82,5 +102,5 @@ int main(int argc, char** argv) {
     std::cerr << "usage: vestrope-demodb DIRECTORY\n";
     return 2;
   }
-  return withSetupTable(argv[1], withState(argv[1], createDemo(argv[1])));
+  return withPrinterFile(argv[1], withSetupTable(argv[1], withState(argv[1], createDemo(argv[1]))));
 }

@@ -121,5 +121,38 @@ TEST_F(OddSlotWidths, SlotsKeepTheirLengthAndTheFieldsShowWhatIsStored) {
   EXPECT_TRUE(testing::textInAttribute(ctx.screen, 11, 33, "       ", ctx.plainAttribute));
 }
 
+// Linux paths are longer than the fields: a field the user leaves as it
+// was painted leaves its slot alone, however long; a field that is
+// edited is stored at its slot's length.
+SuiteState longSlots() {
+  SuiteState s = testing::sampleSuiteState();
+  s.fileNames[2] = FixedText::of("/home/ann/genealogy/NAME.DAT");
+  s.fileNames[3] = FixedText::of("/home/ann/genealogy/ADDRESS.DAT");
+  return s;
+}
+
+class LongSlots : public FileNames {
+ protected:
+  LongSlots() : FileNames(longSlots()) {}
+};
+
+TEST_F(LongSlots, AnUntouchedFieldKeepsItsSlotAndAnEditedOneIsStored) {
+  EXPECT_EQ(row(6, 19, 14), "/home/ann/gene");
+  // ADDRESS: the last cell of the cut path becomes "x"; MISC: a new name.
+  machine.press(kEnter);
+  for (int i = 0; i < 13; ++i) machine.pressScan(scan::kRight);
+  machine.type("x").type("other.dat");
+  machine.pressScan(scan::kF1);
+  std::vector<std::string> expected = slotTexts(ctx);
+  expected[3] = "/home/ann/genX                 ";
+  expected[4] = "OTHER.DAT     ";
+
+  editFileNames(ctx);
+
+  EXPECT_EQ(slotTexts(ctx), expected);
+  EXPECT_EQ(row(6, 19, 14), "/home/ann/gene");
+  EXPECT_EQ(row(7, 19, 14), "/home/ann/genX");
+}
+
 }  // namespace
 }  // namespace vestrope

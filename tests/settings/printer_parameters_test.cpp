@@ -291,6 +291,21 @@ TEST_F(PrinterParameters, DestinationIsStoredInCapitalsAtTheSlotsLength) {
       testing::textInAttribute(ctx.screen, 6, 54, "COM1:", roleAttribute(ctx, roleTextField)));
 }
 
+TEST_F(PrinterParameters, AnUntouchedLongDestinationKeepsItsSlot) {
+  ctx.state.fileNames[0] = FixedText::of("/var/spool/printer-out");
+  showPrinterValues(ctx);
+  machine.press(kTab).press(kTab).type("100").press(kF1);
+  editPrinterParameters(ctx);
+  EXPECT_EQ(ctx.state.fileNames[0].str(), "/var/spool/printer-out");
+  EXPECT_EQ(ctx.formsWidth, 100);
+  EXPECT_EQ(row(6, 54, 5), "/var/");
+
+  for (int i = 0; i < 4; ++i) machine.pressScan(scan::kRight);
+  machine.type("x").press(kF1);
+  editPrinterParameters(ctx);
+  EXPECT_EQ(ctx.state.fileNames[0].str(), "/varX                 ");
+}
+
 TEST_F(PrinterParameters, EscChangesNothingAndShowsTheStoredValues) {
   putTable();
   const SuiteState before = ctx.state;

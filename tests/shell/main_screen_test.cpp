@@ -285,5 +285,59 @@ TEST_F(MainScreenTest, F9WritesTheStateAndStartsOrbelinRetryingAfterAKey) {
   EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
 }
 
+// A machine that notes the status line at every wait for a key and may
+// put things right at one.
+class StatusWatchingMachine : public platform::FakeMachine {
+ public:
+  std::vector<std::string> statusLines;
+  // Run at the wait after the menu's own.
+  std::function<void()> atSecondWait;
+
+ protected:
+  std::optional<platform::Key> readKey(bool wait) override {
+    if (wait) {
+      statusLines.push_back(screen().text(25, 1, 78));
+      if (statusLines.size() == 2 && atSecondWait) atSecondWait();
+    }
+    return platform::FakeMachine::readKey(wait);
+  }
+};
+
+// No disk helps a state file that cannot be written: the line says which
+// file and why, and a key tries again.
+TEST(MenuLoopHandOver, AStateFileThatCannotBeWrittenIsNamedWithTheReason) {
+  testing::TempDir dir;
+  struct Case {
+    std::filesystem::path path;
+    std::string expected;
+  };
+  const std::string reason = ": No such file or directory";
+  const std::filesystem::path longPath = dir / std::string(60, 'd') / "suite" / "SUITE.STA";
+  const std::string lead = "Unable to write ";
+  const std::vector<Case> cases = {
+      {dir / "g" / "S.STA", lead + (dir / "g" / "S.STA").string() + reason},
+      // Cut from the left, keeping the file's name and the reason.
+      {longPath, lead + "..." + std::string(16, 'd') + "/suite/SUITE.STA" + reason},
+  };
+  for (const Case& c : cases) {
+    StatusWatchingMachine machine;
+    Context run(machine, testing::sampleSuiteState(), c.path, dir.path());
+    initialiseWorkingValues(run);
+    paintMainScreen(run);
+    machine.atSecondWait = [&] { std::filesystem::create_directories(c.path.parent_path()); };
+    machine.pressScan(platform::scan::kF9).type("x");
+
+    runMenuLoop(run);
+    ASSERT_EQ(machine.statusLines.size(), 2u);
+    std::string expected = c.expected;
+    ASSERT_LE(expected.size(), 78u);
+    expected.resize(78, ' ');
+    EXPECT_EQ(machine.statusLines[1], expected);
+    ASSERT_EQ(machine.programStarts().size(), 1u);
+    EXPECT_TRUE(readStateFile(c.path).state);
+    EXPECT_TRUE(testing::textAt(machine.screen(), 25, 1, std::string(78, ' ')));
+  }
+}
+
 }  // namespace
 }  // namespace vestrope

@@ -30,15 +30,19 @@ void expectStarts(const FakeMachine& machine,
   }
 }
 
+// quessal repairs a state file that holds no settings in place, so it is
+// given the file's path.
 TEST(Startup, WithoutAStateOrWithToneFrequency0HandsOverToQuessalAndPaintsNothing) {
   SuiteState silent = sampleSuiteState();
   silent.toneFrequency = 0;
-  for (std::optional<SuiteState> state : {std::optional<SuiteState>{}, std::optional(silent)}) {
+  using Arguments = std::vector<std::string>;
+  for (const auto& [state, arguments] : {std::pair{std::optional<SuiteState>{}, Arguments{}},
+                                         std::pair{std::optional(silent), Arguments{"STATE"}}}) {
     FakeMachine machine;
     testing::ScreenImage before(machine.screen());
     machine.type("C");
     EXPECT_TRUE(runVestrope(machine, state, "STATE"));
-    expectStarts(machine, {{"quessal", {}}});
+    expectStarts(machine, {{"quessal", arguments}});
     EXPECT_TRUE(testing::sameScreen(before, machine.screen()));
     EXPECT_TRUE(machine.tones().empty());
     EXPECT_EQ(machine.keysLeft(), 1u);

@@ -78,6 +78,53 @@ TEST(SuiteStateFile, EveryByteAndEveryForeignMemberSurvivesTheRoundTrip) {
   EXPECT_EQ(serializeState(*back.state), readFile(path));
 }
 
+// Handed-on values go back as the very text they came in, whatever a JSON
+// value in memory could hold of them; a member named twice inside one of
+// them is the writer's affair.
+TEST(SuiteStateFile, HandsOnReservedAndForeignValuesByteForByte) {
+  const std::string reservedList = "[123456789012345678901234567890, 0.1, 1E2, -0, 1.50]";
+  const std::vector<std::pair<std::string, std::string>> members = {
+      {"reservedValue", "-0"},
+      {"reservedList", reservedList},
+      {"big", "{\"big\":18446744073709551616}"},
+      {"spaced", "[ 1 ,\n\t{ \"a\" : 1e-400 , \"a\" : \"\\u00e9\\/\" } ]"},
+      {"devices", "{ \"LPT1:\" : \"LPT1.OUT\" }"},
+      {"after", "1.0E+2"},
+  };
+  std::string text(kExampleState);
+  text.replace(text.find("\"reservedValue\": 0"), 18, "\"reservedValue\": -0");
+  text.replace(text.find("\"reservedList\": []"), 18, "\"reservedList\": " + reservedList);
+  text.replace(text.find("\"devices\""), text.rfind('}') - text.find("\"devices\""),
+               "\"big\": {\"big\":18446744073709551616},\n\"spaced\": " + members[3].second +
+                   ",\n\"devices\": " + members[4].second + ",\n\"after\":1.0E+2\n");
+  StateResult read = parseState(text);
+  ASSERT_TRUE(read.state) << read.error << "\n" << text;
+  EXPECT_EQ(read.state->devices.at("LPT1:"), "LPT1.OUT");
+
+  std::string written = serializeState(*read.state);
+  for (const auto& [name, value] : members) {
+    EXPECT_NE(written.find("\"" + name + "\": " + value), written.npos) << name << "\n" << written;
+  }
+  StateResult again = parseState(written);
+  ASSERT_TRUE(again.state) << again.error;
+  EXPECT_EQ(*again.state, *read.state);
+  EXPECT_EQ(serializeState(*again.state), written);
+
+  // A value the program changes is written as it now is.
+  SuiteState changed = *read.state;
+  changed.reservedValue = 7;
+  changed.reservedList.push_back(1);
+  changed.otherMembers["big"]["big"] = 1;
+  EXPECT_FALSE(changed == *read.state);
+  written = serializeState(changed);
+  EXPECT_NE(written.find("\"reservedValue\": 7,"), written.npos) << written;
+  EXPECT_NE(written.find("\"reservedList\": [1.2345678901234568e+29,0.1,100.0,0,1.5,1]"),
+            written.npos)
+      << written;
+  EXPECT_NE(written.find("\"big\": {\"big\":1}"), written.npos) << written;
+  EXPECT_NE(written.find("\"after\": 1.0E+2"), written.npos) << written;
+}
+
 TEST(SuiteStateFile, WritesTextsReadablyAndMembersInTheirOrder) {
   SuiteState s = exampleState();
   s.fileNames[5] = FixedText::of("\x7F\x01\x81\"\\");
@@ -196,12 +243,13 @@ TEST(SuiteStateFile, RefusesStatesThatBreakTheRulesWithOneClearLine) {
   const std::string example(kExampleState);
   std::string doubled = example;
   doubled.insert(doubled.find("\"toneDuration\""), "\"toneFrequency\": 0, ");
+  // The devices are read by the program, so a port named twice is as
+  // unclear as a member named twice.
   std::string doubledInside = example;
-  doubledInside.replace(doubledInside.find("\"reservedList\": []"), 18,
-                        "\"reservedList\": [{\"a\": 1, \"b\": {\"a\": 2}, \"a\": 3}]");
+  doubledInside.replace(doubledInside.find("{\"LPT1:\""), 1, "{\"COM1:\": \"/dev/null\", ");
   for (const auto& [text, expected] :
        {std::pair{doubled, "the member \"toneFrequency\" is given twice in one object"},
-        std::pair{doubledInside, "the member \"a\" is given twice in one object"}}) {
+        std::pair{doubledInside, "the member \"COM1:\" is given twice in one object"}}) {
     StateResult read = parseState(text);
     EXPECT_FALSE(read.state) << text;
     EXPECT_EQ(read.error, expected);
