@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "db/records.h"
-#include "export/export_run.h"
+#include "app/export_screen.h"
 #include "platform/fake/fake_machine.h"
 #include "platform/files.h"
-#include "shell/context.h"
+#include "ui/context.h"
 #include "support/db_builder.h"
 
 namespace {

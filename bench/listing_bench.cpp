@@ -9,7 +9,7 @@
 
 #include "listing/listing_report.h"
 #include "platform/fake/fake_machine.h"
-#include "shell/context.h"
+#include "ui/context.h"
 #include "support/sample_state.h"
 
 namespace {

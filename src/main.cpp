@@ -1,5 +1,5 @@
 #include "platform/signals.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
   vestrope::platform::prepareProgramSignals();

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/colours.h"
-#include "shell/number_text.h"
-#include "shell/screen_means.h"
-#include "shell/suite_state.h"
+#include "ui/colours.h"
+#include "ui/number_text.h"
+#include "ui/screen_means.h"
+#include "state/suite_state.h"
 
 namespace vestrope {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "db/database.h"
-#include "shell/context.h"
+#include "ui/context.h"
 
 namespace vestrope {
 

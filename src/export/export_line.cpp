@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "export/value_format.h"
-#include "shell/colours.h"
-#include "shell/screen_means.h"
+#include "ui/colours.h"
+#include "ui/screen_means.h"
 
 namespace vestrope {
 

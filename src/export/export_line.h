@@ -7,7 +7,7 @@
 #include "db/database.h"
 #include "db/records.h"
 #include "platform/files.h"
-#include "shell/context.h"
+#include "ui/context.h"
 
 namespace vestrope {
 

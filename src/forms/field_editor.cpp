@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/colours.h"
-#include "shell/screen_means.h"
+#include "ui/colours.h"
+#include "ui/screen_means.h"
 
 namespace vestrope {
 

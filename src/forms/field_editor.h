@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "shell/context.h"
+#include "ui/context.h"
 
 namespace vestrope {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/screen_means.h"
+#include "ui/screen_means.h"
 
 namespace vestrope {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/context.h"
+#include "ui/context.h"
 
 namespace vestrope {
 

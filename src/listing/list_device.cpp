@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shell/screen_means.h"
+#include "ui/screen_means.h"
 
 namespace vestrope {
 

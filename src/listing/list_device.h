@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "shell/context.h"
-#include "shell/fixed_text.h"
+#include "ui/context.h"
+#include "state/fixed_text.h"
 
 namespace vestrope {
 

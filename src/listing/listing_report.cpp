@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/main_screen.h"
-#include "shell/number_text.h"
-#include "shell/screen_means.h"
+#include "forms/main_screen_values.h"
+#include "ui/number_text.h"
+#include "ui/screen_means.h"
 
 namespace vestrope {
 

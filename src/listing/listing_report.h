@@ -1,7 +1,7 @@
 #pragma once
 
 #include "listing/list_device.h"
-#include "shell/context.h"
+#include "ui/context.h"
 
 namespace vestrope {
 

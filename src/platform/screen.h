@@ -71,7 +71,9 @@ class Screen {
 
  private:
   void changed();
-  Cell& at(int row, int column) { return cells_[(row - 1) * kColumns + (column - 1)]; }
+  Cell& at(int row, int column) {
+    return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+  }
 
   std::array<Cell, kRows * kColumns> cells_{};
   std::uint8_t attribute_ = 7;

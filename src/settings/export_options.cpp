@@ -1,6 +1,6 @@
 #include "settings/commands.h"
-#include "shell/main_screen_values.h"
-#include "shell/screen_means.h"
+#include "forms/main_screen_values.h"
+#include "ui/screen_means.h"
 
 namespace vestrope {
 

@@ -3,8 +3,8 @@
 #include "forms/field_editor.h"
 #include "forms/form.h"
 #include "settings/commands.h"
-#include "shell/main_screen_values.h"
-#include "shell/screen_means.h"
+#include "forms/main_screen_values.h"
+#include "ui/screen_means.h"
 
 namespace vestrope {
 

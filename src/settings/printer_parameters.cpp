@@ -5,8 +5,8 @@
 #include "settings/commands.h"
 #include "settings/number_rule.h"
 #include "settings/setup_table.h"
-#include "shell/main_screen_values.h"
-#include "shell/screen_means.h"
+#include "forms/main_screen_values.h"
+#include "ui/screen_means.h"
 
 namespace vestrope {
 

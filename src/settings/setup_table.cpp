@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/number_text.h"
-#include "shell/screen_means.h"
+#include "ui/number_text.h"
+#include "ui/screen_means.h"
 
 namespace vestrope {
 

@@ -9,8 +9,8 @@
 #include "platform/signals.h"
 #include "platform/terminal/terminal_check.h"
 #include "platform/terminal/terminal_machine.h"
-#include "shell/context.h"
-#include "shell/screen_means.h"
+#include "ui/context.h"
+#include "ui/screen_means.h"
 
 namespace vestrope::suite {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/machine.h"
-#include "shell/suite_state.h"
+#include "state/suite_state.h"
 
 namespace vestrope::suite {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "shell/suite_state.h"
+#include "state/suite_state.h"
 
 namespace vestrope::suite {
 

@@ -6,8 +6,8 @@
 
 #include "db/database.h"
 #include "db/db_fixture.h"
-#include "shell/colours.h"
-#include "shell/screen_means.h"
+#include "ui/colours.h"
+#include "ui/screen_means.h"
 
 namespace vestrope::db {
 namespace {

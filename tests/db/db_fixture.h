@@ -8,7 +8,7 @@
 #include "app/database_messages.h"
 #include "db/database.h"
 #include "platform/fake/fake_machine.h"
-#include "shell/context.h"
+#include "ui/context.h"
 #include "support/db_builder.h"
 
 namespace vestrope::db {

@@ -12,7 +12,7 @@
 
 #include "db/database.h"
 #include "platform/fake/fake_machine.h"
-#include "shell/context.h"
+#include "ui/context.h"
 #include "support/db_builder.h"
 
 namespace vestrope::testing {

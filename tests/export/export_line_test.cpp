@@ -8,8 +8,8 @@
 
 #include "app/database_messages.h"
 #include "export/export_fixture.h"
-#include "shell/colours.h"
-#include "shell/screen_means.h"
+#include "ui/colours.h"
+#include "ui/screen_means.h"
 
 namespace vestrope {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "export/export_fixture.h"
-#include "export/export_run.h"
+#include "app/export_screen.h"
 #include "support/demo_database.h"
 
 namespace vestrope {

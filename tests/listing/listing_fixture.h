@@ -14,7 +14,7 @@
 #include "listing/list_device.h"
 #include "listing/listing_report.h"
 #include "platform/fake/fake_machine.h"
-#include "shell/context.h"
+#include "ui/context.h"
 #include "support/file_size_limit.h"
 #include "support/sample_state.h"
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "listing/listing_fixture.h"
-#include "shell/main_screen.h"
-#include "shell/screen_means.h"
+#include "forms/main_screen_values.h"
+#include "ui/screen_means.h"
 #include "support/screen_assert.h"
 
 namespace vestrope::testing {

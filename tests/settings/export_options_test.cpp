@@ -3,7 +3,7 @@
 #include <string>
 
 #include "settings/commands.h"
-#include "shell/main_screen.h"
+#include "app/menu_loop.h"
 #include "support/main_screen_fixture.h"
 
 namespace vestrope {

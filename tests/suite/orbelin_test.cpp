@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_machine.h"
-#include "shell/colours.h"
+#include "ui/colours.h"
 #include "suite/quessal.h"
 #include "support/screen_assert.h"
 

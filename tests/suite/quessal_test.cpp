@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_machine.h"
-#include "shell/colours.h"
-#include "shell/state_files.h"
+#include "ui/colours.h"
+#include "state/state_files.h"
 
 namespace vestrope::suite {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "db/records.h"
-#include "shell/suite_state.h"
+#include "state/suite_state.h"
 
 namespace vestrope::testdb {
 

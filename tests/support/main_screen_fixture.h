@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_machine.h"
-#include "shell/colours.h"
-#include "shell/context.h"
-#include "shell/screen_means.h"
+#include "ui/colours.h"
+#include "ui/context.h"
+#include "ui/screen_means.h"
 #include "support/sample_state.h"
 #include "support/screen_assert.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/suite_state.h"
+#include "state/suite_state.h"
 
 namespace vestrope::testing {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/fake/fake_machine.h"
-#include "shell/context.h"
-#include "shell/main_screen.h"
-#include "shell/main_screen_values.h"
-#include "shell/screen_means.h"
-#include "shell/suite_state.h"
+#include "ui/context.h"
+#include "app/menu_loop.h"
+#include "forms/main_screen_values.h"
+#include "ui/screen_means.h"
+#include "state/suite_state.h"
 #include "support/sample_state.h"
 
 namespace vestrope::fixture {

@@ -1,6 +1,6 @@
-#include "shell/context.h"
+#include "ui/context.h"
 
-#include "shell/colours.h"
+#include "ui/colours.h"
 
 namespace vestrope {
 

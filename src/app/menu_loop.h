@@ -2,13 +2,11 @@
 
 #include <functional>
 
-#include "shell/context.h"
-#include "shell/startup.h"
+#include "forms/main_screen_values.h"
+#include "ui/context.h"
+#include "app/startup.h"
 
 namespace vestrope {
-
-// Paints the frames, both forms and all values of the main screen.
-void paintMainScreen(Context& ctx);
 
 // What the menu loop runs for each key: the commands F1 to F5, and the
 // hand-over to ORBELIN for F9.

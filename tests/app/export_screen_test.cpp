@@ -1,4 +1,4 @@
-#include "export/export_run.h"
+#include "app/export_screen.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "export/export_fixture.h"
-#include "shell/colours.h"
-#include "shell/screen_means.h"
+#include "ui/colours.h"
+#include "ui/screen_means.h"
 #include "support/file_size_limit.h"
 
 namespace vestrope {

@@ -1,4 +1,4 @@
-#include "shell/suite_state.h"
+#include "state/suite_state.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

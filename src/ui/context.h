@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/machine.h"
-#include "shell/suite_state.h"
+#include "state/suite_state.h"
 
 namespace vestrope {
 

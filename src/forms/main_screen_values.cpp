@@ -1,9 +1,9 @@
-#include "shell/main_screen_values.h"
+#include "forms/main_screen_values.h"
 
 #include "forms/form.h"
-#include "shell/fixed_text.h"
-#include "shell/number_text.h"
-#include "shell/screen_means.h"
+#include "state/fixed_text.h"
+#include "ui/number_text.h"
+#include "ui/screen_means.h"
 
 namespace vestrope {
 
@@ -67,6 +67,17 @@ void showOptionMark(Context& ctx, int k) {
   // Row 20 of the box is left empty between options 5 and 6.
   int row = k <= 4 ? 15 + k : 16 + k;
   writeAt(ctx, row, kOptionColumn, std::string(1, static_cast<char>('1' + k)));
+}
+
+void paintMainScreen(Context& ctx) {
+  setRole(ctx, roleFrameActive);
+  drawFrame(ctx, 1, 1);
+  paintForm(ctx, mainForm);
+  setRole(ctx, roleFrameInactive);
+  drawFrame(ctx, 12, 41);
+  paintForm(ctx, optionsBox);
+  showFileNames(ctx);
+  showPrinterValues(ctx);
 }
 
 }  // namespace vestrope

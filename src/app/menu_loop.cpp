@@ -1,16 +1,16 @@
-#include "shell/main_screen.h"
+#include "app/menu_loop.h"
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "export/export_run.h"
+#include "app/export_screen.h"
 #include "forms/form.h"
 #include "listing/listing_report.h"
 #include "settings/commands.h"
-#include "shell/main_screen_values.h"
-#include "shell/screen_means.h"
-#include "shell/startup.h"
+#include "forms/main_screen_values.h"
+#include "ui/screen_means.h"
+#include "app/startup.h"
 
 namespace vestrope {
 
@@ -109,17 +109,6 @@ void leaveToMainMenu(Context& ctx, const MenuCommands& commands) {
   }
 }
 }  // namespace
-
-void paintMainScreen(Context& ctx) {
-  setRole(ctx, roleFrameActive);
-  drawFrame(ctx, 1, 1);
-  paintForm(ctx, mainForm);
-  setRole(ctx, roleFrameInactive);
-  drawFrame(ctx, 12, 41);
-  paintForm(ctx, optionsBox);
-  showFileNames(ctx);
-  showPrinterValues(ctx);
-}
 
 MenuCommands defaultMenuCommands() {
   MenuCommands commands;

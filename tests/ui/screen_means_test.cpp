@@ -1,8 +1,8 @@
-#include "shell/screen_means.h"
+#include "ui/screen_means.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/number_text.h"
+#include "ui/number_text.h"
 #include "support/main_screen_fixture.h"
 
 namespace vestrope {

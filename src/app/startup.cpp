@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include <csignal>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include "platform/signals.h"
 #include "platform/terminal/terminal_check.h"
 #include "platform/terminal/terminal_machine.h"
-#include "shell/main_screen.h"
-#include "shell/screen_means.h"
+#include "app/menu_loop.h"
+#include "ui/screen_means.h"
 
 namespace vestrope {
 

@@ -1,4 +1,4 @@
-#include "export/export_run.h"
+#include "app/export_screen.h"
 
 #include <sys/stat.h>
 
@@ -13,9 +13,9 @@
 #include "db/database.h"
 #include "export/export_line.h"
 #include "platform/files.h"
-#include "shell/colours.h"
-#include "shell/screen_means.h"
-#include "shell/suite_state.h"
+#include "ui/colours.h"
+#include "ui/screen_means.h"
+#include "state/suite_state.h"
 
 namespace vestrope {
 

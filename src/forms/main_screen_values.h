@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/context.h"
+#include "ui/context.h"
 
 namespace vestrope {
+
+// Paints the frames, both forms and all values of the main screen.
+void paintMainScreen(Context& ctx);
 
 // The six file names, each into its field of the main form.
 void showFileNames(Context& ctx);

@@ -1,4 +1,4 @@
-#include "shell/suite_state.h"
+#include "state/suite_state.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "shell/state_files.h"
+#include "state/state_files.h"
 
 namespace vestrope {
 namespace {

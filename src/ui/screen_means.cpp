@@ -1,4 +1,4 @@
-#include "shell/screen_means.h"
+#include "ui/screen_means.h"
 
 #include <cstdio>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "shell/colours.h"
-#include "shell/context.h"
+#include "ui/colours.h"
+#include "ui/context.h"
 
 namespace vestrope {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "shell/fixed_text.h"
+#include "state/fixed_text.h"
 
 namespace vestrope {
 

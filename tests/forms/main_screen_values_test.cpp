@@ -1,4 +1,4 @@
-#include "shell/main_screen_values.h"
+#include "forms/main_screen_values.h"
 
 #include <gtest/gtest.h>
 

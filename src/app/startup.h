@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "shell/context.h"
-#include "shell/suite_state.h"
+#include "ui/context.h"
+#include "state/suite_state.h"
 
 namespace vestrope {
 

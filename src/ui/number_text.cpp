@@ -1,4 +1,4 @@
-#include "shell/number_text.h"
+#include "ui/number_text.h"
 
 #include <cstdlib>
 

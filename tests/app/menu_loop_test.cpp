@@ -1,4 +1,4 @@
-#include "shell/main_screen.h"
+#include "app/menu_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/state_files.h"
+#include "state/state_files.h"
 #include "support/main_screen_fixture.h"
 
 namespace vestrope {

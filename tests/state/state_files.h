@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/suite_state.h"
+#include "state/suite_state.h"
 
 namespace vestrope {
 

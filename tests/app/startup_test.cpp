@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/fake/fake_machine.h"
-#include "shell/state_files.h"
+#include "state/state_files.h"
 #include "support/sample_state.h"
 #include "support/screen_assert.h"
 

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Fails when a file includes a header of a layer above its own.
+
+The layers, from the ground up, and what each may include besides itself.
+A test, benchmark or fuzz target stands on the layer of the folder it is in
+(tests/db is a db test); the test support headers have a layer each.
+Run from anywhere: python3 scripts/check_layers.py
+"""
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+# layer -> the layers it may include (itself always)
+ALLOWED = {
+    "platform": set(),
+    "terminal": {"platform"},
+    "state": {"platform"},
+    "db": {"platform"},
+    "export": {"db", "platform"},
+    "ui": {"state", "db", "platform"},
+    "forms": {"ui", "state", "db", "platform"},
+    "commands": {"forms", "ui", "state", "db", "export", "platform"},
+    "app": {"commands", "forms", "ui", "state", "db", "export", "platform", "terminal"},
+    "cli": {"export", "db", "state", "platform"},
+    "suite": {"app", "commands", "forms", "ui", "state", "db", "export", "platform", "terminal"},
+}
+# Tests, benchmarks and fuzz targets may also use the test support of
+# their own layer or below; the whole program's tests may use anything.
+TEST_EXTRA = {"support"}
+
+FOLDER_LAYER = {
+    "platform": "platform",
+    "platform/fake": "platform",
+    "platform/terminal": "terminal",
+    "state": "state",
+    "db": "db",
+    "export": "export",
+    "ui": "ui",
+    "forms": "forms",
+    "settings": "commands",
+    "listing": "commands",
+    "app": "app",
+    "cli": "cli",
+    "suite": "suite",
+}
+
+# Test support: each header's own layer.
+SUPPORT_LAYER = {
+    "support/temp_dir.h": "platform",
+    "support/screen_assert.h": "platform",
+    "support/sample_state.h": "state",
+    "support/db_builder.h": "db",
+    "support/demo_database.h": "db",
+    "support/setup_table_builder.h": "platform",
+    "support/main_screen_fixture.h": "ui",
+    "support/settings_fixture.h": "app",
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def layer_of_path(rel: str):
+    """The layer of a header named as included ("db/records.h")."""
+    if rel in SUPPORT_LAYER:
+        return SUPPORT_LAYER[rel]
+    parts = rel.split("/")
+    for depth in (2, 1):
+        key = "/".join(parts[:depth])
+        if len(parts) > depth and key in FOLDER_LAYER:
+            return FOLDER_LAYER[key]
+    return None
+
+
+def layer_of_file(path: pathlib.Path):
+    rel = path.relative_to(ROOT).as_posix()
+    top, _, rest = rel.partition("/")
+    if top == "src":
+        if rest == "main.cpp":
+            return "app", False
+        return layer_of_path(rest), False
+    if top == "tests":
+        if rest.startswith("support/"):
+            return SUPPORT_LAYER.get(rest.replace(".cpp", ".h"), "app"), True
+        # tests/e2e and tests of the whole program stand on top.
+        return (layer_of_path(rest) or "suite"), True
+    # Benchmarks and fuzz targets measure the whole program.
+    return "suite", True
+
+
+def main() -> int:
+    faults = []
+    unknown = []
+    files = [p for d in ("src", "tests", "bench", "fuzz") for p in (ROOT / d).rglob("*")
+             if p.suffix in (".h", ".cpp")]
+    for path in sorted(files):
+        own, is_test = layer_of_file(path)
+        if own is None:
+            unknown.append(path.relative_to(ROOT).as_posix())
+            continue
+        may = ALLOWED[own] | {own}
+        for target in INCLUDE.findall(path.read_text(errors="replace")):
+            if not is_test and target.startswith("support/"):
+                faults.append(f"{path.relative_to(ROOT)}: includes test support {target}")
+                continue
+            theirs = layer_of_path(target)
+            if theirs is None:
+                # A header beside the file, or one of the tests' own fixtures.
+                continue
+            if theirs not in may:
+                faults.append(f"{path.relative_to(ROOT)} ({own}) includes {target} ({theirs})")
+    for name in unknown:
+        faults.append(f"{name}: in no layer (add its folder to scripts/check_layers.py)")
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"layer check: {len(faults)} include(s) run against the layers")
+        return 1
+    print(f"layer check: {len(files)} files, every include runs down")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
