@@ -1,6 +1,6 @@
 # One manual page: the version filled into the scdoc source, scdoc run on
 # it, and the paragraph breaks scdoc writes where roff needs none (around
-# section headings and list items) taken out, so that mandoc's lint has
+# section headings and at the end of indented blocks) taken out, so that mandoc's lint has
 # nothing to say about markup nobody wrote.
 file(READ ${SOURCE} text)
 string(REPLACE "@PROJECT_VERSION@" "${VERSION}" text "${text}")
@@ -13,8 +13,11 @@ file(REMOVE ${OUTPUT}.scd)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "scdoc failed on ${SOURCE}: ${error}")
 endif()
+# A break inside an indented block's end goes after it instead, which
+# keeps the space between list items.
+string(REPLACE "\n.P\n.RE\n" "\n.RE\n.P\n" roff "${roff}")
 foreach(pass 1 2)
-  string(REGEX REPLACE "\n\\.P\n(\\.SH|\\.SS|\\.TP|\\.RE|\\.RS|\\.P\n)" "\n\\1" roff "${roff}")
+  string(REGEX REPLACE "\n\\.P\n(\\.SH|\\.SS|\\.P\n)" "\n\\1" roff "${roff}")
   string(REGEX REPLACE "\n(\\.TH [^\n]*|\\.SH [^\n]*|\\.SS [^\n]*)\n\\.P\n" "\n\\1\n" roff "${roff}")
 endforeach()
 string(REGEX REPLACE "\n\\.P\n$" "\n" roff "${roff}")
