@@ -20,6 +20,7 @@
 #include "app/database_messages.h"
 #include "db/database.h"
 #include "export/export_line.h"
+#include "export/export_run.h"
 #include "platform/fake/fake_machine.h"
 #include "ui/context.h"
 #include "support/db_builder.h"
@@ -123,17 +124,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(ctx.screen.text(25, 79, 2) == "..", "columns 79 and 80 of row 25");
   check(ctx.miscRecordTable.size() >= 1, "misc table");
 
-  // The lines of the first persons, as the export builds them.
+  // The run over the first persons, as the export makes it: whole lines,
+  // and counts that never go down.
   if (loaded && database.nameFile && database.addressFile && database.miscFile) {
-    ExportLineWriter writer(ctx, database, fixExportFlags(exportOptions, false, false));
-    for (std::int16_t id = 1; id <= std::min<std::int16_t>(database.personCount, 64); ++id) {
-      auto person = db::readPerson(database, id);
-      if (!person.ok || !person.present) continue;
-      if (writer.buildExportLine(person.record) == ExportLineWriter::Outcome::line) {
-        check(writer.line().ends_with("\r\n"), "line end");
-        writer.countLine();
+    struct Lines : LineSink {
+      bool write(std::string_view line) override {
+        check(line.ends_with("\r\n") && line.find("\r\n") == line.size() - 2, "one whole line");
+        return true;
       }
-    }
+    } lines;
+    struct FirstPersons : ExportObserver {
+      ExportCounts last{};
+      void lineWritten(const ExportCounts& counts) override {
+        check(counts[counter::lines] == last[counter::lines] + 1 ||
+                  counts[counter::lines] == kCounterLimit,
+              "a line counted once");
+        for (std::size_t k = 0; k < counts.size(); ++k) check(counts[k] >= last[k], "counts");
+        last = counts;
+      }
+      bool personDone(std::int32_t step) override { return step < 64; }
+    } observer;
+    exportPersons(database, fixExportFlags(exportOptions, false, false), ExportOrder::byId, lines,
+                  observer);
   }
 
   // A few references are enough to reach every reader; more only slow the run.

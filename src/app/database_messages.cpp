@@ -213,9 +213,4 @@ std::string heldFileName(const Context& ctx, int slot) {
   return names[static_cast<std::size_t>(slot)].str();
 }
 
-bool isSelected(const Context& ctx, const Database& db, std::int32_t personId) {
-  (void)ctx;
-  return isSelected(db, personId);
-}
-
 }  // namespace vestrope::db

@@ -30,8 +30,4 @@ namespace vestrope::db {
 // The file name of a fileNames slot exactly as held, padding included.
 std::string heldFileName(const Context& ctx, int slot);
 
-// For the export run while it still works on the screen's context: the
-// lookup of the selection the database holds.
-bool isSelected(const Context& ctx, const Database& db, std::int32_t personId);
-
 }  // namespace vestrope::db

@@ -2,16 +2,23 @@
 
 #include <sys/stat.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "app/database_messages.h"
 #include "db/database.h"
+#include "db/file_access.h"
 #include "export/export_line.h"
+#include "export/export_run.h"
+#include "export/value_format.h"
 #include "platform/files.h"
 #include "ui/colours.h"
 #include "ui/screen_means.h"
@@ -24,8 +31,6 @@ namespace {
 constexpr int kCountRow = 11;
 constexpr int kCountColumn = 39;
 constexpr int kLastColumn = 78;
-
-std::string digitsOf(std::int32_t n) { return std::to_string(n < 0 ? -std::int64_t{n} : n); }
 
 // The same file: the same device and inode when both are there; for a
 // file not there yet, the same path once links and dots are resolved.
@@ -115,50 +120,55 @@ bool chooseSequence(Context& ctx, db::Database& db, bool& indexOrder) {
   }
 }
 
-std::string faultFileName(const Context& ctx, ExportFault fault) {
-  switch (fault) {
-    case ExportFault::nameFile:
-      return db::heldFileName(ctx, slot::kName);
-    case ExportFault::addressFile:
-      return db::heldFileName(ctx, slot::kAddress);
-    case ExportFault::miscFile:
-      return db::heldFileName(ctx, slot::kMisc);
-    case ExportFault::indexFile:
-      return db::heldFileName(ctx, slot::kIndex);
-    default:
-      return db::heldFileName(ctx, slot::kExport);
-  }
+// Counter k stands beside option k of the options box, right-aligned in
+// five columns.
+constexpr int kCounterRow = 14;
+constexpr int kCounterColumn = 43;
+constexpr std::size_t kCounterWidth = 5;
+
+static_assert(std::is_same_v<decltype(Context::exportCounters), ExportCounts>,
+              "the screen shows the counts of the run");
+
+void paintCounter(Context& ctx, std::size_t k) {
+  std::string field = digitsOf(std::max<std::int16_t>(ctx.exportCounters[k], 0));
+  field.insert(0, kCounterWidth - std::min(field.size(), kCounterWidth), ' ');
+  setRole(ctx, roleCounter);
+  writeAt(ctx, kCounterRow + static_cast<int>(k), kCounterColumn, field);
 }
 
-int faultErrno(const db::Database& db, const platform::TextWriter& out, ExportFault fault) {
-  const platform::RecordFile* file = nullptr;
-  switch (fault) {
-    case ExportFault::nameFile:
-      file = db.nameFile;
-      break;
-    case ExportFault::addressFile:
-      file = db.addressFile;
-      break;
-    case ExportFault::miscFile:
-      file = db.miscFile;
-      break;
-    case ExportFault::indexFile:
-      file = db.indexFile;
-      break;
-    default:
-      return out.lastErrno();
-  }
-  return file != nullptr ? file->lastErrno() : 0;
+void blankCounter(Context& ctx, std::size_t k) {
+  setRole(ctx, roleNormal);
+  writeAt(ctx, kCounterRow + static_cast<int>(k), kCounterColumn, std::string(kCounterWidth, ' '));
+}
+
+// Shows counter k at `value`; 0 shows as blanks, as before its first count.
+void setCounter(Context& ctx, std::size_t k, std::int16_t value) {
+  if (ctx.exportCounters[k] == value) return;
+  ctx.exportCounters[k] = value;
+  if (value > 0)
+    paintCounter(ctx, k);
+  else
+    blankCounter(ctx, k);
+}
+
+std::string faultFileName(const Context& ctx, const platform::Fault& fault) {
+  constexpr std::pair<db::FileRole, int> kSlots[] = {{db::FileRole::name, slot::kName},
+                                                     {db::FileRole::address, slot::kAddress},
+                                                     {db::FileRole::misc, slot::kMisc},
+                                                     {db::FileRole::index, slot::kIndex}};
+  for (const auto& [role, fileSlot] : kSlots)
+    if (fault.role == db::specOf(role).role) return db::heldFileName(ctx, fileSlot);
+  return db::heldFileName(ctx, slot::kExport);
 }
 
 // A failure in the loop takes the place of the finish message: the file
 // and the reason, with the tone, until a key is pressed.
-void showFault(Context& ctx, const db::Database& db, const platform::TextWriter& out,
-               ExportFault fault) {
-  std::string text = fault == ExportFault::exportFile ? "Export Stopped: Unable to Write "
-                                                      : "Export Stopped: Unable to Read ";
+void showFault(Context& ctx, const platform::Fault& fault) {
+  std::string text = fault.kind == platform::FaultKind::writeError
+                         ? "Export Stopped: Unable to Write "
+                         : "Export Stopped: Unable to Read ";
   text += std::string(platform::trimName(faultFileName(ctx, fault)));
-  int err = faultErrno(db, out, fault);
+  const int err = fault.err;
   text += " (";
   text += err == ETIMEDOUT ? "device timeout" : err != 0 ? std::strerror(err) : "I/O error";
   text += ")...";
@@ -176,10 +186,10 @@ void showFault(Context& ctx, const db::Database& db, const platform::TextWriter&
 // yet known to be in the file are kept, with the last one that is.
 class LineMarks {
  public:
-  explicit LineMarks(const Context& ctx) { marks_.push_back({0, ctx.exportCounters}); }
+  explicit LineMarks(const ExportCounts& start) { marks_.push_back({0, start}); }
 
-  void add(const Context& ctx, std::uint64_t end, std::uint64_t inFile) {
-    marks_.push_back({end, ctx.exportCounters});
+  void add(const ExportCounts& counts, std::uint64_t end, std::uint64_t inFile) {
+    marks_.push_back({end, counts});
     while (marks_.size() >= 2 && marks_[1].end <= inFile) marks_.pop_front();
   }
 
@@ -190,68 +200,66 @@ class LineMarks {
       if (mark.end <= inFile) kept = &mark;
     // A device keeps what it was sent; a file loses its cut-off line.
     if (kept->end < inFile) out.cutTo(kept->end);
-    for (int k = 0; k < static_cast<int>(kept->counters.size()); ++k)
-      setCounter(ctx, k, kept->counters[static_cast<std::size_t>(k)]);
+    for (std::size_t k = 0; k < kept->counters.size(); ++k) setCounter(ctx, k, kept->counters[k]);
   }
 
  private:
   struct Mark {
     std::uint64_t end;
-    std::array<std::int16_t, 10> counters;
+    ExportCounts counters;
   };
   std::deque<Mark> marks_;
 };
 
-// The loop over the persons; the first failure ends it.
-ExportFault exportPersons(Context& ctx, db::Database& db, const ExportFlags& flags, bool indexOrder,
-                          platform::TextWriter& out, LineMarks& marks) {
-  ExportLineWriter writer(ctx, db, flags);
-  const std::int32_t n = db.personCount;
-  std::uint64_t offered = 0;
-  for (std::int32_t s = 1; s <= n; ++s) {
-    std::int32_t personId = s;
-    if (indexOrder) {
-      db::ReadResult<std::int16_t> entry = db::nextIndexEntry(db);
-      if (!entry.ok) return ExportFault::indexFile;
-      // An entry past the end of a short INDEX file names nobody.
-      personId = entry.present ? entry.record : 0;
-    }
-    if (db::isSelected(ctx, db, personId)) {
-      db::ReadResult<db::PersonRecord> person =
-          db::readPerson(db, static_cast<std::int16_t>(personId));
-      if (!person.ok) return ExportFault::nameFile;
-      // A person the NAME file does not hold has nothing to export.
-      if (person.present) {
-        ExportLineWriter::Outcome outcome = writer.buildExportLine(person.record);
-        if (outcome == ExportLineWriter::Outcome::fault) return writer.fault();
-        if (outcome == ExportLineWriter::Outcome::line) {
-          if (!out.write(writer.line())) return ExportFault::exportFile;
-          writer.countLine();
-          offered += writer.line().size();
-          marks.add(ctx, offered, out.bytesWritten());
-        }
-      }
-    }
-    if (std::optional<platform::Key> key = ctx.machine.pollKey()) {
-      if (isEsc(*key)) {
-        s = n;
-      } else {
-        setRole(ctx, roleNormal);
-        showStatusMessage(ctx, 29, "Processing seq # " + digitsOf(s) + " ");
-      }
-    }
+// The run as F4 shows it: the lines go to the export file, each counter
+// is repainted when it changes, and the keyboard is polled after each
+// person.
+class ScreenRun final : public LineSink, public ExportObserver {
+ public:
+  ScreenRun(Context& ctx, platform::TextWriter& out)
+      : ctx_(ctx), out_(out), marks_(ctx.exportCounters) {}
+
+  bool write(std::string_view line) override {
+    if (!out_.write(line)) return false;
+    offered_ += line.size();
+    return true;
   }
   // Anything still buffered goes out now, and the file is closed with its
-  // result, so that a full disk (or a file system that reports a failed
-  // write only at the close) is known before the run is reported finished.
-  return out.close() ? ExportFault::none : ExportFault::exportFile;
-}
+  // result.
+  bool finish() override { return out_.close(); }
+  int lastErrno() const override { return out_.lastErrno(); }
+
+  void lineWritten(const ExportCounts& counts) override {
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      if (counts[k] == ctx_.exportCounters[k]) continue;
+      ctx_.exportCounters[k] = counts[k];
+      paintCounter(ctx_, k);
+    }
+    marks_.add(counts, offered_, out_.bytesWritten());
+  }
+
+  bool personDone(std::int32_t step) override {
+    std::optional<platform::Key> key = ctx_.machine.pollKey();
+    if (!key) return true;
+    if (isEsc(*key)) return false;
+    setRole(ctx_, roleNormal);
+    showStatusMessage(ctx_, 29, "Processing seq # " + digitsOf(step) + " ");
+    return true;
+  }
+
+  const LineMarks& marks() const { return marks_; }
+
+ private:
+  Context& ctx_;
+  platform::TextWriter& out_;
+  LineMarks marks_;
+  std::uint64_t offered_ = 0;
+};
 
 void resetCounters(Context& ctx) {
-  setRole(ctx, roleNormal);
-  for (int k = 0; k < 10; ++k) {
-    writeAt(ctx, 14 + k, 43, "     ");
-    ctx.exportCounters[static_cast<std::size_t>(k)] = 0;
+  for (std::size_t k = 0; k < ctx.exportCounters.size(); ++k) {
+    blankCounter(ctx, k);
+    ctx.exportCounters[k] = 0;
   }
 }
 
@@ -294,18 +302,20 @@ void createMailMergeFile(Context& ctx) {
     const ExportFlags flags = fixExportFlags(ctx.exportOptions, indexOrder, db.useHusbandSurname);
     setRole(ctx, roleNormal);
     showStatusMessage(ctx, 27, "Exporting Data at " + timeOfDay(ctx));
-    LineMarks marks(ctx);
-    ExportFault fault = exportPersons(ctx, db, flags, indexOrder, *out, marks);
-    if (fault == ExportFault::none) {
+    ScreenRun run(ctx, *out);
+    const ExportResult result =
+        exportPersons(db, flags, indexOrder ? ExportOrder::byIndex : ExportOrder::byId, run, run,
+                      ctx.exportCounters);
+    if (!result.fault) {
       setRole(ctx, roleNormal);
       showStatusMessage(ctx, 29, "Export Finished at " + timeOfDay(ctx) + "...");
       ctx.machine.waitKey();
     } else {
       // The complete lines before a read error are kept; whatever the
       // fault, the file ends at the end of a line.
-      if (fault != ExportFault::exportFile) out->close();
-      if (out->failed()) marks.keepWholeLines(ctx, *out);
-      showFault(ctx, db, *out, fault);
+      if (result.fault->kind != platform::FaultKind::writeError) out->close();
+      if (out->failed()) run.marks().keepWholeLines(ctx, *out);
+      showFault(ctx, *result.fault);
     }
     resetCounters(ctx);
   }

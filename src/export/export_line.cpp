@@ -1,20 +1,16 @@
 #include "export/export_line.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "export/value_format.h"
-#include "ui/colours.h"
-#include "ui/screen_means.h"
 
 namespace vestrope {
 
 namespace {
 
-constexpr std::int16_t kCounterLimit = 32767;
-constexpr int kCounterRow = 14;
-constexpr int kCounterColumn = 43;
 constexpr std::string_view kDivorced = "Divorced";
 constexpr std::string_view kBlankPlace = "                      ";
+constexpr std::string_view kEmptyText = ",\"\"";
 
 bool isDivorced(std::string_view status) {
   while (!status.empty() && status.back() == ' ') status.remove_suffix(1);
@@ -36,77 +32,83 @@ ExportFlags fixExportFlags(std::int16_t exportOptions, bool indexOrder, bool use
   return f;
 }
 
-void bumpCounter(Context& ctx, int k, int amount) {
-  std::int16_t& counter = ctx.exportCounters[static_cast<std::size_t>(k)];
-  counter = static_cast<std::int16_t>(std::min<int>(counter + amount, kCounterLimit));
-  paintCounter(ctx, k);
+std::string_view titleText(const TitleFacts& facts) {
+  if (facts.coupleLine) return "Mr. & Mrs.";
+  if (facts.sex == 'M') return "Mr.";
+  if (facts.sex != 'F') return "";
+  if (!facts.married) return "Miss";
+  if (!facts.keepsOwnSurname && facts.husbandSurname) return "Mrs.";
+  return "Ms.";
 }
 
-void setCounter(Context& ctx, int k, std::int16_t value) {
-  std::int16_t& counter = ctx.exportCounters[static_cast<std::size_t>(k)];
-  if (counter == value) return;
-  counter = value;
-  if (value > 0) {
-    paintCounter(ctx, k);
-  } else {
-    // As before its first count.
-    setRole(ctx, roleNormal);
-    writeAt(ctx, kCounterRow + k, kCounterColumn, "     ");
-  }
-}
-
-void paintCounter(Context& ctx, int k) {
-  const std::int16_t counter = ctx.exportCounters[static_cast<std::size_t>(k)];
-  char field[5];
-  int value = counter < 0 ? 0 : counter;
-  for (int i = 4; i >= 0; --i) {
-    field[i] = value > 0 || i == 4 ? static_cast<char>('0' + value % 10) : ' ';
-    value /= 10;
-  }
-  setRole(ctx, roleCounter);
-  writeAt(ctx, kCounterRow + k, kCounterColumn, std::string_view(field, sizeof field));
-}
-
-ExportLineWriter::ExportLineWriter(Context& ctx, db::Database& db, const ExportFlags& flags)
-    : ctx_(ctx), db_(db), flags_(flags), layout2_(db::isLayout2(db.layoutVersion)) {
+ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags)
+    : db_(db), flags_(flags), layout2_(db::isLayout2(db.layoutVersion)) {
   line_.reserve(1024);
 }
 
-void ExportLineWriter::number(std::int16_t value) {
-  char digits[8];
-  int magnitude = value < 0 ? -static_cast<int>(value) : value;
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  while (n > 0) line_.push_back(digits[--n]);
-}
+void ExportLineBuilder::number(std::int16_t value) { appendDigits(line_, value); }
 
-void ExportLineWriter::text(std::string_view value) {
+void ExportLineBuilder::text(std::string_view value) {
   line_.append(",\"");
   line_.append(value);
   line_.push_back('"');
 }
 
-void ExportLineWriter::workText(std::string_view value) { text(workTextColumn(value)); }
+void ExportLineBuilder::workText(std::string_view value) { text(workTextColumn(value)); }
 
-void ExportLineWriter::date(const db::StoredDate& value) {
+// A place text is counted when it does not begin with a blank.
+void ExportLineBuilder::place(std::string_view value) {
+  workText(value);
+  if (!value.empty() && value[0] != ' ') count(counter::places);
+}
+
+void ExportLineBuilder::date(const db::StoredDate& value) {
   if (value.year > 0 || value.monthDay > 0) {
     line_.push_back(',');
     line_.append(viewOf(formatDate(value.year, value.monthDay)));
   } else {
-    line_.append(",\"\"");
+    line_.append(kEmptyText);
   }
 }
 
-ExportLineWriter::Outcome ExportLineWriter::failed(ExportFault fault) {
-  fault_ = fault;
+ExportLineBuilder::Outcome ExportLineBuilder::failed(db::FileRole role) {
+  faultRole_ = role;
   line_.clear();
   return Outcome::fault;
 }
 
-bool ExportLineWriter::writePersonColumns(const db::PersonRecord& person) {
+// The most recent marriage; a reference past the end of the MISC file is
+// no marriage at all, and a spouse the NAME file does not hold is no spouse.
+bool ExportLineBuilder::findSpouse(const db::PersonRecord& person, Spouse& spouse) {
+  if (person.marriageRef > 0) {
+    db::ReadResult<db::MarriageRecord> read = db::readMarriage(db_, person.marriageRef);
+    if (!read.ok) return false;
+    if (read.present) {
+      spouse.married = true;
+      spouse.marriage = std::move(read.record);
+      spouse.divorced = isDivorced(spouse.marriage.marriageStatus);
+      spouse.id = spouse.marriage.partner1Id == person.personId ? spouse.marriage.partner2Id
+                                                                : spouse.marriage.partner1Id;
+    }
+  }
+  if (spouse.id > 0 && !db::holdsPerson(db_, spouse.id)) spouse.id = 0;
+  return true;
+}
+
+void ExportLineBuilder::writeIds(const db::PersonRecord& person, std::int16_t spouseId) {
+  number(person.personId);
+  if (!flags_.withParentIds) return;
+  line_.push_back(',');
+  number(person.parent1Id);
+  line_.push_back(',');
+  number(person.parent2Id);
+  if (flags_.withMarriage) {
+    line_.push_back(',');
+    number(spouseId);
+  }
+}
+
+bool ExportLineBuilder::writePersonColumns(const db::PersonRecord& person) {
   workText(person.givenNames);
   if (!flags_.withLifeDates) return true;
   std::string_view birthPlace = kBlankPlace;
@@ -121,28 +123,37 @@ bool ExportLineWriter::writePersonColumns(const db::PersonRecord& person) {
     }
   }
   date(person.birth);
-  if (flags_.withPlaces) {
-    workText(birthPlace);
-    if (!birthPlace.empty() && birthPlace[0] != ' ') count(3);
-  }
+  if (flags_.withPlaces) place(birthPlace);
   date(person.death);
-  if (flags_.withPlaces) {
-    workText(deathPlace);
-    if (!deathPlace.empty() && deathPlace[0] != ' ') count(3);
-  }
+  if (flags_.withPlaces) place(deathPlace);
   return true;
 }
 
-void ExportLineWriter::writeEmptyPersonColumns() {
-  line_.append(",\"\"");
+void ExportLineBuilder::writeEmptyPersonColumns() {
+  line_.append(kEmptyText);
   if (!flags_.withLifeDates) return;
   line_.append(flags_.withPlaces ? ",\"\",\"\",\"\",\"\"" : ",\"\",\"\"");
 }
 
+bool ExportLineBuilder::writeMarriageColumns(const Spouse& spouse) {
+  if (spouse.married) count(counter::marriages);
+  date(spouse.married ? spouse.marriage.marriage : db::StoredDate{});
+  if (!flags_.withPlaces) return true;
+  std::string_view marriagePlace = kBlankPlace;
+  db::ReadResult<db::PlaceRecord> read;
+  if (spouse.married && spouse.marriage.marriagePlaceRef > 0) {
+    read = db::readPlace(db_, spouse.marriage.marriagePlaceRef);
+    if (!read.ok) return false;
+    if (read.present) marriagePlace = read.record.place1;
+  }
+  place(marriagePlace);
+  return true;
+}
+
 // Of the person's own address and the couple's address of the most recent
 // marriage, the later one; the couple's address when the dates are equal.
-bool ExportLineWriter::writeAddressColumns(const db::PersonRecord& person,
-                                           std::int16_t coupleAddressRef) {
+bool ExportLineBuilder::writeAddressColumns(const db::PersonRecord& person,
+                                            std::int16_t coupleAddressRef) {
   db::ReadResult<db::AddressRecord> own;
   if (person.addressRef > 0) {
     own = db::readAddress(db_, person.addressRef);
@@ -165,134 +176,60 @@ bool ExportLineWriter::writeAddressColumns(const db::PersonRecord& person,
                           : ",\"\",\"\",\"\",\"\",\"\",\"\"");
     return true;
   }
-  count(5);
+  count(counter::addresses);
   workText(viewOf(formatPhone(*chosen, layout2_)));
-  for (int i = 0; i < (layout2_ ? 6 : 5); ++i) workText(chosen->parts[static_cast<std::size_t>(i)]);
+  const std::size_t parts = layout2_ ? 6 : 5;
+  for (std::size_t i = 0; i < parts; ++i) workText(chosen->parts[i]);
   return true;
 }
 
-ExportLineWriter::Outcome ExportLineWriter::buildExportLine(const db::PersonRecord& person) {
+ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonRecord& person) {
   line_.clear();
   pending_.fill(0);
-  fault_ = ExportFault::none;
 
-  // The most recent marriage; a reference past the end of the MISC file
-  // is no marriage at all.
-  bool married = false;
-  std::int16_t spouseId = 0;
-  bool divorced = false;
-  db::MarriageRecord marriage;
-  if (person.marriageRef > 0) {
-    db::ReadResult<db::MarriageRecord> read = db::readMarriage(db_, person.marriageRef);
-    if (!read.ok) return failed(ExportFault::miscFile);
-    if (read.present) {
-      married = true;
-      marriage = std::move(read.record);
-      divorced = isDivorced(marriage.marriageStatus);
-      spouseId = marriage.partner1Id == person.personId ? marriage.partner2Id : marriage.partner1Id;
-    }
-  }
-
-  // A spouse the NAME file does not hold is no spouse.
-  if (spouseId > 0 && !db::holdsPerson(db_, spouseId)) spouseId = 0;
+  Spouse spouse;
+  if (!findSpouse(person, spouse)) return failed(db::FileRole::misc);
 
   const bool keepsOwn = person.keepsOwnSurname();
-  const bool spouseSelected = spouseId > 0 && db::isSelected(db_, spouseId);
-  if (person.sex == 'F' && spouseSelected && flags_.combineCouples && !keepsOwn && !divorced)
-    return Outcome::folded;
+  const bool spouseSelected = spouse.id > 0 && db::isSelected(db_, spouse.id);
+  const bool together = spouseSelected && flags_.combineCouples && !spouse.divorced;
+  if (person.sex == 'F' && together && !keepsOwn) return Outcome::folded;
 
-  const bool coupleLine = person.sex == 'M' && spouseSelected && flags_.combineCouples && !divorced;
+  const bool coupleLine = person.sex == 'M' && together;
   const bool husbandsSurname =
-      person.sex == 'F' && flags_.husbandSurname && !keepsOwn && spouseId > 0;
+      person.sex == 'F' && flags_.husbandSurname && !keepsOwn && spouse.id > 0;
   // The spouse's record, read only for the couple line or the surname.
-  db::PersonRecord spouse;
+  db::PersonRecord partner;
   if (coupleLine || husbandsSurname) {
-    db::ReadResult<db::PersonRecord> read = db::readPerson(db_, spouseId);
-    if (!read.ok) return failed(ExportFault::nameFile);
-    spouse = std::move(read.record);
+    db::ReadResult<db::PersonRecord> read = db::readPerson(db_, spouse.id);
+    if (!read.ok) return failed(db::FileRole::name);
+    partner = std::move(read.record);
   }
-  count(0);
+  count(counter::lines);
 
-  std::string_view title;
-  if (coupleLine)
-    title = "Mr. & Mrs.";
-  else if (person.sex == 'M')
-    title = "Mr.";
-  else if (person.sex != 'F')
-    title = "";
-  else if (!married)
-    title = "Miss";
-  else if (!keepsOwn && flags_.husbandSurname)
-    title = "Mrs.";
-  else
-    title = "Ms.";
+  writeIds(person, spouse.id);
+  text(titleText({.sex = person.sex,
+                  .married = spouse.married,
+                  .keepsOwnSurname = keepsOwn,
+                  .husbandSurname = flags_.husbandSurname,
+                  .coupleLine = coupleLine}));
+  workText(husbandsSurname ? partner.surname : person.surname);
 
-  number(person.personId);
-  if (flags_.withParentIds) {
-    line_.push_back(',');
-    number(person.parent1Id);
-    line_.push_back(',');
-    number(person.parent2Id);
-    if (flags_.withMarriage) {
-      line_.push_back(',');
-      number(spouseId);
-    }
-  }
-  text(title);
-
-  if (husbandsSurname)
-    workText(spouse.surname);
-  else
-    workText(person.surname);
-
-  if (!writePersonColumns(person)) return failed(ExportFault::miscFile);
+  if (!writePersonColumns(person)) return failed(db::FileRole::misc);
   if (flags_.combineCouples) {
-    if (coupleLine) {
-      if (!writePersonColumns(spouse)) return failed(ExportFault::miscFile);
-    } else {
+    if (!coupleLine)
       writeEmptyPersonColumns();
-    }
+    else if (!writePersonColumns(partner))
+      return failed(db::FileRole::misc);
   }
-
-  if (flags_.withMarriage) {
-    if (married) count(4);
-    date(married ? marriage.marriage : db::StoredDate{});
-    if (flags_.withPlaces) {
-      std::string_view place = kBlankPlace;
-      db::ReadResult<db::PlaceRecord> read;
-      if (married && marriage.marriagePlaceRef > 0) {
-        read = db::readPlace(db_, marriage.marriagePlaceRef);
-        if (!read.ok) return failed(ExportFault::miscFile);
-        if (read.present) place = read.record.place1;
-      }
-      workText(place);
-      if (!place.empty() && place[0] != ' ') count(3);
-    }
-  }
-
+  if (flags_.withMarriage && !writeMarriageColumns(spouse)) return failed(db::FileRole::misc);
   if (flags_.withAddress &&
-      !writeAddressColumns(person, married ? marriage.coupleAddressRef : std::int16_t{0}))
-    return failed(ExportFault::addressFile);
+      !writeAddressColumns(person,
+                           spouse.married ? spouse.marriage.coupleAddressRef : std::int16_t{0}))
+    return failed(db::FileRole::address);
 
   line_.append("\r\n");
   return Outcome::line;
-}
-
-void ExportLineWriter::countLine() {
-  for (std::size_t k = 0; k < pending_.size(); ++k)
-    if (pending_[k] > 0) bumpCounter(ctx_, static_cast<int>(k), pending_[k]);
-  pending_.fill(0);
-}
-
-ExportFault ExportLineWriter::writeExportLine(const db::PersonRecord& person,
-                                              platform::TextWriter& out) {
-  Outcome outcome = buildExportLine(person);
-  if (outcome == Outcome::fault) return fault_;
-  if (outcome == Outcome::line) {
-    if (!out.write(line_)) return ExportFault::exportFile;
-    countLine();
-  }
-  return ExportFault::none;
 }
 
 }  // namespace vestrope

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "db/database.h"
 #include "db/records.h"
-#include "platform/files.h"
-#include "ui/context.h"
 
 namespace vestrope {
 
@@ -26,55 +26,91 @@ struct ExportFlags {
 // surname bit stands in for option 6.
 ExportFlags fixExportFlags(std::int16_t exportOptions, bool indexOrder, bool useHusbandSurname);
 
-// What stopped a line or the run: a read error of one of the database
-// files, or a write error of the export file.
-enum class ExportFault { none, nameFile, addressFile, miscFile, indexFile, exportFile };
+// The ten export counters. Counter k stands beside option k of the
+// options box; only lines, places, marriages and addresses are counted,
+// the others stay 0.
+namespace counter {
+enum Index : std::size_t {
+  lines,
+  parentIds,
+  lifeDates,
+  places,
+  marriages,
+  addresses,
+  husbandSurname,
+  couples,
+  spare8,
+  spare9,
+  count
+};
+}  // namespace counter
 
-// Adds `amount` to export counter k and repaints it beside option k of the
-// options box (row 14+k, columns 43 to 47). A counter stops at 32767.
-void bumpCounter(Context& ctx, int k, int amount = 1);
-// Sets export counter k back to `value` (a count of lines that never
-// reached the file is taken back); 0 shows as blanks again.
-void setCounter(Context& ctx, int k, std::int16_t value);
-void paintCounter(Context& ctx, int k);
+using ExportCounts = std::array<std::int16_t, counter::count>;
+
+// A counter stops at the largest 16-bit value.
+inline constexpr std::int16_t kCounterLimit = 32767;
+
+// What a line's title depends on.
+struct TitleFacts {
+  char sex = ' ';
+  // The person has a marriage the MISC file holds.
+  bool married = false;
+  bool keepsOwnSurname = false;
+  bool husbandSurname = false;
+  // The line is the couple line of the person and the spouse.
+  bool coupleLine = false;
+};
+
+// "Mr. & Mrs.", "Mr.", "Miss", "Mrs.", "Ms." or empty.
+std::string_view titleText(const TitleFacts& facts);
 
 // Turns one person into one line of the MailMerge export file, or into
 // nothing when the person is folded into the spouse's couple line.
-class ExportLineWriter {
+class ExportLineBuilder {
  public:
-  ExportLineWriter(Context& ctx, db::Database& db, const ExportFlags& flags);
+  ExportLineBuilder(db::Database& db, const ExportFlags& flags);
 
   enum class Outcome { line, folded, fault };
 
   // Builds the person's line, CR LF included, into line(); on a fault
-  // fault() names the file that failed. The line's counts are held back
-  // until countLine(), so that a line that is not written is not counted.
-  Outcome buildExportLine(const db::PersonRecord& person);
-  void countLine();
+  // faultRole() names the database file that failed. What the line counts
+  // is in lineCounts() until the next build, so that a line that never
+  // reaches its file can be left uncounted.
+  Outcome build(const db::PersonRecord& person);
   const std::string& line() const { return line_; }
-  ExportFault fault() const { return fault_; }
-
-  // buildExportLine, and for a line its writing to `out` and countLine().
-  ExportFault writeExportLine(const db::PersonRecord& person, platform::TextWriter& out);
+  const std::array<int, counter::count>& lineCounts() const { return pending_; }
+  db::FileRole faultRole() const { return faultRole_; }
 
  private:
+  // The person's most recent marriage and the spouse it names.
+  struct Spouse {
+    bool married = false;
+    bool divorced = false;
+    std::int16_t id = 0;
+    db::MarriageRecord marriage;
+  };
+
+  bool findSpouse(const db::PersonRecord& person, Spouse& spouse);
+  void writeIds(const db::PersonRecord& person, std::int16_t spouseId);
+  bool writePersonColumns(const db::PersonRecord& person);
+  void writeEmptyPersonColumns();
+  bool writeMarriageColumns(const Spouse& spouse);
+  bool writeAddressColumns(const db::PersonRecord& person, std::int16_t coupleAddressRef);
+
   void number(std::int16_t value);
   void text(std::string_view value);
   void workText(std::string_view value);
+  void place(std::string_view value);
   void date(const db::StoredDate& value);
-  bool writePersonColumns(const db::PersonRecord& person);
-  void writeEmptyPersonColumns();
-  bool writeAddressColumns(const db::PersonRecord& person, std::int16_t coupleAddressRef);
-  void count(int k) { ++pending_[static_cast<std::size_t>(k)]; }
-  Outcome failed(ExportFault fault);
+  void count(counter::Index k) { ++pending_[k]; }
+  Outcome failed(db::FileRole role);
 
-  Context& ctx_;
   db::Database& db_;
   ExportFlags flags_;
   bool layout2_;
   std::string line_;
-  std::array<int, 10> pending_{};
-  ExportFault fault_ = ExportFault::none;
+  std::array<int, counter::count> pending_{};
+  db::FileRole faultRole_ = db::FileRole::name;
 };
 
 }  // namespace vestrope

@@ -1,6 +1,8 @@
 #include "export/value_format.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 
 namespace vestrope {
 
@@ -18,6 +20,19 @@ void putDigits(char* out, int width, std::int16_t value) {
 }
 
 }  // namespace
+
+void appendDigits(std::string& out, std::int32_t value) {
+  char digits[12];
+  const auto result = std::to_chars(std::begin(digits), std::end(digits),
+                                    std::abs(static_cast<std::int64_t>(value)));
+  out.append(digits, result.ptr);
+}
+
+std::string digitsOf(std::int32_t value) {
+  std::string out;
+  appendDigits(out, value);
+  return out;
+}
 
 std::string_view columnText(std::string_view text) {
   std::size_t p = text.find("  ");

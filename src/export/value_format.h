@@ -2,11 +2,16 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "db/records.h"
 
 namespace vestrope {
+
+// Appends the decimal digits of |value|, without sign or fill (-5 gives "5").
+void appendDigits(std::string& out, std::int32_t value);
+std::string digitsOf(std::int32_t value);
 
 // The characters of `text` before its first double blank; the whole text
 // when it holds none.

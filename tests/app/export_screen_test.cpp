@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "export/export_fixture.h"
+#include "platform/fake/fake_machine.h"
 #include "ui/colours.h"
+#include "ui/context.h"
 #include "ui/screen_means.h"
 #include "support/file_size_limit.h"
 
@@ -193,6 +195,31 @@ TEST_F(ExportRun, EscDuringTheLoopEndsItAfterTheCurrentPerson) {
   EXPECT_EQ(finish.text(25, 1, 78), statusAt(29, "Export Finished at 13:05:09..."));
   EXPECT_EQ(finish.text(14, 43, 5), "    2");
   EXPECT_EQ(finish.attributeAt(14, 47), roleAttribute(*ctx, roleCounter));
+  expectScreenRestored(ctx->screen);
+}
+
+TEST_F(ExportRun, CountersShowBesideTheirOptionsAndStopAtTheLargestSixteenBitValue) {
+  testdb::TestDatabase data = family();
+  data.selected = {1, 2, 3};
+  write(data, 1);
+  ctx->exportOptions = 127;
+  machine.type("22");
+  keyAfterTheLoop();
+  run();
+  // Lines, places (Boston, Dover, Chicago), marriages and addresses.
+  const platform::Screen& finish = machine.atWaits.back();
+  EXPECT_EQ(finish.text(14, 43, 5), "    2");
+  EXPECT_EQ(finish.text(17, 43, 5), "    3");
+  EXPECT_EQ(finish.text(18, 43, 5), "    1");
+  EXPECT_EQ(finish.text(19, 43, 5), "    1");
+  EXPECT_EQ(finish.text(15, 43, 5), "     ");
+  EXPECT_EQ(finish.attributeAt(14, 47), roleAttribute(*ctx, roleCounter));
+
+  ctx->exportCounters[0] = 32766;
+  machine.type("22");
+  keyAfterTheLoop();
+  run();
+  EXPECT_EQ(machine.atWaits.back().text(14, 43, 5), "32767");
   expectScreenRestored(ctx->screen);
 }
 

@@ -43,7 +43,7 @@ TEST_F(DemoDatabase, OpensCleanlyAndReadsAsAFamily) {
     std::string surname = readPerson(database, entry.record).record.surname;
     EXPECT_LE(last, surname);
     last = surname;
-    selected += isSelected(ctx, database, entry.record);
+    selected += isSelected(database, entry.record);
   }
   EXPECT_EQ(selected, database.selectedCount);
 

@@ -33,7 +33,7 @@ class Selection : public DbTest {
   std::vector<int> selectedIds() const {
     std::vector<int> ids;
     for (int id = -1; id <= database.personCount + 2; ++id)
-      if (isSelected(ctx, database, id)) ids.push_back(id);
+      if (isSelected(database, id)) ids.push_back(id);
     return ids;
   }
   // The set messages row 25 showed, in order.
@@ -172,11 +172,11 @@ TEST_F(Selection, IsSelectedOutsideOneToNIsFalse) {
   ASSERT_TRUE(openNameFile(ctx, database));
   ASSERT_TRUE(loadSelection(ctx, database, true));
   for (std::int32_t id : {0, -1, 4, 32767, -32768, 70000})
-    EXPECT_FALSE(isSelected(ctx, database, id));
+    EXPECT_FALSE(isSelected(database, id));
   // A table smaller than N (given back after a run) never reads past its end.
   database.selectionTable.assign(3, 1);
-  EXPECT_TRUE(isSelected(ctx, database, 2));
-  EXPECT_FALSE(isSelected(ctx, database, 3));
+  EXPECT_TRUE(isSelected(database, 2));
+  EXPECT_FALSE(isSelected(database, 3));
 }
 
 }  // namespace

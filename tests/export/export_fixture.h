@@ -1,18 +1,22 @@
 #pragma once
 
-// A database of the tests on disk, opened as the export opens it, on the
-// in-memory machine.
+// The family of the export tests, and a database of the tests opened for
+// the export core.
 
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "db/database.h"
-#include "platform/fake/fake_machine.h"
-#include "ui/context.h"
+#include "export/export_run.h"
+#include "platform/files.h"
+#include "platform/screen.h"
 #include "support/db_builder.h"
 
 namespace vestrope::testing {
@@ -149,19 +153,65 @@ inline testdb::TestDatabase family() {
   return d;
 }
 
-struct ExportFixture {
-  testdb::TempDir dir;
-  platform::FakeMachine machine;
-  std::unique_ptr<Context> ctx;
+// A sink that keeps the lines in a string; with failAfter set, the write
+// of line failAfter + 1 fails with `err`.
+class StringSink : public LineSink {
+ public:
+  std::string bytes;
+  std::optional<int> failAfter;
+  int err = 0;
+  bool finished = false;
 
-  // Writes the files and makes a context over them.
+  bool write(std::string_view line) override {
+    if (failAfter && lines_ == *failAfter) return false;
+    ++lines_;
+    bytes.append(line);
+    return true;
+  }
+  bool finish() override { return finished = true; }
+  int lastErrno() const override { return err; }
+
+ private:
+  int lines_ = 0;
+};
+
+// Database files on disk, opened through the database layer alone: no
+// screen, no keys.
+struct ExportDb {
+  testdb::TempDir dir;
+  platform::Screen screen;
+  platform::FileTable files{screen, platform::defaultDevices(), dir.path()};
+  db::Database db;
+
+  // Writes the files of `data` (layout 0 or 1 of the ADDRESS file).
   void write(const testdb::TestDatabase& data, std::int16_t layoutVersion) {
     ASSERT_TRUE(testdb::writeDatabase(dir.path(), data, layoutVersion));
-    ctx = std::make_unique<Context>(machine, testdb::databaseTestState(), std::filesystem::path{},
-                                    dir.path());
-    initialiseWorkingValues(*ctx);
   }
-  std::string exportFile() const { return readWholeFile(dir / "MAILMRG.TXT"); }
+  // Opens NAME, ADDRESS (by `addressFile`) and MISC, and takes every
+  // person or the saved selection.
+  void open(bool allRecords = true, const char* addressFile = testdb::kAddressFile) {
+    files.closeAll();
+    db = db::Database{};
+    auto name = db::openName(files, testdb::kNameFile);
+    ASSERT_TRUE(name) << name.fault().file;
+    db.take(*name);
+    auto address = db::openAddress(files, addressFile, db);
+    ASSERT_TRUE(address);
+    db.take(*address);
+    auto misc = db::openMisc(files, testdb::kMiscFile, db);
+    ASSERT_TRUE(misc);
+    db.take(*misc);
+    auto selection = allRecords ? db::selectAll(db)
+                                : db::readSelection(files, testdb::kSelectFile, db);
+    ASSERT_TRUE(selection);
+    db.take(std::move(*selection));
+  }
+  // Takes the INDEX file, positioned at its first entry.
+  void openIndex() {
+    auto index = db::openIndex(files, testdb::kIndexFile, db);
+    ASSERT_TRUE(index);
+    db.take(*index);
+  }
 };
 
 }  // namespace vestrope::testing

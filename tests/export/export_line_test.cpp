@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/database_messages.h"
 #include "export/export_fixture.h"
-#include "ui/colours.h"
-#include "ui/screen_means.h"
 
 namespace vestrope {
 namespace {
@@ -19,33 +16,30 @@ using testing::family;
 constexpr std::int16_t kStartOptions = 112;  // options 5, 6 and 7
 constexpr std::int16_t kEveryOption = 127;
 
-class ExportLine : public ::testing::Test, public testing::ExportFixture {
+class ExportLine : public ::testing::Test, public testing::ExportDb {
  public:
   void open(std::int16_t layoutVersion, const testdb::TestDatabase& data = family()) {
     write(data, layoutVersion);
-    ASSERT_TRUE(openNameFile(*ctx, db));
-    ASSERT_TRUE(openAddressFile(*ctx, db));
-    ASSERT_TRUE(openMiscFile(*ctx, db));
-    ASSERT_TRUE(loadSelection(*ctx, db, true));
+    ExportDb::open();
   }
-  // The person's line as built, or "folded".
+  // The person's line as built, or "folded"; a line's counts are added
+  // to `counted`.
   std::string line(std::int16_t id, const ExportFlags& flags) {
-    ExportLineWriter writer(*ctx, db, flags);
+    ExportLineBuilder builder(db, flags);
     db::ReadResult<db::PersonRecord> person = db::readPerson(db, id);
     EXPECT_TRUE(person.ok && person.present);
-    switch (writer.buildExportLine(person.record)) {
-      case ExportLineWriter::Outcome::line:
-        writer.countLine();
-        return writer.line();
-      case ExportLineWriter::Outcome::folded:
+    switch (builder.build(person.record)) {
+      case ExportLineBuilder::Outcome::line:
+        for (std::size_t k = 0; k < counted.size(); ++k) counted[k] += builder.lineCounts()[k];
+        return builder.line();
+      case ExportLineBuilder::Outcome::folded:
         return "folded";
       default:
         return "fault";
     }
   }
-  std::string counterText(int k) { return ctx->screen.text(14 + k, 43, 5); }
 
-  db::Database db;
+  std::array<int, counter::count> counted{};
 };
 
 struct LineCase {
@@ -155,35 +149,23 @@ TEST_F(ExportLine, EveryOptionInLayoutTwoGivesTwentyFiveColumns) {
       "\r\n");
 }
 
-TEST_F(ExportLine, CountsLinesPlacesMarriagesAndAddressesBesideTheOptions) {
+TEST_F(ExportLine, CountsLinesPlacesMarriagesAndAddresses) {
   open(1);
   const ExportFlags flags = fixExportFlags(kEveryOption, false, false);
   line(1, flags);
   // Boston, Dover and Chicago count; " Salem" and the empty places do not.
-  EXPECT_EQ(ctx->exportCounters[0], 1);
-  EXPECT_EQ(ctx->exportCounters[3], 3);
-  EXPECT_EQ(ctx->exportCounters[4], 1);
-  EXPECT_EQ(ctx->exportCounters[5], 1);
+  EXPECT_EQ(counted[counter::lines], 1);
+  EXPECT_EQ(counted[counter::places], 3);
+  EXPECT_EQ(counted[counter::marriages], 1);
+  EXPECT_EQ(counted[counter::addresses], 1);
   line(3, flags);
   line(2, flags);  // folded: counts nothing
-  EXPECT_EQ(ctx->exportCounters[0], 2);
-  EXPECT_EQ(ctx->exportCounters[4], 1);
-  EXPECT_EQ(ctx->exportCounters[5], 1);
-  EXPECT_EQ(counterText(0), "    2");
-  EXPECT_EQ(counterText(3), "    3");
-  EXPECT_EQ(counterText(4), "    1");
-  EXPECT_EQ(counterText(5), "    1");
-  EXPECT_EQ(counterText(1), "     ");
-  EXPECT_EQ(ctx->screen.attributeAt(14, 47), roleAttribute(*ctx, roleCounter));
-}
-
-TEST_F(ExportLine, ACounterStopsAtTheLargestSixteenBitValue) {
-  open(0);
-  ctx->exportCounters[0] = 32766;
-  bumpCounter(*ctx, 0);
-  bumpCounter(*ctx, 0);
-  EXPECT_EQ(ctx->exportCounters[0], 32767);
-  EXPECT_EQ(counterText(0), "32767");
+  EXPECT_EQ(counted[counter::lines], 2);
+  EXPECT_EQ(counted[counter::marriages], 1);
+  EXPECT_EQ(counted[counter::addresses], 1);
+  for (counter::Index k : {counter::parentIds, counter::lifeDates, counter::husbandSurname,
+                           counter::couples, counter::spare8, counter::spare9})
+    EXPECT_EQ(counted[k], 0) << k;
 }
 
 TEST_F(ExportLine, ReferencesThatNameNothingAreNoReferences) {
@@ -257,10 +239,41 @@ TEST_F(ExportLine, SignsOfNumbersAndDatesAndTheAddressOfADivorce) {
   EXPECT_EQ(line(3, flags),
             R"(3,0,0,0,"Mr.","Day","Cy","","","","","","","000-000-0000","Later Rd","","","","")"
             "\r\n");
-  EXPECT_EQ(ctx->exportCounters[0], 3);
-  EXPECT_EQ(ctx->exportCounters[3], 0);
-  EXPECT_EQ(ctx->exportCounters[4], 3);
-  EXPECT_EQ(ctx->exportCounters[5], 3);
+  EXPECT_EQ(counted[counter::lines], 3);
+  EXPECT_EQ(counted[counter::places], 0);
+  EXPECT_EQ(counted[counter::marriages], 3);
+  EXPECT_EQ(counted[counter::addresses], 3);
+}
+
+TEST(ExportTitle, EachRuleInItsOrder) {
+  struct Case {
+    TitleFacts facts;
+    std::string_view title;
+  };
+  const Case cases[] = {
+      // The couple line comes first, whatever else holds (two men too).
+      {{.sex = 'M', .married = true, .coupleLine = true}, "Mr. & Mrs."},
+      {{.sex = 'F', .married = true, .husbandSurname = true, .coupleLine = true}, "Mr. & Mrs."},
+      {{.sex = 'M'}, "Mr."},
+      {{.sex = 'M', .married = true, .husbandSurname = true}, "Mr."},
+      // Neither "M" nor "F": no title at all.
+      {{.sex = 'X', .married = true, .husbandSurname = true}, ""},
+      {{.sex = 'f'}, ""},
+      {{.sex = ' '}, ""},
+      // Never married: "Miss", whatever the surname rules.
+      {{.sex = 'F'}, "Miss"},
+      {{.sex = 'F', .husbandSurname = true}, "Miss"},
+      {{.sex = 'F', .keepsOwnSurname = true, .husbandSurname = true}, "Miss"},
+      {{.sex = 'F', .married = true, .husbandSurname = true}, "Mrs."},
+      {{.sex = 'F', .married = true, .keepsOwnSurname = true, .husbandSurname = true}, "Ms."},
+      {{.sex = 'F', .married = true}, "Ms."},
+      {{.sex = 'F', .married = true, .keepsOwnSurname = true}, "Ms."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(titleText(c.facts), c.title)
+        << "sex " << c.facts.sex << " married " << c.facts.married << " keeps "
+        << c.facts.keepsOwnSurname << " husband's " << c.facts.husbandSurname << " couple "
+        << c.facts.coupleLine;
 }
 
 // The columns of a line by the flags: 3, the parent IDs (and the spouse

@@ -8,39 +8,19 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
-#include "export/export_fixture.h"
 #include "app/export_screen.h"
+#include "export/export_fixture.h"
+#include "export/golden_table.h"
+#include "platform/fake/fake_machine.h"
+#include "ui/context.h"
 #include "support/demo_database.h"
 
 namespace vestrope {
 namespace {
-
-// FNV-1a, 64 bits: small, stable on every machine, enough to tell files apart.
-std::uint64_t digest(const std::string& bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ULL;
-  }
-  return h;
-}
-
-std::filesystem::path tablePath() {
-  return std::filesystem::path(__FILE__).parent_path() / "golden" / "exports.txt";
-}
-
-std::map<std::string, std::string> readTable() {
-  std::map<std::string, std::string> table;
-  std::ifstream in(tablePath());
-  std::string key, value;
-  while (in >> key >> value) table[key] = value;
-  return table;
-}
 
 struct Database {
   const char* name;
@@ -67,7 +47,7 @@ std::string exportOnce(const testdb::TempDir& dir, const char* addressFile, int 
 }
 
 TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
-  const std::map<std::string, std::string> expected = readTable();
+  const std::map<std::string, std::string> expected = testing::readGoldenTable();
   std::ostringstream actual;
   int differing = 0;
 
@@ -77,12 +57,11 @@ TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
       for (char selection : {'1', '2'}) {
         for (char order : {'1', '2'}) {
           std::string file = exportOnce(dir, addressFile, options, selection, order);
-          std::ostringstream key, value;
-          key << label << '/' << options << '/' << selection << order;
-          value << std::hex << digest(file) << ':' << std::dec << file.size();
-          actual << key.str() << ' ' << value.str() << '\n';
-          auto found = expected.find(key.str());
-          if (found == expected.end() || found->second != value.str()) ++differing;
+          const std::string key = testing::goldenKey(label, options, selection, order);
+          const std::string value = testing::goldenValue(file);
+          actual << key << ' ' << value << '\n';
+          auto found = expected.find(key);
+          if (found == expected.end() || found->second != value) ++differing;
         }
       }
     }
@@ -105,7 +84,7 @@ TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
     runAll("family" + std::to_string(layout), dir, "ADDRESS.DAT");
   }
 
-  EXPECT_EQ(differing, 0) << "exports differ from " << tablePath() << "; the table now:\n"
+  EXPECT_EQ(differing, 0) << "exports differ from " << testing::goldenTablePath() << "; the table now:\n"
                           << actual.str();
 }
 

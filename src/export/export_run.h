@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "db/database.h"
+#include "export/export_line.h"
+#include "platform/fault.h"
+
+namespace vestrope {
+
+// Where the lines of a run go.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  // One whole line, CR LF included; false when it could not be written.
+  virtual bool write(std::string_view line) = 0;
+  // After the last line: false when what was written did not all arrive.
+  virtual bool finish() { return true; }
+  // errno of the failed write or finish, 0 when the sink has none.
+  virtual int lastErrno() const { return 0; }
+};
+
+// Told how the run goes; the default hears nothing and never stops it.
+class ExportObserver {
+ public:
+  virtual ~ExportObserver() = default;
+  // A line went to the sink; `counts` include it.
+  virtual void lineWritten(const ExportCounts& counts) { (void)counts; }
+  // Step `step` (1 to N, the position in the order) is done. Returning
+  // false ends the run after it, as if it were the last.
+  virtual bool personDone(std::int32_t step) {
+    (void)step;
+    return true;
+  }
+};
+
+enum class ExportOrder { byId, byIndex };
+
+// The role of a fault of the export file itself (a write or its finish);
+// the database files' faults carry their own ("NAME", "MISC", ...).
+inline constexpr std::string_view kExportFileRole = "export";
+
+struct ExportResult {
+  // The counts of the lines the sink took.
+  ExportCounts counts{};
+  // The read or write fault that stopped the run, with the role of its
+  // file and its errno; the file name is left to the caller, who holds it.
+  // On a fault the sink is not finished.
+  std::optional<platform::Fault> fault;
+};
+
+// Every selected person of the database, in ID order or in the order of
+// the INDEX file (taken into `db`, positioned at its first entry), into
+// `out`: one line per person or couple, CR LF ended. The counts go on
+// from `start`.
+ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrder order,
+                           LineSink& out, ExportObserver& observer, const ExportCounts& start = {});
+
+}  // namespace vestrope
