@@ -16,8 +16,8 @@ namespace {
 
 void appendMemberName(std::string& out, std::string_view name) {
   out += out.size() > 2 ? ",\n  " : "  ";
-  out += nlohmann::json(std::string(name)).dump(-1, ' ', false,
-                                                nlohmann::json::error_handler_t::replace);
+  out += nlohmann::json(std::string(name))
+             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   out += ": ";
 }
 

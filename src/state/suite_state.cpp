@@ -19,7 +19,8 @@ platform::Fault unreadable(const std::filesystem::path& path, platform::FaultKin
 }
 
 platform::Fault readFault(const std::filesystem::path& path, int err) {
-  return unreadable(path, err == ENOENT ? platform::FaultKind::missing : platform::FaultKind::readError,
+  return unreadable(path,
+                    err == ENOENT ? platform::FaultKind::missing : platform::FaultKind::readError,
                     err, std::string("cannot be read: ") + std::strerror(err));
 }
 
@@ -61,8 +62,9 @@ platform::Result<SuiteState> readStateFile(const std::filesystem::path& path) {
   }
   if (static_cast<std::uint64_t>(info.st_size) > kMaxStateFileSize) {
     ::close(fd);
-    return unreadable(path, FaultKind::tooLarge, 0,
-                      "is too large for a suite state (" + std::to_string(info.st_size) + " bytes)");
+    return unreadable(
+        path, FaultKind::tooLarge, 0,
+        "is too large for a suite state (" + std::to_string(info.st_size) + " bytes)");
   }
   std::string text;
   char buffer[8192];

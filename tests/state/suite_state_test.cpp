@@ -232,6 +232,10 @@ TEST(SuiteStateFile, RefusesStatesThatBreakTheRulesWithOneClearLine) {
        "\"fileNames\" has 11 entries; at least 12 are needed"},
       {"file name outside table", [](Json& d) { d["fileNames"][3] = "\u20ac.DAT"; },
        "\"fileNames\" entry 3 holds the character U+20AC, which stands for no byte"},
+      {"two-byte character outside table", [](Json& d) { d["fileNames"][4] = "A\u0100"; },
+       "\"fileNames\" entry 4 holds the character U+0100, which stands for no byte"},
+      {"four-byte character", [](Json& d) { d["printerParams"][1] = "\U0001F600"; },
+       "\"printerParams\" entry 1 holds the character U+1F600, which stands for no byte"},
       {"no reserved list", [](Json& d) { d.erase("reservedList"); }, "\"reservedList\" is missing"},
       {"reserved list object", [](Json& d) { d["reservedList"] = Json::object(); },
        "\"reservedList\" is not a list"},
@@ -266,22 +270,28 @@ TEST(SuiteStateFile, RefusesStatesThatBreakTheRulesWithOneClearLine) {
 }
 
 TEST(SuiteStateFile, NamesTheFaultOfTextThatIsNoJson) {
-  for (const char* text : {"", "{", "{\"format\": \"tarrowmere-suite-state\",}", "{} x",
-                           "{\"a\": \"\n\x01\"}", "{\"a\": 1e99999999999}"}) {
+  for (const char* text :
+       {"", "{", "{\"format\": \"tarrowmere-suite-state\",}", "{} x", "{\"a\": \"\n\x01\"}",
+        "{\"a\": 1e99999999999}",
+        // Neither broken UTF-8 nor half a surrogate pair gets past the parser.
+        "{\"a\": \"\xC3\"}", "{\"a\": \"\xED\xA0\x80\"}", "{\"a\": \"\\ud800\"}"}) {
     platform::Result<SuiteState> read = parseState(text);
     EXPECT_FALSE(read) << text;
     EXPECT_EQ(read.fault().reason.rfind("not valid JSON: ", 0), 0u) << read.fault().reason;
-    EXPECT_EQ(read.fault().reason.find_first_of("\n\r\x01"), std::string::npos) << read.fault().reason;
+    EXPECT_EQ(read.fault().reason.find_first_of("\n\r\x01"), std::string::npos)
+        << read.fault().reason;
   }
 }
 
 TEST(SuiteStateFile, ReportsFilesThatCannotBeRead) {
   TempDir dir;
-  EXPECT_EQ(readStateFile(dir / "none").fault().reason, "cannot be read: No such file or directory");
+  EXPECT_EQ(readStateFile(dir / "none").fault().reason,
+            "cannot be read: No such file or directory");
   EXPECT_EQ(readStateFile(dir.path()).fault().reason, "is a directory");
   std::string big(kMaxStateFileSize + 1, ' ');
   writeFile(dir / "big", big);
-  EXPECT_EQ(readStateFile(dir / "big").fault().reason.rfind("is too large for a suite state", 0), 0u);
+  EXPECT_EQ(readStateFile(dir / "big").fault().reason.rfind("is too large for a suite state", 0),
+            0u);
 }
 
 TEST(SuiteStateFile, RewriteReplacesTheFileAndLeavesNothingElse) {
