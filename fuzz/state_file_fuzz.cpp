@@ -10,14 +10,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  vestrope::StateResult read = vestrope::parseState(text);
-  if (!read.state) {
-    if (read.error.empty() || read.error.find('\n') != std::string::npos) std::abort();
+  vestrope::platform::Result<vestrope::SuiteState> read = vestrope::parseState(text);
+  if (!read) {
+    const std::string& reason = read.fault().reason;
+    if (reason.empty() || reason.find('\n') != std::string::npos) std::abort();
     return 0;
   }
-  std::string written = vestrope::serializeState(*read.state);
-  vestrope::StateResult again = vestrope::parseState(written);
-  if (!again.state || !(*again.state == *read.state)) std::abort();
-  if (vestrope::serializeState(*again.state) != written) std::abort();
+  std::string written = vestrope::serializeState(*read);
+  vestrope::platform::Result<vestrope::SuiteState> again = vestrope::parseState(written);
+  if (!again || !(*again == *read)) std::abort();
+  if (vestrope::serializeState(*again) != written) std::abort();
   return 0;
 }

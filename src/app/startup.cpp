@@ -43,11 +43,11 @@ bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
 }
 
 HandOverResult handOver(Context& ctx, const char* program) {
-  std::string fault;
-  int err = 0;
-  if (!writeStateFile(ctx.statePath, ctx.state, &fault, &err)) {
+  platform::Status written = writeStateFile(ctx.statePath, ctx.state);
+  if (!written) {
+    const platform::Fault& fault = written.fault();
     HandOverResult result;
-    result.stateNotWritten = err != 0 ? std::string(std::strerror(err)) : fault;
+    result.stateNotWritten = fault.err != 0 ? std::string(std::strerror(fault.err)) : fault.reason;
     return result;
   }
   return ctx.machine.startProgram(program, {ctx.statePath.string()});
@@ -62,13 +62,13 @@ StartRequest readStartRequest(int argc, const char* const* argv) {
     return request;
   }
   request.statePath = argv[1];
-  StateResult read = readStateFile(request.statePath);
-  if (!read.state) {
+  platform::Result<SuiteState> read = readStateFile(request.statePath);
+  if (!read) {
     request.exitStatus = kStateFileError;
-    request.message = "vestrope: " + displayName(request.statePath) + ": " + read.error;
+    request.message = "vestrope: " + displayName(request.statePath) + ": " + read.fault().reason;
     return request;
   }
-  request.state = std::move(read.state);
+  request.state = std::move(read).value();
   return request;
 }
 

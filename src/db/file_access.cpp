@@ -22,7 +22,7 @@ constexpr FileSpec kSpecs[] = {
 const FileSpec& specOf(FileRole role) { return kSpecs[static_cast<std::size_t>(role)]; }
 
 Fault faultOf(FileRole role, std::string_view name, FaultKind kind, int err) {
-  return Fault{kind, specOf(role).role, std::string(name), err};
+  return Fault{kind, specOf(role).role, std::string(name), err, {}};
 }
 
 Result<OpenedFile> openHeader(platform::FileTable& files, FileRole role, std::string_view name) {

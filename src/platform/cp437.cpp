@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <cstddef>
 
 namespace vestrope::platform {
 
@@ -44,12 +45,16 @@ char32_t stateCharOf(std::uint8_t byte) {
   return kHigh[byte - 0x80];
 }
 
-std::optional<std::uint8_t> byteOfStateChar(char32_t character) {
-  if (character < 0x80) return static_cast<std::uint8_t>(character);
+std::optional<std::uint8_t> highByteOf(char32_t character) {
   for (std::size_t i = 0; i < kHigh.size(); ++i) {
     if (kHigh[i] == character) return static_cast<std::uint8_t>(0x80 + i);
   }
   return std::nullopt;
+}
+
+std::optional<std::uint8_t> byteOfStateChar(char32_t character) {
+  if (character < 0x80) return static_cast<std::uint8_t>(character);
+  return highByteOf(character);
 }
 
 std::string utf8Of(char32_t c) {

@@ -10,6 +10,9 @@ namespace vestrope::platform {
 // range 0x01-0x1F and 0x7F as their pictures (0x01 is U+263A), 0x00 as a
 // blank.
 char32_t glyphOf(std::uint8_t byte);
+// The byte 0x80-0xFF that code page 437 shows as `character`; none for a
+// character outside that half of the table.
+std::optional<std::uint8_t> highByteOf(char32_t character);
 
 // The character a byte is held as in the suite-state file: 0x00-0x1F and
 // 0x7F as the code point of the same value, 0x20-0x7E as ASCII, 0x80-0xFF

@@ -19,6 +19,9 @@ enum class FaultKind {
   badHeader,      // a header value that cannot be used (a count out of range)
   noMemory,       // a table the file needs could not be had
   noRecords,      // the database holds nobody to work on
+  tooLarge,       // larger than any file of its kind can be
+  badContent,     // the content breaks a rule of its format
+  writeError,     // the file could not be written or put in place
 };
 
 // A fault and the file it happened to.
@@ -31,6 +34,9 @@ struct Fault {
   std::string file;
   // errno where the system gave one, else 0.
   int err = 0;
+  // The fault in one line, where the layer that found it words it itself
+  // (which rule of the state file a member breaks); empty otherwise.
+  std::string reason;
 };
 
 // A value, or the fault that kept it from being made.
@@ -57,5 +63,9 @@ class Result {
  private:
   std::variant<T, Fault> content_;
 };
+
+// The result of a step that makes no value.
+using Status = Result<std::monostate>;
+inline Status done() { return std::monostate{}; }
 
 }  // namespace vestrope::platform

@@ -3,16 +3,60 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/fault.h"
 #include "platform/files.h"
 #include "state/fixed_text.h"
 
 namespace vestrope {
+
+// A JSON value this program hands on without reading it, held as its text:
+// exactly as it stood in the file it came from, so that numbers no value
+// in memory can hold (30 digits, 0.1, 1E2, -0, 1.50) travel as received.
+class JsonText {
+ public:
+  // None for a text that is not one JSON value.
+  static std::optional<JsonText> of(std::string_view text);
+  static JsonText emptyList() { return JsonText("[]"); }
+  // An object of texts, its members in the order given.
+  static JsonText objectOfTexts(const std::vector<std::pair<std::string, std::string>>& members);
+
+  const std::string& text() const { return text_; }
+  // Equal values, however each is written ("[ 1 ]" equals "[1]").
+  bool operator==(const JsonText& other) const;
+
+ private:
+  explicit JsonText(std::string text) : text_(std::move(text)) {}
+  std::string text_;
+};
+
+// The members of a JSON object in their order, each with the text of its
+// value.
+class JsonMembers {
+ public:
+  struct Member {
+    std::string name;
+    JsonText value;
+    bool operator==(const Member&) const = default;
+  };
+
+  // Gives the member `value`, in its place, or adds it at the end.
+  void set(std::string_view name, JsonText value);
+  const JsonText* find(std::string_view name) const;
+
+  std::vector<Member>::const_iterator begin() const { return members_.begin(); }
+  std::vector<Member>::const_iterator end() const { return members_.end(); }
+  bool empty() const { return members_.empty(); }
+  bool operator==(const JsonMembers&) const = default;
+
+ private:
+  std::vector<Member> members_;
+};
 
 // The block of settings the suite's programs hand to each other. Every
 // text is a string of bytes (code page 437).
@@ -29,25 +73,23 @@ struct SuiteState {
   std::vector<std::string> printerParams;
   // Slots keep their length: see FixedText.
   std::vector<FixedText> fileNames;
-  // Handed on exactly as received (members of objects in their order).
-  nlohmann::ordered_json reservedList = nlohmann::ordered_json::array();
+  // Handed on exactly as received.
+  JsonText reservedList = JsonText::emptyList();
   // Where "LPT1:" and the other port names go.
   platform::DeviceMap devices = platform::defaultDevices();
   // Members of the file this program does not know, handed on unchanged
-  // in the order received, with "devices" as received (when it was there).
-  // The state file is written from these, not from `devices`.
-  nlohmann::ordered_json otherMembers = nlohmann::ordered_json::object();
+  // in the order received, with "devices" first as received (when it was
+  // there). The state file is written from these, not from `devices`.
+  JsonMembers otherMembers;
 
-  // The text that `reservedValue`, `reservedList` and each member of
-  // `otherMembers` had in the file the state was read from, with the value
-  // it was read as. While a member still holds that value it is written
-  // back as that text, byte for byte, so that numbers no value in memory
-  // can hold (30 digits, 0.1, 1E2, -0, 1.50) travel exactly as received.
-  struct SourceText {
-    nlohmann::ordered_json value;
+  // How `reservedValue` was written in the file the state was read from
+  // ("-0"), with the value it was read as: while `reservedValue` still
+  // holds that value it is written back as that text.
+  struct NumberText {
+    std::int16_t value = 0;
     std::string text;
   };
-  std::map<std::string, SourceText, std::less<>> sourceTexts;
+  NumberText reservedValueSource;
 
   // Equal values. Where they were read from is not compared: a state read
   // from its file equals the same state made in memory.
@@ -66,25 +108,19 @@ inline constexpr int kSelect = 9;
 inline constexpr int kExport = 11;
 }  // namespace slot
 
-// Reading and writing the state file. A failure gives a one-line reason
+// Reading and writing the state file. A fault's reason is one line
 // ("\"colourFg\" has 11 entries; at least 12 are needed").
-struct StateResult {
-  std::optional<SuiteState> state;
-  std::string error;
-};
 // A state file larger than this is refused unread.
 inline constexpr std::size_t kMaxStateFileSize = 1 << 20;
-StateResult readStateFile(const std::filesystem::path& path);
-StateResult parseState(const std::string& json);
+platform::Result<SuiteState> readStateFile(const std::filesystem::path& path);
+platform::Result<SuiteState> parseState(std::string_view text);
 // The file's text: the known members in their fixed order, then the
 // others in the order received.
 std::string serializeState(const SuiteState& state);
-// Writes a temporary file beside `path`, syncs it and renames it over
-// `path`, so a crash leaves the old state or the new, never a torn file.
-// False with a reason on failure, and the system's error number (0 when
-// the system reported none).
-bool writeStateFile(const std::filesystem::path& path, const SuiteState& state,
-                    std::string* error = nullptr, int* errorNumber = nullptr);
+// Replaces the file atomically (platform::replaceFile): a crash leaves the
+// old state or the new, never a torn file. A fault's err is the system's
+// error number (0 when the system reported none).
+platform::Status writeStateFile(const std::filesystem::path& path, const SuiteState& state);
 
 // A path as it can stand in a one-line message: control characters
 // shown as "?".

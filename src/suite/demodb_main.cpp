@@ -31,10 +31,10 @@ int withState(const char* directory, int status) {
   if (fs::exists(path, ec)) return 0;
   vestrope::SuiteState state = vestrope::suite::defaultSuiteState();
   state.devices["LPT1:"] = kPrinterFile;
-  state.otherMembers["devices"]["LPT1:"] = kPrinterFile;
-  std::string fault;
-  if (!vestrope::writeStateFile(path, state, &fault)) {
-    std::cerr << "vestrope-demodb: " << path.string() << ": " << fault << "\n";
+  state.otherMembers.set("devices", vestrope::suite::devicesMember(state.devices));
+  vestrope::platform::Status written = vestrope::writeStateFile(path, state);
+  if (!written) {
+    std::cerr << "vestrope-demodb: " << path.string() << ": " << written.fault().reason << "\n";
     return 1;
   }
   return 0;

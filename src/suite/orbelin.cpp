@@ -65,9 +65,10 @@ int orbelinMain(int argc, char** argv) {
     return 2;
   }
   std::filesystem::path path = argv[1];
-  StateResult read = readStateFile(path);
-  if (!read.state) {
-    std::fprintf(stderr, "ORBELIN: %s: %s\n", displayName(path).c_str(), read.error.c_str());
+  platform::Result<SuiteState> read = readStateFile(path);
+  if (!read) {
+    std::fprintf(stderr, "ORBELIN: %s: %s\n", displayName(path).c_str(),
+                 read.fault().reason.c_str());
     return 2;
   }
   std::string failure;
@@ -82,7 +83,7 @@ int orbelinMain(int argc, char** argv) {
       failure = "the terminal cannot be used";
     } else {
       try {
-        started = runOrbelin(*machine, std::move(*read.state), path);
+        started = runOrbelin(*machine, std::move(read).value(), path);
       } catch (const platform::KeyboardClosed&) {
         const char* signal = platform::endingSignalName();
         failure = signal != nullptr && platform::endingSignal() != SIGHUP

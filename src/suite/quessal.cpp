@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/signals.h"
 #include "platform/terminal/terminal_check.h"
@@ -25,6 +28,15 @@ std::string where(const std::filesystem::path& path) {
 
 }  // namespace
 
+JsonText devicesMember(const platform::DeviceMap& devices) {
+  std::vector<std::pair<std::string, std::string>> ports;
+  for (const char* port : {"LPT1:", "LPT2:", "COM1:", "COM2:"}) {
+    auto it = devices.find(port);
+    ports.emplace_back(port, it != devices.end() ? it->second : std::string());
+  }
+  return JsonText::objectOfTexts(ports);
+}
+
 SuiteState defaultSuiteState() {
   SuiteState s;
   s.toneFrequency = kToneFrequency;
@@ -41,29 +53,27 @@ SuiteState defaultSuiteState() {
         "INDEX.DAT     ", "", "SELECT.WRK    ", "", "MAILMRG.TXT   "}) {
     s.fileNames.push_back(FixedText::of(name));
   }
-  s.reservedList = nlohmann::ordered_json::array();
+  s.reservedList = JsonText::emptyList();
   s.devices = platform::defaultDevices();
-  nlohmann::ordered_json devices = nlohmann::ordered_json::object();
-  for (const char* port : {"LPT1:", "LPT2:", "COM1:", "COM2:"}) devices[port] = s.devices[port];
-  s.otherMembers = nlohmann::ordered_json::object();
-  s.otherMembers["devices"] = devices;
+  s.otherMembers.set("devices", devicesMember(s.devices));
   return s;
 }
 
 Outcome prepareSuiteState(const std::filesystem::path& path) {
-  std::string fault;
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
-    if (writeStateFile(path, defaultSuiteState(), &fault)) return {};
-    return {1, "quessal: " + displayName(path) + ": " + fault};
+    platform::Status written = writeStateFile(path, defaultSuiteState());
+    if (written) return {};
+    return {1, "quessal: " + displayName(path) + ": " + written.fault().reason};
   }
-  StateResult read = readStateFile(path);
-  if (!read.state) return {2, "quessal: " + displayName(path) + ": " + read.error};
-  if (read.state->toneFrequency != 0) return {};
-  read.state->toneFrequency = kToneFrequency;
-  read.state->toneDuration = kToneDuration;
-  if (writeStateFile(path, *read.state, &fault)) return {};
-  return {1, "quessal: " + displayName(path) + ": " + fault};
+  platform::Result<SuiteState> read = readStateFile(path);
+  if (!read) return {2, "quessal: " + displayName(path) + ": " + read.fault().reason};
+  if (read->toneFrequency != 0) return {};
+  read->toneFrequency = kToneFrequency;
+  read->toneDuration = kToneDuration;
+  platform::Status written = writeStateFile(path, *read);
+  if (written) return {};
+  return {1, "quessal: " + displayName(path) + ": " + written.fault().reason};
 }
 
 Outcome runQuessal(platform::Machine& machine, const std::filesystem::path& path) {

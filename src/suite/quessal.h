@@ -15,6 +15,9 @@ inline constexpr const char* kDefaultStateFile = "SUITE.STA";
 // with the input fields on red and green, an 800 Hz error tone of two
 // ticks, the printer on LPT1: and the usual data file names.
 SuiteState defaultSuiteState();
+// The "devices" member a new state hands on: the four ports, in the order
+// LPT1:, LPT2:, COM1:, COM2:, each where `devices` sends it.
+JsonText devicesMember(const platform::DeviceMap& devices);
 
 struct Outcome {
   int exitStatus = 0;

@@ -278,9 +278,9 @@ TEST_F(MainScreenTest, F9WritesTheStateAndStartsOrbelinRetryingAfterAKey) {
     EXPECT_EQ(start.name, "ORBELIN");
     EXPECT_EQ(start.arguments, std::vector<std::string>{(dir / "STATE.JSON").string()});
   }
-  StateResult written = readStateFile(dir / "STATE.JSON");
-  ASSERT_TRUE(written.state) << written.error;
-  EXPECT_EQ(written.state->fileNames[slot::kName].str(), "OTHER.DAT     ");
+  platform::Result<SuiteState> written = readStateFile(dir / "STATE.JSON");
+  ASSERT_TRUE(written) << written.fault().reason;
+  EXPECT_EQ(written->fileNames[slot::kName].str(), "OTHER.DAT     ");
   EXPECT_EQ(machine.keysLeft(), 0u);
   EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
 }
@@ -334,7 +334,7 @@ TEST(MenuLoopHandOver, AStateFileThatCannotBeWrittenIsNamedWithTheReason) {
     expected.resize(78, ' ');
     EXPECT_EQ(machine.statusLines[1], expected);
     ASSERT_EQ(machine.programStarts().size(), 1u);
-    EXPECT_TRUE(readStateFile(c.path).state);
+    EXPECT_TRUE(readStateFile(c.path));
     EXPECT_TRUE(testing::textAt(machine.screen(), 25, 1, std::string(78, ' ')));
   }
 }

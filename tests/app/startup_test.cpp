@@ -65,7 +65,7 @@ TEST(Startup, RunsTheMenuAndHandsTheStateBackToOrbelin) {
   SuiteState state = sampleSuiteState();
   state.fileNames[5] = FixedText::of("slot five \x01\xFF");
   state.reservedValue = 1234;
-  state.reservedList = nlohmann::ordered_json::parse(R"([{"b": 1, "a": 2}, "x"])");
+  state.reservedList = *JsonText::of(R"([{"b": 1, "a": 2}, "x"])");
   ASSERT_TRUE(writeStateFile(path, state));
 
   FakeMachine machine;
@@ -76,16 +76,16 @@ TEST(Startup, RunsTheMenuAndHandsTheStateBackToOrbelin) {
     machine.screen().write(std::string(80, '#'));
   }
   machine.pressScan(platform::scan::kF9);
-  EXPECT_TRUE(runVestrope(machine, readStateFile(path).state, path));
+  EXPECT_TRUE(runVestrope(machine, stateOf(readStateFile(path)), path));
 
   expectStarts(machine, {{"ORBELIN", {path.string()}}});
   for (int row = 1; row <= 24; ++row) EXPECT_EQ(machine.screen().characterAt(row, 80), '#') << row;
   EXPECT_EQ(testing::rowText(machine.screen(), 25, 79), "##");
   EXPECT_EQ(testing::rowText(machine.screen(), 25, 1, 78), std::string(78, ' '));
   EXPECT_EQ(machine.screen().characterAt(12, 40), ' ');
-  StateResult back = readStateFile(path);
-  ASSERT_TRUE(back.state) << back.error;
-  EXPECT_EQ(*back.state, state);
+  platform::Result<SuiteState> back = readStateFile(path);
+  ASSERT_TRUE(back) << back.fault().reason;
+  EXPECT_EQ(*back, state);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"SUITE.STA"});
 }
 
@@ -126,7 +126,7 @@ TEST(HandOver, WritesTheStateThenStartsTheProgramOnIt) {
   ctx.state.fileNames[2].store("OTHER.DAT");
   EXPECT_TRUE(handOver(ctx, "ORBELIN"));
   expectStarts(machine, {{"ORBELIN", {(dir / "S.STA").string()}}});
-  EXPECT_EQ(readStateFile(dir / "S.STA").state, ctx.state);
+  EXPECT_EQ(stateOf(readStateFile(dir / "S.STA")), ctx.state);
 }
 
 TEST(HandOver, FailsWhenTheStateCannotBeWrittenOrTheProgramNotStarted) {
@@ -140,7 +140,7 @@ TEST(HandOver, FailsWhenTheStateCannotBeWrittenOrTheProgramNotStarted) {
   Context ctx(machine, sampleSuiteState(), dir / "S.STA");
   EXPECT_FALSE(handOver(ctx, "ORBELIN"));
   EXPECT_EQ(machine.programStarts().size(), 1u);
-  EXPECT_TRUE(readStateFile(dir / "S.STA").state);
+  EXPECT_TRUE(readStateFile(dir / "S.STA"));
 }
 
 TEST(StartRequest, FollowsTheCommandLine) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ namespace vestrope {
 
 // States in failure messages as the file would hold them.
 inline void PrintTo(const SuiteState& state, std::ostream* out) { *out << serializeState(state); }
+
+// The state a read gave; none after a fault.
+inline std::optional<SuiteState> stateOf(platform::Result<SuiteState> read) {
+  if (!read) return std::nullopt;
+  return std::move(read).value();
+}
 
 }  // namespace vestrope
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "state/state_files.h"
 
@@ -17,6 +18,8 @@ using testing::TempDir;
 using testing::writeFile;
 using Json = nlohmann::ordered_json;
 
+JsonText jsonText(std::string_view text) { return JsonText::of(text).value(); }
+
 std::string allBytes(int from = 0, int to = 255) {
   std::string bytes;
   for (int b = from; b <= to; ++b) bytes.push_back(static_cast<char>(b));
@@ -24,9 +27,9 @@ std::string allBytes(int from = 0, int to = 255) {
 }
 
 SuiteState exampleState() {
-  StateResult read = parseState(std::string(kExampleState));
-  EXPECT_TRUE(read.state) << read.error;
-  return *read.state;
+  platform::Result<SuiteState> read = parseState(kExampleState);
+  EXPECT_TRUE(read) << read.fault().reason;
+  return *read;
 }
 
 TEST(SuiteStateFile, ReadsTheExampleOfTheContract) {
@@ -44,7 +47,7 @@ TEST(SuiteStateFile, ReadsTheExampleOfTheContract) {
   EXPECT_EQ(s.fileNames[2].str(), "NAME.DAT      ");
   EXPECT_EQ(s.fileNames[5].length(), 0u);
   EXPECT_EQ(s.devices.at("COM2:"), "/dev/ttyS1");
-  EXPECT_TRUE(s.reservedList.empty());
+  EXPECT_EQ(s.reservedList.text(), "[]");
 }
 
 // Every byte value in texts, with handed-on members the program does not
@@ -60,22 +63,22 @@ TEST(SuiteStateFile, EveryByteAndEveryForeignMemberSurvivesTheRoundTrip) {
   s.fileNames[6] = FixedText::of(allBytes(128, 255));
   s.fileNames[10] = FixedText::of(allBytes());
   s.reservedValue = -32768;
-  s.reservedList = Json::parse(R"([1, "ü\u0000", {"z": 1, "a": [null, true, 2.5]}, []])");
-  s.otherMembers["zeta"] = Json::parse(R"({"b": 1, "a": 2})");
-  s.otherMembers["alpha"] = "kept";
+  s.reservedList = jsonText(R"([1, "ü\u0000", {"z": 1, "a": [null, true, 2.5]}, []])");
+  s.otherMembers.set("zeta", jsonText(R"({"b": 1, "a": 2})"));
+  s.otherMembers.set("alpha", jsonText(R"("kept")"));
 
   std::filesystem::path path = dir / "SUITE.STA";
   ASSERT_TRUE(writeStateFile(path, s));
-  StateResult back = readStateFile(path);
-  ASSERT_TRUE(back.state) << back.error;
-  EXPECT_EQ(back.state->printerParams, s.printerParams);
-  EXPECT_EQ(back.state->fileNames, s.fileNames);
-  EXPECT_EQ(back.state->frameChars, s.frameChars);
-  EXPECT_EQ(back.state->reservedList.dump(), s.reservedList.dump());
-  EXPECT_EQ(back.state->otherMembers.dump(), s.otherMembers.dump());
-  EXPECT_EQ(*back.state, s);
+  platform::Result<SuiteState> back = readStateFile(path);
+  ASSERT_TRUE(back) << back.fault().reason;
+  EXPECT_EQ(back->printerParams, s.printerParams);
+  EXPECT_EQ(back->fileNames, s.fileNames);
+  EXPECT_EQ(back->frameChars, s.frameChars);
+  EXPECT_EQ(back->reservedList.text(), s.reservedList.text());
+  EXPECT_EQ(back->otherMembers, s.otherMembers);
+  EXPECT_EQ(*back, s);
   // Written again, the file is the same to the byte.
-  EXPECT_EQ(serializeState(*back.state), readFile(path));
+  EXPECT_EQ(serializeState(*back), readFile(path));
 }
 
 // Handed-on values go back as the very text they came in, whatever a JSON
@@ -97,30 +100,28 @@ TEST(SuiteStateFile, HandsOnReservedAndForeignValuesByteForByte) {
   text.replace(text.find("\"devices\""), text.rfind('}') - text.find("\"devices\""),
                "\"big\": {\"big\":18446744073709551616},\n\"spaced\": " + members[3].second +
                    ",\n\"devices\": " + members[4].second + ",\n\"after\":1.0E+2\n");
-  StateResult read = parseState(text);
-  ASSERT_TRUE(read.state) << read.error << "\n" << text;
-  EXPECT_EQ(read.state->devices.at("LPT1:"), "LPT1.OUT");
+  platform::Result<SuiteState> read = parseState(text);
+  ASSERT_TRUE(read) << read.fault().reason << "\n" << text;
+  EXPECT_EQ(read->devices.at("LPT1:"), "LPT1.OUT");
 
-  std::string written = serializeState(*read.state);
+  std::string written = serializeState(*read);
   for (const auto& [name, value] : members) {
     EXPECT_NE(written.find("\"" + name + "\": " + value), written.npos) << name << "\n" << written;
   }
-  StateResult again = parseState(written);
-  ASSERT_TRUE(again.state) << again.error;
-  EXPECT_EQ(*again.state, *read.state);
-  EXPECT_EQ(serializeState(*again.state), written);
+  platform::Result<SuiteState> again = parseState(written);
+  ASSERT_TRUE(again) << again.fault().reason;
+  EXPECT_EQ(*again, *read);
+  EXPECT_EQ(serializeState(*again), written);
 
   // A value the program changes is written as it now is.
-  SuiteState changed = *read.state;
+  SuiteState changed = *read;
   changed.reservedValue = 7;
-  changed.reservedList.push_back(1);
-  changed.otherMembers["big"]["big"] = 1;
-  EXPECT_FALSE(changed == *read.state);
+  changed.reservedList = jsonText("[1, 2]");
+  changed.otherMembers.set("big", jsonText("{\"big\":1}"));
+  EXPECT_FALSE(changed == *read);
   written = serializeState(changed);
   EXPECT_NE(written.find("\"reservedValue\": 7,"), written.npos) << written;
-  EXPECT_NE(written.find("\"reservedList\": [1.2345678901234568e+29,0.1,100.0,0,1.5,1]"),
-            written.npos)
-      << written;
+  EXPECT_NE(written.find("\"reservedList\": [1, 2],"), written.npos) << written;
   EXPECT_NE(written.find("\"big\": {\"big\":1}"), written.npos) << written;
   EXPECT_NE(written.find("\"after\": 1.0E+2"), written.npos) << written;
 }
@@ -128,8 +129,8 @@ TEST(SuiteStateFile, HandsOnReservedAndForeignValuesByteForByte) {
 TEST(SuiteStateFile, WritesTextsReadablyAndMembersInTheirOrder) {
   SuiteState s = exampleState();
   s.fileNames[5] = FixedText::of("\x7F\x01\x81\"\\");
-  s.otherMembers["zeta"] = 1;
-  s.otherMembers["alpha"] = 2;
+  s.otherMembers.set("zeta", jsonText("1"));
+  s.otherMembers.set("alpha", jsonText("2"));
   std::string text = serializeState(s);
   EXPECT_NE(text.find(R"("frameChars": "╔═╗║║╚═╝")"), text.npos) << text;
   EXPECT_NE(text.find(R"("\u0001\u0000PB", "\u001b@", "", "\r\n", "\f")"), text.npos) << text;
@@ -149,12 +150,13 @@ TEST(SuiteStateFile, WritesTextsReadablyAndMembersInTheirOrder) {
 TEST(SuiteStateFile, DevicesTakeDefaultsForMissingNamesAndTravelAsReceived) {
   Json doc = Json::parse(kExampleState);
   doc["devices"] = Json::parse(R"({"LPT1:": "/tmp/printer", "SCRN:": "/dev/null", "X": "y"})");
-  StateResult read = parseState(doc.dump());
-  ASSERT_TRUE(read.state) << read.error;
-  EXPECT_EQ(read.state->devices.at("LPT1:"), "/tmp/printer");
-  EXPECT_EQ(read.state->devices.at("LPT2:"), "/dev/lp1");
-  EXPECT_EQ(read.state->devices.count("SCRN:"), 0u);
-  EXPECT_EQ(read.state->otherMembers.at("devices").dump(), doc["devices"].dump());
+  platform::Result<SuiteState> read = parseState(doc.dump());
+  ASSERT_TRUE(read) << read.fault().reason;
+  EXPECT_EQ(read->devices.at("LPT1:"), "/tmp/printer");
+  EXPECT_EQ(read->devices.at("LPT2:"), "/dev/lp1");
+  EXPECT_EQ(read->devices.count("SCRN:"), 0u);
+  ASSERT_NE(read->otherMembers.find("devices"), nullptr);
+  EXPECT_EQ(read->otherMembers.find("devices")->text(), doc["devices"].dump());
 
   // A member before "devices" in the file comes after it when written; the
   // state read back is still the same.
@@ -162,14 +164,14 @@ TEST(SuiteStateFile, DevicesTakeDefaultsForMissingNamesAndTravelAsReceived) {
   reordered["extra"] = 1;
   for (const auto& [name, value] : doc.items()) reordered[name] = value;
   read = parseState(reordered.dump());
-  ASSERT_TRUE(read.state) << read.error;
-  EXPECT_EQ(parseState(serializeState(*read.state)).state, read.state);
+  ASSERT_TRUE(read) << read.fault().reason;
+  EXPECT_EQ(stateOf(parseState(serializeState(*read))), *read);
 
   doc.erase("devices");
   read = parseState(doc.dump());
-  ASSERT_TRUE(read.state) << read.error;
-  EXPECT_EQ(read.state->devices, platform::defaultDevices());
-  EXPECT_EQ(serializeState(*read.state).find("\"devices\""), std::string::npos);
+  ASSERT_TRUE(read) << read.fault().reason;
+  EXPECT_EQ(read->devices, platform::defaultDevices());
+  EXPECT_EQ(serializeState(*read).find("\"devices\""), std::string::npos);
 }
 
 TEST(SuiteStateFile, AcceptsWhatTheRulesAllow) {
@@ -179,12 +181,12 @@ TEST(SuiteStateFile, AcceptsWhatTheRulesAllow) {
   doc["colourFg"].push_back(99);
   doc["fileNames"].push_back("EXTRA");
   doc["frameChars"] = "++";
-  StateResult read = parseState(doc.dump());
-  ASSERT_TRUE(read.state) << read.error;
-  EXPECT_EQ(read.state->toneFrequency, 0);
-  EXPECT_EQ(read.state->colourFg.size(), 13u);
-  EXPECT_EQ(read.state->fileNames.size(), 13u);
-  EXPECT_EQ(read.state->fileNames[12].str(), "EXTRA");
+  platform::Result<SuiteState> read = parseState(doc.dump());
+  ASSERT_TRUE(read) << read.fault().reason;
+  EXPECT_EQ(read->toneFrequency, 0);
+  EXPECT_EQ(read->colourFg.size(), 13u);
+  EXPECT_EQ(read->fileNames.size(), 13u);
+  EXPECT_EQ(read->fileNames[12].str(), "EXTRA");
 }
 
 struct Fault {
@@ -230,6 +232,10 @@ TEST(SuiteStateFile, RefusesStatesThatBreakTheRulesWithOneClearLine) {
        "\"fileNames\" has 11 entries; at least 12 are needed"},
       {"file name outside table", [](Json& d) { d["fileNames"][3] = "\u20ac.DAT"; },
        "\"fileNames\" entry 3 holds the character U+20AC, which stands for no byte"},
+      {"two-byte character outside table", [](Json& d) { d["fileNames"][4] = "A\u0100"; },
+       "\"fileNames\" entry 4 holds the character U+0100, which stands for no byte"},
+      {"four-byte character", [](Json& d) { d["printerParams"][1] = "\U0001F600"; },
+       "\"printerParams\" entry 1 holds the character U+1F600, which stands for no byte"},
       {"no reserved list", [](Json& d) { d.erase("reservedList"); }, "\"reservedList\" is missing"},
       {"reserved list object", [](Json& d) { d["reservedList"] = Json::object(); },
        "\"reservedList\" is not a list"},
@@ -250,36 +256,42 @@ TEST(SuiteStateFile, RefusesStatesThatBreakTheRulesWithOneClearLine) {
   for (const auto& [text, expected] :
        {std::pair{doubled, "the member \"toneFrequency\" is given twice in one object"},
         std::pair{doubledInside, "the member \"COM1:\" is given twice in one object"}}) {
-    StateResult read = parseState(text);
-    EXPECT_FALSE(read.state) << text;
-    EXPECT_EQ(read.error, expected);
+    platform::Result<SuiteState> read = parseState(text);
+    EXPECT_FALSE(read) << text;
+    EXPECT_EQ(read.fault().reason, expected);
   }
   for (const Fault& fault : faults) {
     Json doc = Json::parse(kExampleState);
     fault.change(doc);
-    StateResult read = parseState(doc.dump());
-    EXPECT_FALSE(read.state) << fault.name;
-    EXPECT_EQ(read.error, fault.expected) << fault.name;
+    platform::Result<SuiteState> read = parseState(doc.dump());
+    EXPECT_FALSE(read) << fault.name;
+    EXPECT_EQ(read.fault().reason, fault.expected) << fault.name;
   }
 }
 
 TEST(SuiteStateFile, NamesTheFaultOfTextThatIsNoJson) {
-  for (const char* text : {"", "{", "{\"format\": \"tarrowmere-suite-state\",}", "{} x",
-                           "{\"a\": \"\n\x01\"}", "{\"a\": 1e99999999999}"}) {
-    StateResult read = parseState(text);
-    EXPECT_FALSE(read.state) << text;
-    EXPECT_EQ(read.error.rfind("not valid JSON: ", 0), 0u) << read.error;
-    EXPECT_EQ(read.error.find_first_of("\n\r\x01"), std::string::npos) << read.error;
+  for (const char* text :
+       {"", "{", "{\"format\": \"tarrowmere-suite-state\",}", "{} x", "{\"a\": \"\n\x01\"}",
+        "{\"a\": 1e99999999999}",
+        // Neither broken UTF-8 nor half a surrogate pair gets past the parser.
+        "{\"a\": \"\xC3\"}", "{\"a\": \"\xED\xA0\x80\"}", "{\"a\": \"\\ud800\"}"}) {
+    platform::Result<SuiteState> read = parseState(text);
+    EXPECT_FALSE(read) << text;
+    EXPECT_EQ(read.fault().reason.rfind("not valid JSON: ", 0), 0u) << read.fault().reason;
+    EXPECT_EQ(read.fault().reason.find_first_of("\n\r\x01"), std::string::npos)
+        << read.fault().reason;
   }
 }
 
 TEST(SuiteStateFile, ReportsFilesThatCannotBeRead) {
   TempDir dir;
-  EXPECT_EQ(readStateFile(dir / "none").error, "cannot be read: No such file or directory");
-  EXPECT_EQ(readStateFile(dir.path()).error, "is a directory");
+  EXPECT_EQ(readStateFile(dir / "none").fault().reason,
+            "cannot be read: No such file or directory");
+  EXPECT_EQ(readStateFile(dir.path()).fault().reason, "is a directory");
   std::string big(kMaxStateFileSize + 1, ' ');
   writeFile(dir / "big", big);
-  EXPECT_EQ(readStateFile(dir / "big").error.rfind("is too large for a suite state", 0), 0u);
+  EXPECT_EQ(readStateFile(dir / "big").fault().reason.rfind("is too large for a suite state", 0),
+            0u);
 }
 
 TEST(SuiteStateFile, RewriteReplacesTheFileAndLeavesNothingElse) {
@@ -290,8 +302,8 @@ TEST(SuiteStateFile, RewriteReplacesTheFileAndLeavesNothingElse) {
   ::chmod(path.c_str(), 0640);
   SuiteState s = exampleState();
   s.fileNames[2].store("NEW.DAT");
-  std::string error;
-  ASSERT_TRUE(writeStateFile(path, s, &error)) << error;
+  platform::Status written = writeStateFile(path, s);
+  ASSERT_TRUE(written) << written.fault().reason;
   EXPECT_EQ(readFile(path), serializeState(s));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"SUITE.STA"});
   struct stat info {};
@@ -312,15 +324,18 @@ TEST(SuiteStateFile, RewriteThroughALinkReplacesTheFileItPointsTo) {
 
 TEST(SuiteStateFile, FailedRewriteSaysWhyAndLeavesTheOldFile) {
   TempDir dir;
-  std::string error;
-  EXPECT_FALSE(writeStateFile(dir / "missing" / "SUITE.STA", exampleState(), &error));
+  platform::Status written = writeStateFile(dir / "missing" / "SUITE.STA", exampleState());
+  ASSERT_FALSE(written);
+  std::string error = written.fault().reason;
   EXPECT_NE(error.find("cannot create a temporary file in"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
 
   // Renaming over a directory fails after the temporary file was written.
   std::filesystem::create_directory(dir / "SUITE.STA");
   writeFile(dir / "SUITE.STA" / "inside", "kept");
-  EXPECT_FALSE(writeStateFile(dir / "SUITE.STA", exampleState(), &error));
+  written = writeStateFile(dir / "SUITE.STA", exampleState());
+  ASSERT_FALSE(written);
+  error = written.fault().reason;
   EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"SUITE.STA"});
   EXPECT_EQ(readFile(dir / "SUITE.STA" / "inside"), "kept");

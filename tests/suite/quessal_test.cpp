@@ -21,7 +21,7 @@ std::uint8_t roleColours(const SuiteState& s, int role) {
 
 TEST(QuessalDefaultState, IsTheSuitesUsualInstallation) {
   SuiteState s = defaultSuiteState();
-  EXPECT_EQ(s, *parseState(std::string(kExampleState)).state);
+  EXPECT_EQ(s, stateOf(parseState(kExampleState)));
   EXPECT_EQ(s.toneFrequency, 800);
   EXPECT_EQ(s.toneDuration, 2);
   // Input fields must stand out from plain text and from each other, or
@@ -72,7 +72,7 @@ TEST(Quessal, GivesAStateWithoutToneItsToneAndKeepsTheRest) {
   SuiteState expected = silent;
   expected.toneFrequency = 800;
   expected.toneDuration = 2;
-  EXPECT_EQ(readStateFile(path).state, expected);
+  EXPECT_EQ(stateOf(readStateFile(path)), expected);
 }
 
 TEST(Quessal, LeavesAnInvalidStateUntouchedAndStartsNothing) {
@@ -97,7 +97,7 @@ TEST(Quessal, SaysWhereTheStateIsWhenOrbelinCannotBeStarted) {
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_EQ(outcome.message,
             "quessal: ORBELIN cannot be started; the suite state is kept in " + path.string());
-  EXPECT_TRUE(readStateFile(path).state);
+  EXPECT_TRUE(readStateFile(path));
 }
 
 }  // namespace

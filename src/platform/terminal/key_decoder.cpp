@@ -1,6 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -82,11 +83,7 @@ Key keyOfCharacter(char32_t character) {
   // A zero character would read as the first half of an extended key.
   if (character == 0) return Key::scan(kUnknownScan);
   if (character < 0x80) return Key::character(static_cast<std::uint8_t>(character));
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    if (glyphOf(static_cast<std::uint8_t>(byte)) == character) {
-      return Key::character(static_cast<std::uint8_t>(byte));
-    }
-  }
+  if (std::optional<std::uint8_t> byte = highByteOf(character)) return Key::character(*byte);
   return Key::scan(kUnknownScan);
 }
 
