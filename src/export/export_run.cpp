@@ -27,11 +27,11 @@ platform::Fault readFault(const db::Database& db, db::FileRole role) {
       break;
   }
   return {platform::FaultKind::readError, db::specOf(role).role, {},
-          file != nullptr ? file->lastErrno() : 0};
+          file != nullptr ? file->lastErrno() : 0, {}};
 }
 
 platform::Fault writeFault(const LineSink& out) {
-  return {platform::FaultKind::writeError, kExportFileRole, {}, out.lastErrno()};
+  return {platform::FaultKind::writeError, kExportFileRole, {}, out.lastErrno(), {}};
 }
 
 void addLine(ExportCounts& counts, const std::array<int, counter::count>& line) {
