@@ -134,7 +134,7 @@ std::uint64_t gExportBytes = 0;
 void BM_Export(benchmark::State& state) {
   for (auto _ : state) {
     platform::FakeMachine machine;
-    Context ctx(machine, testdb::databaseTestState(), {}, gDirectory);
+    Context ctx(machine, testing::sampleSuiteState(), {}, gDirectory);
     initialiseWorkingValues(ctx);
     ctx.exportOptions = 127;
     machine.type("12");

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/fake/fake_machine.h"
-#include "state/state_files.h"
+#include "support/test_files.h"
 #include "support/sample_state.h"
 #include "support/screen_assert.h"
 

@@ -50,7 +50,7 @@ inline std::string statusRow(int column, const std::string& text, char under = '
 // names point at it and whose row 25 is filled with dots.
 class DbTest : public ::testing::Test {
  protected:
-  DbTest() : ctx(machine, testdb::databaseTestState(), {}, dir.path()) {
+  DbTest() : ctx(machine, testing::sampleSuiteState(), {}, dir.path()) {
     initialiseWorkingValues(ctx);
     data.persons = {{.id = 1, .surname = "Ashdown", .givenNames = "Walter"},
                     {.id = 2, .surname = "Ashdown", .givenNames = "Mary", .sex = 'F'},

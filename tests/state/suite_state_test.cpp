@@ -6,7 +6,8 @@
 
 #include <functional>
 
-#include "state/state_files.h"
+#include "support/sample_state.h"
+#include "support/test_files.h"
 
 namespace vestrope {
 namespace {
