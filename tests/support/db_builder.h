@@ -2,14 +2,12 @@
 
 // The tests' names for the product's database writer (db/db_writer.h),
 // and what only tests need: damaging a written file, a directory of their
-// own, the sample state.
+// own.
 
 #include <cstddef>
 #include <filesystem>
 
 #include "db/db_writer.h"
-#include "state/suite_state.h"
-#include "support/sample_state.h"
 #include "support/test_files.h"
 
 namespace vestrope::testdb {
@@ -30,8 +28,5 @@ using testing::TempDir;
 // zero bytes when needed), or cuts the file to `size` bytes.
 bool patchFile(const std::filesystem::path& path, std::size_t offset, const Bytes& bytes);
 bool truncateFile(const std::filesystem::path& path, std::size_t size);
-
-// The sample state under the name the database tests knew it by.
-inline SuiteState databaseTestState() { return testing::sampleSuiteState(); }
 
 }  // namespace vestrope::testdb

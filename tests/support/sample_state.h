@@ -44,3 +44,10 @@ inline constexpr std::string_view kExampleState = R"({
 )";
 
 }  // namespace vestrope::testing
+
+namespace vestrope::testdb {
+
+// The sample state under the name the database and export tests knew it by.
+inline SuiteState databaseTestState() { return testing::sampleSuiteState(); }
+
+}  // namespace vestrope::testdb
