@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "ui/context.h"
 #include "support/db_builder.h"
+#include "support/sample_state.h"
 
 namespace {
 

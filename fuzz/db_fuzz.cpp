@@ -23,6 +23,7 @@
 #include "platform/fake/fake_machine.h"
 #include "ui/context.h"
 #include "support/db_builder.h"
+#include "support/sample_state.h"
 
 namespace {
 
