@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "ui/context.h"
 #include "support/db_builder.h"
+#include "support/sample_state.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ std::uint64_t gExportBytes = 0;
 void BM_Export(benchmark::State& state) {
   for (auto _ : state) {
     platform::FakeMachine machine;
-    Context ctx(machine, testdb::databaseTestState(), {}, gDirectory);
+    Context ctx(machine, testing::sampleSuiteState(), {}, gDirectory);
     initialiseWorkingValues(ctx);
     ctx.exportOptions = 127;
     machine.type("12");

@@ -24,6 +24,7 @@
 #include "platform/fake/fake_machine.h"
 #include "ui/context.h"
 #include "support/db_builder.h"
+#include "support/sample_state.h"
 
 namespace {
 
@@ -56,28 +57,18 @@ void check(bool condition, const char* what) {
 }
 
 const std::filesystem::path& workDirectory() {
-  static const std::filesystem::path dir = [] {
-    // Every input rewrites the files; in memory that costs a fraction of
-    // what a disk's journal makes of it.
-    std::filesystem::path base = "/dev/shm";
-    if (::access(base.c_str(), W_OK) != 0) base = std::filesystem::temp_directory_path();
-    std::string pattern = (base / "vestrope-fuzz-XXXXXX").string();
-    check(::mkdtemp(pattern.data()) != nullptr, "temporary directory");
-    return std::filesystem::path(pattern);
-  }();
-  return dir;
-}
-
-void cleanUp() {
-  std::error_code ec;
-  std::filesystem::remove_all(workDirectory(), ec);
+  // Every input rewrites the files; in memory that costs a fraction of
+  // what a disk's journal makes of it.
+  static const testing::TempDir dir(::access("/dev/shm", W_OK) == 0
+                                        ? std::filesystem::path("/dev/shm")
+                                        : std::filesystem::temp_directory_path());
+  return dir.path();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   workDirectory();
-  std::atexit(cleanUp);
   return 0;
 }
 
@@ -100,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   platform::FakeMachine machine;
   machine.type(std::string(16, 'x'));
-  Context ctx(machine, testdb::databaseTestState(), {}, dir);
+  Context ctx(machine, testing::sampleSuiteState(), {}, dir);
   initialiseWorkingValues(ctx);
   ctx.screen.moveCursor(25, 79);
   ctx.screen.write("..");

@@ -26,10 +26,6 @@ ALLOWED = {
     "cli": {"export", "db", "state", "platform"},
     "suite": {"app", "commands", "forms", "ui", "state", "db", "export", "platform", "terminal"},
 }
-# Tests, benchmarks and fuzz targets may also use the test support of
-# their own layer or below; the whole program's tests may use anything.
-TEST_EXTRA = {"support"}
-
 FOLDER_LAYER = {
     "platform": "platform",
     "platform/fake": "platform",
@@ -46,14 +42,27 @@ FOLDER_LAYER = {
     "suite": "suite",
 }
 
+# A test stands on the layer of the folder it is in (tests/db is a db
+# test) and may use the test support of that layer or below. The core
+# layers' tests (platform, terminal, state, db, export, cli) build into a
+# program of their own without the screen program, so they keep to their
+# layer; the screen program's tests (ui, forms, commands) drive their code
+# through its main screen and menu loop, so they stand on app.
+TEST_STANDS_ON = {
+    "ui": "app",
+    "forms": "app",
+    "commands": "app",
+}
+
 # Test support: each header's own layer.
 SUPPORT_LAYER = {
-    "support/temp_dir.h": "platform",
+    "support/test_files.h": "platform",
     "support/screen_assert.h": "platform",
+    "support/file_size_limit.h": "platform",
     "support/sample_state.h": "state",
     "support/db_builder.h": "db",
     "support/demo_database.h": "db",
-    "support/setup_table_builder.h": "platform",
+    "support/setup_table_builder.h": "commands",
     "support/main_screen_fixture.h": "ui",
     "support/settings_fixture.h": "app",
 }
@@ -82,9 +91,11 @@ def layer_of_file(path: pathlib.Path):
         return layer_of_path(rest), False
     if top == "tests":
         if rest.startswith("support/"):
-            return SUPPORT_LAYER.get(rest.replace(".cpp", ".h"), "app"), True
-        # tests/e2e and tests of the whole program stand on top.
-        return (layer_of_path(rest) or "suite"), True
+            header = "support/" + rest[len("support/"):].replace(".cpp", ".h")
+            return SUPPORT_LAYER.get(header), True
+        # Tests of the whole program stand on top.
+        own = layer_of_path(rest) or "suite"
+        return TEST_STANDS_ON.get(own, own), True
     # Benchmarks and fuzz targets measure the whole program.
     return "suite", True
 

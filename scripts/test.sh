@@ -32,6 +32,11 @@ tests_passed() {
   grep -Eo '[0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1 | awk '{print $NF}'
 }
 
+echo "== layer check"
+step="the layer check (an include runs up; list above)"
+python3 scripts/check_layers.py
+passed+=("the layer check: every include runs down")
+
 echo "== build and test"
 step="the build or its tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -19,8 +19,7 @@ namespace vestrope::platform {
 
 namespace {
 
-constexpr std::int64_t kBlockSize = 64 * 1024;
-constexpr std::size_t kMaxBlocks = 128;
+constexpr std::int64_t kBlockSize = kRecordBlockSize;
 constexpr std::size_t kTextBuffer = 64 * 1024;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -167,7 +166,7 @@ std::int64_t RecordFile::recordsPresent() const {
 const std::vector<std::uint8_t>* RecordFile::block(std::int64_t index) {
   auto found = blocks_.find(index);
   if (found != blocks_.end()) return &found->second;
-  if (blocks_.size() >= kMaxBlocks) blocks_.clear();
+  if (blocks_.size() >= kMaxRecordBlocks) blocks_.clear();
   std::int64_t start = index * kBlockSize;
   std::int64_t want = std::min(kBlockSize, size_ - start);
   std::vector<std::uint8_t> data(static_cast<std::size_t>(want));

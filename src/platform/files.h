@@ -39,6 +39,11 @@ struct DeviceWait {
   std::function<void()> beforeWait;
 };
 
+// Record files are read in blocks of this many bytes, and at most this
+// many blocks of a file are kept in memory.
+inline constexpr std::int64_t kRecordBlockSize = 64 * 1024;
+inline constexpr std::size_t kMaxRecordBlocks = 128;
+
 // A file of fixed-length records, read by record number (from 1). A
 // record past the end of the file reads as a full record of zero bytes,
 // and a record cut short by the end is filled up with zero bytes.
@@ -57,6 +62,8 @@ class RecordFile {
   // The number of whole or partial records the file holds.
   std::int64_t recordsPresent() const;
   int lastErrno() const { return errno_; }
+  // The blocks kept in memory now.
+  std::size_t blocksHeld() const { return blocks_.size(); }
 
  private:
   friend class FileTable;
@@ -70,7 +77,7 @@ class RecordFile {
   // Blocks of the file kept in memory once read, so that the export's
   // many small reads cost no system call each. The database files are
   // addressed by 16-bit record numbers, so they stay small; a larger
-  // (damaged) file only ever holds kMaxBlocks blocks here.
+  // (damaged) file only ever holds kMaxRecordBlocks blocks here.
   std::unordered_map<std::int64_t, std::vector<std::uint8_t>> blocks_;
 };
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "state/suite_state.h"
@@ -36,6 +38,14 @@ void JsonMembers::set(std::string_view name, JsonText value) {
     }
   }
   members_.push_back({std::string(name), std::move(value)});
+}
+
+bool JsonMembers::erase(std::string_view name) {
+  auto found = std::find_if(members_.begin(), members_.end(),
+                            [name](const Member& member) { return member.name == name; });
+  if (found == members_.end()) return false;
+  members_.erase(found);
+  return true;
 }
 
 const JsonText* JsonMembers::find(std::string_view name) const {

@@ -47,6 +47,8 @@ class JsonMembers {
 
   // Gives the member `value`, in its place, or adds it at the end.
   void set(std::string_view name, JsonText value);
+  // Takes the member out; false when there is none of that name.
+  bool erase(std::string_view name);
   const JsonText* find(std::string_view name) const;
 
   std::vector<Member>::const_iterator begin() const { return members_.begin(); }

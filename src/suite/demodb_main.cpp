@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "db/demo_database.h"
+#include "settings/setup_table_writer.h"
 #include "suite/quessal.h"
-#include "support/demo_database.h"
-#include "support/setup_table_builder.h"
 
 namespace {
 
@@ -62,23 +62,26 @@ int withSetupTable(const char* directory, int status) {
   fs::path path = fs::path(directory) / "PRINTER.TBL";
   std::error_code ec;
   if (fs::exists(path, ec)) return 0;
-  vestrope::testing::SetupRecord normal;
+  vestrope::SetupRecord normal;
   normal.start1 = "\x1b@";
   normal.lineEnd = "\r\n";
   normal.newPage = "\f";
-  vestrope::testing::SetupRecord wide = normal;
+  vestrope::SetupRecord wide = normal;
   wide.printerByte = 1;
   wide.width = 132;
   wide.length = 88;
   wide.start2 = "\x0f";
-  vestrope::testing::SetupTableBuilder().setup(1, normal).setup(2, wide).write(path);
+  if (!vestrope::SetupTableWriter().setup(1, normal).setup(2, wide).write(path)) {
+    std::cerr << "vestrope-demodb: " << path.string() << ": cannot be written\n";
+    return 1;
+  }
   return 0;
 }
 
 int createDemo(const char* directory) {
-  using vestrope::testdb::DemoResult;
+  using vestrope::dbwrite::DemoResult;
   std::string message;
-  DemoResult result = vestrope::testdb::createDemoDatabase(directory, message);
+  DemoResult result = vestrope::dbwrite::createDemoDatabase(directory, message);
   switch (result) {
     case DemoResult::created:
       std::cout << "vestrope-demodb: " << message << "\n";

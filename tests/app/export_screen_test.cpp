@@ -16,6 +16,7 @@
 #include "ui/context.h"
 #include "ui/screen_means.h"
 #include "support/file_size_limit.h"
+#include "support/sample_state.h"
 
 namespace vestrope {
 namespace {
@@ -49,7 +50,7 @@ std::string statusAt(int column, std::string_view text) {
 class ExportRun : public ::testing::Test {
  protected:
   void write(const testdb::TestDatabase& data, std::int16_t layoutVersion = 0,
-             SuiteState state = testdb::databaseTestState(),
+             SuiteState state = testing::sampleSuiteState(),
              const std::filesystem::path& statePath = {}) {
     ASSERT_TRUE(testdb::writeDatabase(dir.path(), data, layoutVersion));
     ctx = std::make_unique<Context>(machine, std::move(state), statePath, dir.path());
@@ -342,7 +343,7 @@ TEST_F(ExportRun, AnExportFileThatIsAFifoIsRefusedWithOrWithoutAReader) {
 }
 
 TEST_F(ExportRun, TheStateFileAndTheSetUpTableAreRefusedUnderAnyName) {
-  SuiteState state = testdb::databaseTestState();
+  SuiteState state = testing::sampleSuiteState();
   state.devices["LPT2:"] = "suite.STA";  // relative to the state's directory
   write(family(), 0, state, dir / "SUITE.STA");
   ASSERT_TRUE(testdb::writeFile(dir / "SUITE.STA", {'s', 't', 'a'}));
@@ -363,7 +364,7 @@ TEST_F(ExportRun, TheStateFileAndTheSetUpTableAreRefusedUnderAnyName) {
 }
 
 TEST_F(ExportRun, AnExportFileNamedLikeAPortGoesToThePrinter) {
-  SuiteState state = testdb::databaseTestState();
+  SuiteState state = testing::sampleSuiteState();
   state.devices["LPT1:"] = (dir / "printer.out").string();
   write(family(), 0, state);
   ASSERT_TRUE(testdb::writeFile(dir / "printer.out", {'p', '\r', '\n'}));

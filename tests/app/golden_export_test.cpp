@@ -18,6 +18,7 @@
 #include "platform/fake/fake_machine.h"
 #include "ui/context.h"
 #include "support/demo_database.h"
+#include "support/sample_state.h"
 
 namespace vestrope {
 namespace {
@@ -32,7 +33,7 @@ struct Database {
 std::string exportOnce(const testdb::TempDir& dir, const char* addressFile, int options,
                        char selection, char order) {
   platform::FakeMachine machine;
-  SuiteState state = testdb::databaseTestState();
+  SuiteState state = testing::sampleSuiteState();
   state.fileNames[3] = FixedText(14);
   state.fileNames[3].store(addressFile);
   Context ctx(machine, state, std::filesystem::path{}, dir.path());

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "state/state_files.h"
+#include "support/sample_state.h"
+#include "support/test_files.h"
 #include "support/main_screen_fixture.h"
 
 namespace vestrope {

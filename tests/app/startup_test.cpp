@@ -1,13 +1,12 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 
 #include "platform/fake/fake_machine.h"
-#include "state/state_files.h"
 #include "support/sample_state.h"
+#include "support/test_files.h"
 #include "support/screen_assert.h"
 
 namespace vestrope {
@@ -177,44 +176,6 @@ TEST(StartRequest, FollowsTheCommandLine) {
 
   const char* tooMany[] = {"vestrope", good.c_str(), good.c_str()};
   EXPECT_EQ(readStartRequest(3, tooMany).exitStatus, 2);
-}
-
-// The built program, on an invalid state file: one line on standard
-// error, status 2, the file as it was, and no terminal needed.
-TEST(VestropeProgram, RefusesAnInvalidStateFile) {
-  const char* bin = std::getenv("VESTROPE_BIN");
-  if (bin == nullptr) GTEST_SKIP() << "VESTROPE_BIN is not set";
-  TempDir dir;
-  std::filesystem::path state = dir / "bad.sta";
-  const std::string text = "{\"format\": \"tarrowmere-suite-state\", \"version\": 1}";
-  writeFile(state, text);
-  std::string command = "'" + (std::filesystem::path(bin) / "vestrope").string() + "' '" +
-                        state.string() + "' </dev/null >/dev/null 2>'" + (dir / "err").string() +
-                        "'";
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_EQ(readFile(dir / "err"),
-            "vestrope: " + state.string() + ": \"toneFrequency\" is missing\n");
-  EXPECT_EQ(readFile(state), text);
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.sta", "err"}));
-}
-
-TEST(VestropeProgram, RefusesToStartWithoutATerminal) {
-  const char* bin = std::getenv("VESTROPE_BIN");
-  if (bin == nullptr) GTEST_SKIP() << "VESTROPE_BIN is not set";
-  TempDir dir;
-  const std::filesystem::path state = dir / "SUITE.STA";
-  ASSERT_TRUE(writeStateFile(state, sampleSuiteState()));
-  const std::string text = readFile(state);
-  const std::string program = "'" + (std::filesystem::path(bin) / "vestrope").string() + "' '" +
-                              state.string() + "'";
-  const std::string err = " 2>'" + (dir / "err").string() + "'";
-  int status = std::system((program + " </dev/null >/dev/null" + err).c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_EQ(readFile(dir / "err"), "vestrope: standard input is not a terminal\n");
-  EXPECT_EQ(readFile(state), text);
 }
 
 }  // namespace

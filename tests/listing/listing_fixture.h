@@ -17,6 +17,7 @@
 #include "ui/context.h"
 #include "support/file_size_limit.h"
 #include "support/sample_state.h"
+#include "support/test_files.h"
 
 namespace vestrope::testing {
 
@@ -74,10 +75,7 @@ inline std::string padded(std::string text, std::size_t width) {
 class ListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vestrope-listing-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(dir_);
+    dir_ = tempDir_.path();
     state_ = testing::sampleSuiteState();
     // Room for a file name as destination; no start strings unless a test sets them.
     state_.fileNames[slot::kPrinterDestination] = FixedText(14);
@@ -86,7 +84,6 @@ class ListingTest : public ::testing::Test {
   }
   void TearDown() override {
     ctx_.reset();
-    std::filesystem::remove_all(dir_);
   }
 
   void setDestination(std::string_view name) {
@@ -148,6 +145,7 @@ class ListingTest : public ::testing::Test {
   SuiteState state_;
 
  private:
+  testing::TempDir tempDir_;
   std::filesystem::path dir_;
   std::unique_ptr<Context> ctx_;
 };

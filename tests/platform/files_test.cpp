@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/signals.h"
+#include "support/test_files.h"
 
 namespace vestrope::platform {
 namespace {
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("vestrope-files-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   void put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
   }
@@ -38,7 +30,8 @@ class FilesTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  fs::path dir;
+  testing::TempDir tmp;
+  fs::path dir = tmp.path();
   Screen screen;
 };
 
@@ -94,6 +87,38 @@ TEST_F(FilesTest, RecordsAcrossTheCacheBlocksReadWhole) {
       std::size_t at = static_cast<std::size_t>((r - 1) * 152 + i);
       std::uint8_t want = at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0;
       ASSERT_EQ(out[i], want) << "record " << r << " byte " << i;
+    }
+  }
+}
+
+// A (damaged) file larger than the block cache: every block read keeps
+// the cache within its bound, and what is read after blocks were let go
+// is still the file's own bytes.
+TEST_F(FilesTest, TheBlockCacheLetsBlocksGoAndReadsThemAgain) {
+  constexpr int kLength = 152;  // records straddle the block boundaries
+  const std::int64_t blocks = static_cast<std::int64_t>(kMaxRecordBlocks) + 3;
+  std::string bytes(static_cast<std::size_t>(blocks * kRecordBlockSize + 100), '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  put("huge.dat", bytes);
+  FileTable files(screen, {}, dir);
+  RecordFile* f = files.openRecords("huge.dat", kLength);
+  ASSERT_NE(f, nullptr);
+
+  // The record that starts in each block and ends in the next, in order,
+  // then backwards, then the first again.
+  std::vector<std::int64_t> records;
+  for (std::int64_t b = 1; b <= blocks; ++b) records.push_back(b * kRecordBlockSize / kLength + 1);
+  for (std::int64_t b = blocks; b >= 1; --b) records.push_back(b * kRecordBlockSize / kLength + 1);
+  records.push_back(1);
+  std::vector<std::uint8_t> out;
+  for (std::int64_t r : records) {
+    ASSERT_TRUE(f->read(r, out));
+    ASSERT_LE(f->blocksHeld(), kMaxRecordBlocks) << "record " << r;
+    for (int i = 0; i < kLength; ++i) {
+      std::size_t at = static_cast<std::size_t>((r - 1) * kLength + i);
+      std::uint8_t want = at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0;
+      ASSERT_EQ(out[static_cast<std::size_t>(i)], want) << "record " << r << " byte " << i;
     }
   }
 }

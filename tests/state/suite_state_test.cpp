@@ -7,7 +7,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "state/state_files.h"
+#include "support/sample_state.h"
+#include "support/test_files.h"
 
 namespace vestrope {
 namespace {

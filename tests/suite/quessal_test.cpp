@@ -4,7 +4,8 @@
 
 #include "platform/fake/fake_machine.h"
 #include "ui/colours.h"
-#include "state/state_files.h"
+#include "support/sample_state.h"
+#include "support/test_files.h"
 
 namespace vestrope::suite {
 namespace {

@@ -16,6 +16,7 @@
 #include "ui/screen_means.h"
 #include "state/suite_state.h"
 #include "support/sample_state.h"
+#include "support/test_files.h"
 
 namespace vestrope::fixture {
 
@@ -44,33 +45,20 @@ class WatchingMachine : public platform::FakeMachine {
   }
 };
 
-inline std::filesystem::path freshDirectory() {
-  static std::atomic<int> counter{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("vestrope-settings-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 // The main screen painted from the sample state, as the menu loop leaves
 // it before running a command (role 1 current, status line blank), with
 // a directory of its own for files.
 class MainScreenTest : public ::testing::Test {
  protected:
   explicit MainScreenTest(SuiteState state = testing::sampleSuiteState())
-      : directory(freshDirectory()), ctx(machine, std::move(state), {}, directory) {
+      : ctx(machine, std::move(state), {}, directory) {
     initialiseWorkingValues(ctx);
     clearFrameInterior(ctx, 1, 1);
     paintMainScreen(ctx);
     setRole(ctx, roleNormal);
     clearStatusLine(ctx);
   }
-  ~MainScreenTest() override {
-    ctx.files.closeAll();
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
-  }
+  ~MainScreenTest() override { ctx.files.closeAll(); }
 
   std::string row(int r, int column, int length) const {
     return ctx.screen.text(r, column, length);
@@ -78,7 +66,8 @@ class MainScreenTest : public ::testing::Test {
   int toneCount() const { return static_cast<int>(machine.tones().size()); }
 
   WatchingMachine machine;
-  std::filesystem::path directory;
+  testing::TempDir tempDir;
+  std::filesystem::path directory = tempDir.path();
   Context ctx;
 };
 

@@ -1,38 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
-#include <map>
-#include <string>
+// The product's set-up table writer under the tests' names.
+
+#include "settings/setup_table_writer.h"
 
 namespace vestrope::testing {
 
-// One record of a printer set-up table. Strings shorter than their slot
-// are ended with a byte 255 and the rest of the slot is filled with junk
-// that must never be read; a string as long as its slot has no end byte.
-struct SetupRecord {
-  bool initialised = true;
-  std::uint8_t printerByte = 0;
-  std::uint8_t width = 80;
-  std::uint8_t length = 66;
-  std::string start1;                       // slot of 10 bytes
-  std::string start2;                       // 6
-  std::string lineEnd;                      // 6
-  std::string newPage;                      // 6
-  std::string fifth = std::string(6, ' ');  // 6, taken whole
-};
-
-// Builds a set-up table file: records 1 and 2 are a heading the program
-// never reads; set-up n is record n + 2. Set-ups not given are blank
-// records, not initialised.
-class SetupTableBuilder {
- public:
-  SetupTableBuilder& setup(int number, SetupRecord record);
-  std::string bytes() const;
-  void write(const std::filesystem::path& path) const;
-
- private:
-  std::map<int, SetupRecord> records_;
-};
+using SetupTableBuilder = vestrope::SetupTableWriter;
+using vestrope::SetupRecord;
 
 }  // namespace vestrope::testing

@@ -1,5 +1,7 @@
 #include "platform/terminal/cell_look.h"
 
+#include <wchar.h>
+
 #include "platform/cp437.h"
 
 namespace vestrope::platform {
@@ -68,6 +70,11 @@ int commonBackgroundOf(const Screen& screen) {
     if (counts[background] > counts[common]) common = background;
   }
   return common;
+}
+
+wchar_t drawableGlyph(char32_t glyph) {
+  const auto shown = static_cast<wchar_t>(glyph);
+  return ::wcwidth(shown) == 1 ? shown : L'?';
 }
 
 }  // namespace vestrope::platform

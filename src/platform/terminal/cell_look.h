@@ -48,4 +48,9 @@ CellLook lookOf(Cell cell, Palette palette, int commonBackground = 0);
 // The background most cells of the screen have (the lowest of equals).
 int commonBackgroundOf(const Screen& screen);
 
+// The character the presenter puts into a cell for `glyph`: a glyph the
+// locale shows wider or narrower than one cell would push the rest of its
+// row out of place, and is drawn as '?'.
+wchar_t drawableGlyph(char32_t glyph);
+
 }  // namespace vestrope::platform

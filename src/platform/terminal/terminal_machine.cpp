@@ -522,10 +522,7 @@ class TerminalMachine final : public Machine, private ScreenObserver {
   }
 
   void draw(int row, int column, const CellLook& look) {
-    wchar_t text[2] = {static_cast<wchar_t>(look.glyph), L'\0'};
-    // A glyph the locale shows wider than one cell would push the rest of
-    // its row out of place.
-    if (::wcwidth(text[0]) != 1) text[0] = L'?';
+    wchar_t text[2] = {drawableGlyph(look.glyph), L'\0'};
     attr_t attributes = A_NORMAL;
     if (look.bold) attributes |= A_BOLD;
     if (look.blink) attributes |= A_BLINK;

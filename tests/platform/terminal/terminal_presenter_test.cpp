@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,6 +89,37 @@ struct NoticeCase {
   int rows;
   std::vector<std::string> lines;
 };
+
+// The presenter draws in a UTF-8 character type, as the program sets it.
+class Utf8Locale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* was = std::setlocale(LC_CTYPE, nullptr);
+    saved_ = was != nullptr ? was : "C";
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  }
+  void TearDown() override { std::setlocale(LC_CTYPE, saved_.c_str()); }
+
+ private:
+  std::string saved_;
+};
+
+TEST_F(Utf8Locale, AGlyphNotOneCellWideIsDrawnAsAQuestionMark) {
+  EXPECT_EQ(drawableGlyph(U'A'), L'A');
+  EXPECT_EQ(drawableGlyph(U'\u2554'), L'\u2554');
+  EXPECT_EQ(drawableGlyph(U'\u4E00'), L'?');  // two cells wide
+  EXPECT_EQ(drawableGlyph(U'\uFF21'), L'?');  // two cells wide
+  EXPECT_EQ(drawableGlyph(U'\u0301'), L'?');  // combining: no cell of its own
+  EXPECT_EQ(drawableGlyph(U'\u0007'), L'?');  // a control character
+}
+
+TEST_F(Utf8Locale, EveryCodePage437GlyphIsDrawnAsItself) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t glyph =
+        lookOf(Cell{static_cast<std::uint8_t>(byte), 0x07}, Palette::kSixteen).glyph;
+    EXPECT_EQ(drawableGlyph(glyph), static_cast<wchar_t>(glyph)) << byte;
+  }
+}
 
 TEST(TerminalPresenter, TheSizeNoticeFitsAnyWindow) {
   const NoticeCase cases[] = {

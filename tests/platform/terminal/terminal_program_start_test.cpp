@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/terminal/program_start.h"
+#include "support/test_files.h"
 
 namespace vestrope::platform {
 namespace {
@@ -14,13 +15,8 @@ namespace {
 class ProgramLookup : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("vestrope-lookup-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
     for (const char* d : {"own", "first", "second"}) std::filesystem::create_directories(root_ / d);
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
   std::filesystem::path make(const char* directory, const char* name, bool executable) {
     std::filesystem::path path = root_ / directory / name;
@@ -32,7 +28,8 @@ class ProgramLookup : public ::testing::Test {
     return (root_ / "first").string() + "::" + (root_ / "second").string();
   }
 
-  std::filesystem::path root_;
+  testing::TempDir dir_;
+  std::filesystem::path root_ = dir_.path();
 };
 
 TEST_F(ProgramLookup, TheOwnDirectoryComesBeforeThePath) {

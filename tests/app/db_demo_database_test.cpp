@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "db/database.h"
-#include "db/db_fixture.h"
+#include "app/db_fixture.h"
 
 namespace vestrope::db {
 namespace {
@@ -113,7 +113,7 @@ TEST_F(DemoDatabase, NeverOverwritesAFile) {
   fs::rename(dir / testdb::kNameFile, dir / "name.dat");
   ASSERT_TRUE(testdb::patchFile(dir / "name.dat", 3, {1, 0}));
   fs::remove(dir / testdb::kMiscFile);
-  const testdb::Bytes before = testdb::readFile(dir / "name.dat");
+  const std::string before = testdb::readFile(dir / "name.dat");
   EXPECT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::someFilesThere);
   EXPECT_NE(message.find("name.dat"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / testdb::kMiscFile));

@@ -1,4 +1,4 @@
-#include "support/demo_database.h"
+#include "db/demo_database.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
-namespace vestrope::testdb {
+namespace vestrope::dbwrite {
 
 namespace {
 
@@ -215,10 +217,10 @@ std::string phoneText(const DemoAddress& a) {
   return text;
 }
 
-TestPerson person(std::int16_t id, const char* surname, const char* given, char sex,
+Person person(std::int16_t id, const char* surname, const char* given, char sex,
                   db::StoredDate birth, db::StoredDate death, std::int16_t places,
                   std::int16_t marriage, std::int16_t address) {
-  TestPerson p;
+  Person p;
   p.id = id;
   p.surname = surname;
   p.givenNames = given;
@@ -229,6 +231,11 @@ TestPerson person(std::int16_t id, const char* surname, const char* given, char 
   p.marriageRef = marriage;
   p.addressRef = address;
   return p;
+}
+
+Bytes readWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string upperCase(std::string text) {
@@ -262,8 +269,8 @@ bool writeNew(const std::filesystem::path& path, const Bytes& bytes, std::string
 
 }  // namespace
 
-TestDatabase demoDatabase() {
-  TestDatabase db;
+Contents demoDatabase() {
+  Contents db;
   db.databaseId = kDemoDatabaseId;
   // Women are held under the surname they were born with.
   db.persons = {
@@ -296,7 +303,7 @@ TestDatabase demoDatabase() {
 
   auto marriage = [](std::int16_t ref, std::int16_t p1, std::int16_t p2, db::StoredDate date,
                      std::int16_t place, std::int16_t address, const char* status) {
-    TestMarriage m;
+    Marriage m;
     m.ref = ref;
     m.partner1Id = p1;
     m.partner2Id = p2;
@@ -316,7 +323,7 @@ TestDatabase demoDatabase() {
   };
 
   auto place = [](std::int16_t ref, const char* first, const char* second) {
-    TestPlace p;
+    Place p;
     p.ref = ref;
     p.place1 = first;
     p.place2 = second;
@@ -343,7 +350,7 @@ TestDatabase demoDatabase() {
   };
 
   for (const DemoAddress& d : kAddresses) {
-    TestAddress a;
+    Address a;
     a.ref = d.ref;
     a.date = d.date;
     a.phoneText = phoneText(d);
@@ -352,22 +359,22 @@ TestDatabase demoDatabase() {
   }
 
   // Surname order, given names within a surname.
-  std::vector<const TestPerson*> order;
-  for (const TestPerson& p : db.persons) order.push_back(&p);
-  std::sort(order.begin(), order.end(), [](const TestPerson* a, const TestPerson* b) {
+  std::vector<const Person*> order;
+  for (const Person& p : db.persons) order.push_back(&p);
+  std::sort(order.begin(), order.end(), [](const Person* a, const Person* b) {
     return a->surname != b->surname ? a->surname < b->surname : a->givenNames < b->givenNames;
   });
-  for (const TestPerson* p : order) db.index.push_back(p->id);
+  for (const Person* p : order) db.index.push_back(p->id);
   db.useHusbandSurname = true;
 
   db.selected = {1, 3, 5, 8, 10, 11};
   return db;
 }
 
-std::vector<TestAddress> demoAddressesLayout1() {
-  std::vector<TestAddress> out;
+std::vector<Address> demoAddressesLayout1() {
+  std::vector<Address> out;
   for (const DemoAddress& d : kAddresses) {
-    TestAddress a;
+    Address a;
     a.ref = d.ref;
     a.date = d.date;
     a.phoneArea = d.area;
@@ -380,8 +387,8 @@ std::vector<TestAddress> demoAddressesLayout1() {
 }
 
 std::vector<DemoFile> demoFiles() {
-  TestDatabase db = demoDatabase();
-  TestDatabase layout1 = db;
+  Contents db = demoDatabase();
+  Contents layout1 = db;
   layout1.addresses = demoAddressesLayout1();
   return {
       {kNameFile, nameFileBytes(db)},
@@ -419,7 +426,7 @@ DemoResult createDemoDatabase(const std::filesystem::path& directory, std::strin
     std::optional<fs::path> found = existing(f.name);
     if (!found)
       missing.push_back(&f);
-    else if (readFile(*found) != f.bytes)
+    else if (readWhole(*found) != f.bytes)
       foreign.push_back(found->filename().string());
   }
   if (!foreign.empty()) {
@@ -451,4 +458,4 @@ DemoResult createDemoDatabase(const std::filesystem::path& directory, std::strin
   return DemoResult::created;
 }
 
-}  // namespace vestrope::testdb
+}  // namespace vestrope::dbwrite

@@ -10,6 +10,7 @@
 #include "platform/fake/fake_machine.h"
 #include "ui/context.h"
 #include "support/db_builder.h"
+#include "support/sample_state.h"
 
 namespace vestrope::db {
 
@@ -47,10 +48,11 @@ inline std::string statusRow(int column, const std::string& text, char under = '
 }
 
 // A small valid database in a fresh directory, with a context whose file
-// names point at it and whose row 25 is filled with dots.
+// names point at it and whose row 25 is filled with dots: the database
+// read through the screen program's openers, as the export run reads it.
 class DbTest : public ::testing::Test {
  protected:
-  DbTest() : ctx(machine, testdb::databaseTestState(), {}, dir.path()) {
+  DbTest() : ctx(machine, testing::sampleSuiteState(), {}, dir.path()) {
     initialiseWorkingValues(ctx);
     data.persons = {{.id = 1, .surname = "Ashdown", .givenNames = "Walter"},
                     {.id = 2, .surname = "Ashdown", .givenNames = "Mary", .sex = 'F'},

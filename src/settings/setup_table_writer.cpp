@@ -1,9 +1,9 @@
-#include "support/setup_table_builder.h"
+#include "settings/setup_table_writer.h"
 
 #include <fstream>
 #include <stdexcept>
 
-namespace vestrope::testing {
+namespace vestrope {
 
 namespace {
 
@@ -38,12 +38,12 @@ std::string recordBytes(const SetupRecord& r) {
 
 }  // namespace
 
-SetupTableBuilder& SetupTableBuilder::setup(int number, SetupRecord record) {
+SetupTableWriter& SetupTableWriter::setup(int number, SetupRecord record) {
   records_[number] = std::move(record);
   return *this;
 }
 
-std::string SetupTableBuilder::bytes() const {
+std::string SetupTableWriter::bytes() const {
   int last = records_.empty() ? 0 : records_.rbegin()->first;
   std::string heading = "PRINTER SET-UP TABLE";
   heading.resize(2 * kRecord, ' ');
@@ -55,11 +55,12 @@ std::string SetupTableBuilder::bytes() const {
   return out;
 }
 
-void SetupTableBuilder::write(const std::filesystem::path& path) const {
+bool SetupTableWriter::write(const std::filesystem::path& path) const {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   std::string data = bytes();
   file.write(data.data(), static_cast<std::streamsize>(data.size()));
-  if (!file) throw std::runtime_error("cannot write " + path.string());
+  file.close();
+  return static_cast<bool>(file);
 }
 
-}  // namespace vestrope::testing
+}  // namespace vestrope

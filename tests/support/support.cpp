@@ -1,1 +1,0 @@
-// Shared helpers of the tests, benchmarks and fuzz targets.
