@@ -152,7 +152,7 @@ TEST(SuiteStateFile, DevicesTakeDefaultsForMissingNamesAndTravelAsReceived) {
   StateResult read = parseState(doc.dump());
   ASSERT_TRUE(read.state) << read.error;
   EXPECT_EQ(read.state->devices.at("LPT1:"), "/tmp/printer");
-  EXPECT_EQ(read.state->devices.at("LPT2:"), "/dev/lp1");
+  EXPECT_EQ(read.state->devices.at("LPT2:"), "/dev/lp0");
   EXPECT_EQ(read.state->devices.count("SCRN:"), 0u);
   EXPECT_EQ(read.state->otherMembers.at("devices").dump(), doc["devices"].dump());
 
