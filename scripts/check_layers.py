@@ -14,7 +14,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 # layer -> the layers it may include (itself always)
 ALLOWED = {
-    "platform": set(),
+    "printing": set(),
+    "platform": {"printing"},
     "terminal": {"platform"},
     "state": {"platform"},
     "db": {"platform"},
@@ -29,6 +30,7 @@ ALLOWED = {
 FOLDER_LAYER = {
     "platform": "platform",
     "platform/fake": "platform",
+    "platform/printing": "printing",
     "platform/terminal": "terminal",
     "state": "state",
     "db": "db",

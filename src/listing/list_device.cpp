@@ -73,7 +73,11 @@ bool openListDevice(Context& ctx, Listing& listing) {
   }
   // The channel never breaks a line of its own, so nothing needs setting
   // for the line width.
-  listing.listChannel = ctx.files.openChannel(listing.listDevice);
+  // A printer reached through the print scheduler shows the job by this
+  // name in its queue.
+  listing.listChannel = ctx.files.openChannel(
+      listing.listDevice,
+      "MailMerge listing " + std::string(platform::trimName(listing.exportNameBuffer.view())));
   if (listing.listChannel == nullptr) return false;
 
   if (listing.listTarget == listTargetPrinter) {

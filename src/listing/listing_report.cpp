@@ -186,6 +186,14 @@ void finishListing(Context& ctx, Listing& listing) {
   if (listing.listTarget == listTargetPrinter && listing.pageLineCount > 0 &&
       !listing.listAborted && !newPage.empty())
     sendPiece(ctx, listing, newPage);
+  // A print job prints only once its document is closed; what was sent
+  // before a stop is printed too. A printer already given up with Esc is
+  // not reported again.
+  if (listing.listChannel != nullptr && !listing.listChannel->finish() && !listing.listAborted) {
+    showStatusMessage(ctx, 28, "Error writing to " + listing.listDevice + "...");
+    ctx.machine.waitKey();
+    clearStatusLine(ctx);
+  }
   showStatusMessage(ctx, 32, "END of REPORT...");
   ctx.machine.waitKey();
   blankStatusColumns(ctx, 32, 49);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/printing/print_job.h"
 #include "platform/signals.h"
 
 namespace vestrope::platform {
@@ -143,8 +144,8 @@ bool isPortName(std::string_view name) {
 }
 
 DeviceMap defaultDevices() {
-  return {{"LPT1:", "/dev/lp0"},
-          {"LPT2:", "/dev/lp1"},
+  return {{"LPT1:", std::string(printing::kCupsPrefix)},
+          {"LPT2:", "/dev/lp0"},
           {"COM1:", "/dev/ttyS0"},
           {"COM2:", "/dev/ttyS1"}};
 }
@@ -320,8 +321,17 @@ bool TextWriter::cutTo(std::uint64_t length) {
 
 // ---- Channel ----
 
+Channel::Channel(std::unique_ptr<printing::PrintJob> job)
+    : fd_(-1), screen_(nullptr), wait_(nullptr), job_(std::move(job)) {}
+
 Channel::~Channel() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+bool Channel::finish() {
+  if (job_ == nullptr || job_->finish()) return true;
+  errno_ = job_->lastErrno();
+  return false;
 }
 
 bool Channel::send(std::string_view bytes) {
@@ -337,6 +347,14 @@ bool Channel::send(std::string_view bytes) {
     screen_->write(bytes.substr(start));
     sent_ = bytes.size();
     return true;
+  }
+  if (job_ != nullptr) {
+    // A job whose connection broke takes nothing more: the rest of the
+    // piece is all still to be sent.
+    const bool ok = job_->write(bytes);
+    sent_ = ok ? bytes.size() : 0;
+    if (!ok) errno_ = job_->lastErrno();
+    return ok;
   }
   return writeAll(fd_, bytes, errno_, &sent_, wait_);
 }
@@ -395,10 +413,22 @@ std::filesystem::path FileTable::resolve(std::string_view name) const {
   return resolveIn(directory_, name);
 }
 
+DeviceTarget FileTable::deviceTarget(std::string_view name) const {
+  DeviceTarget target;
+  if (!isPortName(name)) return target;
+  auto found = devices_.find(upper(trimName(name)));
+  if (found == devices_.end()) return target;
+  if (printing::isCupsDestination(found->second)) {
+    target.cups = true;
+    target.queue = printing::cupsQueue(found->second);
+    return target;
+  }
+  target.path = resolveIn(deviceDirectory_.empty() ? directory_ : deviceDirectory_, found->second);
+  return target;
+}
+
 std::filesystem::path FileTable::devicePath(std::string_view port) const {
-  auto found = devices_.find(upper(trimName(port)));
-  if (found == devices_.end()) return {};
-  return resolveIn(deviceDirectory_.empty() ? directory_ : deviceDirectory_, found->second);
+  return deviceTarget(port).path;
 }
 
 std::filesystem::path FileTable::outputPath(std::string_view name) const {
@@ -454,6 +484,10 @@ int FileTable::openInput(std::string_view name, FileError* error) {
 // emptied, but never a device. `fileOnly` refuses a FIFO or socket too.
 int FileTable::openOutput(std::string_view name, bool fileOnly, FileError* error) {
   const bool port = isPortName(name);
+  if (port && deviceTarget(name).cups) {
+    fail(error, FileError::notFile, EINVAL);
+    return -1;
+  }
   std::filesystem::path path = port ? devicePath(name) : resolve(name);
   if (!port && !path.empty() && isOpenHere(path)) {
     fail(error, FileError::busy, EBUSY);
@@ -551,6 +585,23 @@ FileError FileTable::remove(std::string_view name) {
 }
 
 Channel* FileTable::openChannel(std::string_view device, FileError* error) {
+  return openChannel(device, std::string_view(), error);
+}
+
+Channel* FileTable::openChannel(std::string_view device, std::string_view jobName,
+                                FileError* error) {
+  if (DeviceTarget target = deviceTarget(device); target.cups) {
+    int err = 0;
+    auto job = printing::PrintJob::create(target.queue, std::string(jobName), wait_.timeoutMs, err);
+    if (job == nullptr) {
+      fail(error, FileError::failed, err);
+      return nullptr;
+    }
+    channels_.push_back(std::unique_ptr<Channel>(new Channel(std::move(job))));
+    track(channels_.back().get(), -1);
+    if (error != nullptr) *error = FileError::none;
+    return channels_.back().get();
+  }
   if (equalsIgnoringCase(trimName(device), "SCRN:")) {
     channels_.push_back(std::unique_ptr<Channel>(new Channel(&screen_)));
     track(channels_.back().get(), -1);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/printing/print_job.h"
 #include "platform/screen.h"
 
 namespace vestrope::platform {
@@ -148,7 +149,8 @@ class TextWriter {
 // An output channel opened by device name: the screen ("SCRN:"), a
 // printer or serial port, or a file. Every send goes out at once, in one
 // system call where the target is a file or a device, so a failure shows
-// at the send that met it.
+// at the send that met it. A port mapped to a CUPS destination is one
+// print job, whose document takes every send unchanged.
 class Channel {
  public:
   ~Channel();
@@ -163,23 +165,41 @@ class Channel {
   // is what still has to be sent.
   std::size_t lastSent() const { return sent_; }
   int lastErrno() const { return errno_; }
+  // Ends the output: a print job's document is closed, so the job prints
+  // what it was sent, and a job that was sent nothing is cancelled. Files,
+  // devices and the screen need nothing. Closing the channel finishes it
+  // too; this shows whether it worked.
+  bool finish();
 
  private:
   friend class FileTable;
   explicit Channel(Screen* screen) : fd_(-1), screen_(screen), wait_(nullptr) {}
   Channel(int fd, const DeviceWait* wait) : fd_(fd), screen_(nullptr), wait_(wait) {}
+  explicit Channel(std::unique_ptr<printing::PrintJob> job);
 
   int fd_;
   Screen* screen_;
   const DeviceWait* wait_;
+  std::unique_ptr<printing::PrintJob> job_;
   std::size_t sent_ = 0;
   int errno_ = 0;
 };
 
-// Where the printer and serial device names go. Missing names take the
-// defaults /dev/lp0, /dev/lp1, /dev/ttyS0, /dev/ttyS1.
+// Where the printer and serial device names go: a path, or a CUPS
+// destination ("cups:QUEUE", "cups:" for the user's default one). Missing
+// names take the defaults: LPT1: the default CUPS destination, LPT2:
+// /dev/lp0, COM1: /dev/ttyS0, COM2: /dev/ttyS1.
 using DeviceMap = std::map<std::string, std::string>;
 DeviceMap defaultDevices();
+
+// Where output to a port name goes.
+struct DeviceTarget {
+  // A device, FIFO or file; empty for a CUPS destination or no target.
+  std::filesystem::path path;
+  bool cups = false;
+  // For CUPS: the queue, empty for the user's default destination.
+  std::string queue;
+};
 
 // "LPT1:", "LPT2:", "COM1:", "COM2:", whatever the case of the letters
 // (trailing blanks aside).
@@ -209,6 +229,9 @@ class FileTable {
   // Where output to the name goes: for a port name the path the device
   // map gives it, for any other name resolve(name).
   std::filesystem::path outputPath(std::string_view name) const;
+  // What the device map makes of a port name; nothing for any other name
+  // ("SCRN:" is always the screen, whatever the map says).
+  DeviceTarget deviceTarget(std::string_view name) const;
 
   // Called before a write waits on a device that takes no bytes.
   void setWaitHook(std::function<void()> hook) { wait_.beforeWait = std::move(hook); }
@@ -222,7 +245,8 @@ class FileTable {
   TextReader* openText(std::string_view name, FileError* error = nullptr);
   // Creates the file, or empties it when it exists; a character device is
   // written as it is, and a port name goes where the device map sends it.
-  // A FIFO or socket is refused (notFile).
+  // A FIFO or socket is refused (notFile), and so is a port mapped to a
+  // CUPS destination, which takes only a listing.
   TextWriter* createText(std::string_view name, FileError* error = nullptr);
   FileError remove(std::string_view name);
   // "SCRN:" is the screen; "LPT1:", "LPT2:", "COM1:", "COM2:" go where
@@ -230,6 +254,9 @@ class FileTable {
   // paper piles up on a printer); any other name is a file, created or
   // emptied.
   Channel* openChannel(std::string_view device, FileError* error = nullptr);
+  // The same; a print job opened for a CUPS destination carries `jobName`.
+  Channel* openChannel(std::string_view device, std::string_view jobName,
+                       FileError* error = nullptr);
 
   void close(const void* file);
   void closeAll();

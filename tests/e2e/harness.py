@@ -188,8 +188,8 @@ def default_state():
         ],
         "reservedList": [],
         "devices": {
-            "LPT1:": "/dev/lp0",
-            "LPT2:": "/dev/lp1",
+            "LPT1:": "cups:",
+            "LPT2:": "/dev/lp0",
             "COM1:": "/dev/ttyS0",
             "COM2:": "/dev/ttyS1",
         },

@@ -154,7 +154,7 @@ TEST(SuiteStateFile, DevicesTakeDefaultsForMissingNamesAndTravelAsReceived) {
   platform::Result<SuiteState> read = parseState(doc.dump());
   ASSERT_TRUE(read) << read.fault().reason;
   EXPECT_EQ(read->devices.at("LPT1:"), "/tmp/printer");
-  EXPECT_EQ(read->devices.at("LPT2:"), "/dev/lp1");
+  EXPECT_EQ(read->devices.at("LPT2:"), "/dev/lp0");
   EXPECT_EQ(read->devices.count("SCRN:"), 0u);
   ASSERT_NE(read->otherMembers.find("devices"), nullptr);
   EXPECT_EQ(read->otherMembers.find("devices")->text(), doc["devices"].dump());

@@ -45,7 +45,7 @@ inline constexpr std::string_view kExampleState = R"({
                 "MISC.DAT      ", "", "", "INDEX.DAT     ", "", "SELECT.WRK    ",
                 "", "MAILMRG.TXT   "],
   "reservedList": [],
-  "devices": {"LPT1:": "/dev/lp0", "LPT2:": "/dev/lp1",
+  "devices": {"LPT1:": "cups:", "LPT2:": "/dev/lp0",
               "COM1:": "/dev/ttyS0", "COM2:": "/dev/ttyS1"}
 }
 )";

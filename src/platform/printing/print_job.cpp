@@ -1,0 +1,176 @@
+#include "platform/printing/print_job.h"
+
+#include <cups/cups.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace vestrope::printing {
+
+namespace {
+
+// The longest queue or instance name the scheduler takes.
+constexpr std::size_t kMaxName = 127;
+
+// The scheduler's own rule for queue and instance names: printable ASCII
+// without blanks, slashes, quotes, '#' or '?'.
+bool isValidName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxName) return false;
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u >= 0x7F) return false;
+    if (c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' || c == '#') return false;
+  }
+  return true;
+}
+
+// The scheduler never gets a password from this program: a prompt would
+// write over the screen. A queue that asks for one cannot be opened.
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+int errnoOfStatus(ipp_status_t status, http_t* http) {
+  switch (status) {
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+      return EACCES;
+    case IPP_STATUS_ERROR_NOT_FOUND:
+      return ENODEV;
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+      return EBUSY;
+    default:
+      break;
+  }
+  int err = http != nullptr ? httpError(http) : 0;
+  return err != 0 ? err : EIO;
+}
+
+bool succeeded(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
+
+}  // namespace
+
+struct PrintJob::Connection {
+  http_t* http;
+};
+
+bool isCupsDestination(std::string_view value) { return value.starts_with(kCupsPrefix); }
+
+std::string cupsQueue(std::string_view value) {
+  return isCupsDestination(value) ? std::string(value.substr(kCupsPrefix.size())) : std::string();
+}
+
+std::unique_ptr<PrintJob> PrintJob::create(std::string_view queue, const std::string& title,
+                                           int timeoutMs, int& err) {
+  std::string name(queue);
+  std::string instance;
+  if (auto slash = name.find('/'); slash != std::string::npos) {
+    instance = name.substr(slash + 1);
+    name.resize(slash);
+    if (!isValidName(instance)) {
+      err = EINVAL;
+      return nullptr;
+    }
+  }
+  if (!queue.empty() && !isValidName(name)) {
+    err = EINVAL;
+    return nullptr;
+  }
+
+  // The server is looked up again for every job, so the environment of
+  // the moment counts.
+  cupsSetServer(nullptr);
+  cupsSetPasswordCB2(noPassword, nullptr);
+  errno = 0;
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              timeoutMs, nullptr);
+  if (http == nullptr) {
+    err = errno != 0 ? errno : ECONNREFUSED;
+    return nullptr;
+  }
+  // Every later wait on the scheduler gives up after the timeout.
+  httpSetTimeout(http, timeoutMs / 1000.0, nullptr, nullptr);
+
+  auto give = [&](int value) -> std::unique_ptr<PrintJob> {
+    httpClose(http);
+    err = value;
+    return nullptr;
+  };
+
+  cups_dest_t* dest = cupsGetNamedDest(http, queue.empty() ? nullptr : name.c_str(),
+                                       instance.empty() ? nullptr : instance.c_str());
+  if (dest == nullptr) {
+    const int reason = httpError(http);
+    return give(reason == ETIMEDOUT || reason == EPIPE || reason == ECONNRESET ? reason : ENODEV);
+  }
+  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+  const char* accepting =
+      cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  const bool stopped = state != nullptr && std::string_view(state) == "5";
+  const bool rejecting = accepting != nullptr && std::string_view(accepting) == "false";
+  std::string destName = dest->name;
+  cupsFreeDests(1, dest);
+  // A stopped queue would take the job and hold it: the user would wait at
+  // a printer that prints nothing.
+  if (stopped || rejecting) return give(EBUSY);
+
+  int jobId = cupsCreateJob(http, destName.c_str(), title.c_str(), 0, nullptr);
+  if (jobId <= 0) return give(errnoOfStatus(cupsLastError(), http));
+  return std::unique_ptr<PrintJob>(
+      new PrintJob(new Connection{http}, std::move(destName), title, jobId));
+}
+
+PrintJob::PrintJob(Connection* connection, std::string queue, std::string title, int jobId)
+    : connection_(connection), queue_(std::move(queue)), title_(std::move(title)), jobId_(jobId) {}
+
+PrintJob::~PrintJob() {
+  finish();
+  httpClose(connection_->http);
+  delete connection_;
+}
+
+bool PrintJob::fail(int err) {
+  broken_ = true;
+  errno_ = err != 0 ? err : EIO;
+  return false;
+}
+
+bool PrintJob::write(std::string_view bytes) {
+  if (finished_) return fail(EBADF);
+  if (broken_) return false;
+  if (bytes.empty()) return true;
+  http_t* http = connection_->http;
+  if (!started_) {
+    if (cupsStartDocument(http, queue_.c_str(), jobId_, title_.c_str(), CUPS_FORMAT_RAW, 1) !=
+        HTTP_STATUS_CONTINUE)
+      return fail(errnoOfStatus(cupsLastError(), http));
+    started_ = true;
+  }
+  // The library gathers small writes; the flush sends them now, so that a
+  // scheduler that went away shows at this write.
+  if (cupsWriteRequestData(http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE ||
+      httpFlushWrite(http) < 0)
+    return fail(httpError(http));
+  written_ += bytes.size();
+  return true;
+}
+
+bool PrintJob::finish() {
+  if (finished_) return finishedOk_;
+  finished_ = true;
+  http_t* http = connection_->http;
+  if (!started_) {
+    // Nothing to print: no empty page comes out. A cancel that fails
+    // leaves a job without a document, which prints nothing either.
+    if (!broken_) cupsCancelJob2(http, queue_.c_str(), jobId_, 0);
+    finishedOk_ = !broken_;
+    return finishedOk_;
+  }
+  if (broken_) return false;
+  ipp_status_t status = cupsFinishDocument(http, queue_.c_str());
+  finishedOk_ = succeeded(status);
+  if (!finishedOk_) errno_ = errnoOfStatus(status, http);
+  return finishedOk_;
+}
+
+}  // namespace vestrope::printing

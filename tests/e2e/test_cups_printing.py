@@ -1,0 +1,330 @@
+"""The listing on a printer reached through a real CUPS scheduler that the
+test runs itself: a private cupsd in the foreground, its configuration and
+spool in the test's directory, listening only on a Unix socket there, with
+raw queues whose device is a capture backend of this test. The captured job
+holds exactly the bytes a file destination receives; a job that never got a
+byte is cancelled; a listing stopped with Esc prints what was sent; an
+unknown, stopped or rejecting queue cannot be opened; a scheduler that goes
+away mid-listing leads to the write-error handler, and the program lives on.
+
+The scheduler needs root (as the test command runs); without it this test
+says so and fails."""
+
+import ctypes
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.dont_write_bytecode = True
+import harness as h  # noqa: E402
+
+MAIN_SCREEN = "F9  RETURN to MAIN MENU"
+QUESTION = "ENTER  (1)SCREEN  (2)PRINTER"
+SYSTEM_SERVER_BIN = Path("/usr/lib/cups")
+
+# Writes each job into its own file, complete before it gets its name, so
+# the test sees a job only once it has been printed whole.
+CAPTURE_BACKEND = """#!/bin/sh
+if [ $# -eq 0 ]; then
+  echo 'direct capture "Unknown" "Test capture"'
+  exit 0
+fi
+dir=${DEVICE_URI#capture:}
+if [ -n "$6" ]; then exec <"$6"; fi
+cat >"$dir/.job-$1" || exit 1
+printf '%s' "$3" >"$dir/.title-$1" || exit 1
+mv "$dir/.title-$1" "$dir/job-$1.title" && mv "$dir/.job-$1" "$dir/job-$1.bin"
+"""
+
+
+def _die_with_the_test():
+    # Should the test itself be killed, the scheduler goes with it.
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+class Scheduler:
+    """A private cupsd; stopped by its pid when the `with` ends, whatever
+    happens inside it."""
+
+    def __init__(self, root):
+        self.root = Path(root)
+        self.socket = self.root / "cups.sock"
+        self.captured = self.root / "captured"
+        self.process = None
+
+    def __enter__(self):
+        if os.geteuid() != 0:
+            raise AssertionError(
+                "cupsd cannot be started: this test needs root (running as uid %d); "
+                "run it as the test command does" % os.geteuid())
+        cupsd = shutil.which("cupsd", path="/usr/sbin:/usr/bin:/sbin:/bin")
+        if cupsd is None or not SYSTEM_SERVER_BIN.is_dir():
+            raise AssertionError("cupsd cannot be started: the cups package is not installed "
+                                 "(scripts/install-packages.sh installs it)")
+        self._configure()
+        log = open(self.root / "cupsd.out", "wb")
+        self.process = subprocess.Popen(
+            [cupsd, "-f", "-c", str(self.root / "etc" / "cupsd.conf"),
+             "-s", str(self.root / "etc" / "cups-files.conf")],
+            stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+            env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LANG": "C"},
+            preexec_fn=_die_with_the_test)
+        log.close()
+        try:
+            self._wait_ready()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def _configure(self):
+        r = self.root
+        for d in ("etc", "bin/backend", "spool/tmp", "cache", "state", "log", "captured"):
+            (r / d).mkdir(parents=True, exist_ok=True)
+        # The system's filters, daemons (cups-exec starts every backend) and
+        # the rest, beside a backend folder of our own.
+        for entry in SYSTEM_SERVER_BIN.iterdir():
+            if entry.name != "backend":
+                (r / "bin" / entry.name).symlink_to(entry)
+        backend = r / "bin" / "backend" / "capture"
+        backend.write_text(CAPTURE_BACKEND)
+        # Owned by root and closed to others: the scheduler runs it as root,
+        # so it may write into this root-only directory.
+        backend.chmod(0o700)
+        (r / "etc" / "cups-files.conf").write_text(
+            "ServerRoot {r}/etc\nServerBin {r}/bin\nRequestRoot {r}/spool\n"
+            "TempDir {r}/spool/tmp\nCacheDir {r}/cache\nStateDir {r}/state\n"
+            "DataDir /usr/share/cups\nDocumentRoot /usr/share/cups/doc-root\n"
+            "AccessLog {r}/log/access_log\nErrorLog {r}/log/error_log\n"
+            "PageLog {r}/log/page_log\nPrintcap {r}/printcap\n"
+            "SystemGroup root\nSandboxing relaxed\n".format(r=r))
+        (r / "etc" / "cupsd.conf").write_text(
+            "Listen {sock}\nLogLevel debug\nBrowsing No\nWebInterface No\n"
+            "DefaultAuthType None\n"
+            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+            "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+            .format(sock=self.socket))
+        # "capture" is also the server's default destination, for "cups:".
+        uri = "capture:%s" % self.captured
+        (r / "etc" / "printers.conf").write_text(
+            "<DefaultPrinter capture>\nDeviceURI {uri}\nState Idle\nAccepting Yes\n"
+            "</DefaultPrinter>\n"
+            "<Printer stopped>\nDeviceURI {uri}\nState Stopped\nAccepting Yes\n</Printer>\n"
+            "<Printer rejecting>\nDeviceURI {uri}\nState Idle\nAccepting No\n</Printer>\n"
+            .format(uri=uri))
+
+    def _wait_ready(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise AssertionError("cupsd ended at once (status %s):\n%s" %
+                                     (self.process.returncode, self.log_tail()))
+            try:
+                with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+                    s.connect(str(self.socket))
+                return
+            except OSError:
+                time.sleep(0.05)
+        raise AssertionError("cupsd did not listen on %s within %d s:\n%s" %
+                             (self.socket, timeout, self.log_tail()))
+
+    def log_tail(self, lines=40):
+        text = ""
+        for name in ("cupsd.out", "log/error_log"):
+            path = self.root / name
+            if path.exists():
+                text += "--- %s\n" % name
+                text += "\n".join(path.read_text(errors="replace").splitlines()[-lines:]) + "\n"
+        return text
+
+    def stop(self):
+        if self.process is None or self.process.poll() is not None:
+            return
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+    def jobs(self):
+        """Job id -> (bytes, title) of every job printed so far."""
+        found = {}
+        for path in self.captured.glob("job-*.bin"):
+            number = int(path.stem.split("-")[1])
+            title = (self.captured / ("job-%d.title" % number)).read_text(errors="replace")
+            found[number] = (path.read_bytes(), title)
+        return found
+
+    def wait_for_jobs(self, count, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            jobs = self.jobs()
+            if len(jobs) >= count:
+                return jobs
+            time.sleep(0.05)
+        raise AssertionError("%d job(s) printed, %d expected, within %d s:\n%s" %
+                             (len(self.jobs()), count, timeout, self.log_tail()))
+
+
+DATE = re.compile(rb"Date Produced: (\d\d-\d\d-\d{4})")
+
+
+def without_date(data):
+    """The listing with its date blanked, so two listings on either side of
+    a midnight still compare."""
+    return DATE.sub(b"Date Produced: MM-DD-YYYY", data)
+
+
+def start(box, term, state, env=None):
+    path = box.write_state(state)
+    term.start([box.program("vestrope"), str(path)], cwd=box.suite, env=env)
+    term.wait_for(MAIN_SCREEN)
+
+
+def state_for(destination, devices):
+    state = h.default_state()
+    state["fileNames"][0] = destination.ljust(14)
+    state["devices"] = devices
+    return state
+
+
+def list_to_printer(term, device):
+    term.press("F5")
+    term.wait_for(QUESTION, row=25, column=26)
+    term.press("2")
+    screen = term.wait_for("END of REPORT...", row=25, column=32, timeout=20)
+    assert screen.contains(MAIN_SCREEN), screen.dump()
+    term.press("Enter")
+    term.wait_until(h.status_blank, "the listing on %s to end" % device)
+
+
+def refused(term, device):
+    term.press("F5")
+    term.wait_for(QUESTION, row=25, column=26)
+    term.press("2")
+    term.wait_for("Unable to open file %s" % device, row=25, column=26, timeout=20)
+    term.press("Enter")
+    term.wait_for(QUESTION, row=25, column=26)
+    term.press("Escape")
+    term.wait_until(h.status_blank, "the listing to be given up")
+    assert term.alive()
+
+
+def pause_after_first_lines(term):
+    """F5, 2 with a key typed ahead: the listing pauses after its first line."""
+    term.press("F5")
+    term.wait_for(QUESTION, row=25, column=26)
+    term.type("2x")
+    term.wait_for("Waiting...", row=25, column=35, timeout=20)
+
+
+def main(build_bin):
+    with h.Sandbox(build_bin) as box, Scheduler(box.root / "cups") as cups:
+        box.copy_programs("vestrope")
+        subprocess.run([str(build_bin / "vestrope-demodb"), str(box.suite)], check=True,
+                       stdout=subprocess.DEVNULL)
+        env = {"CUPS_SERVER": str(cups.socket), "VESTROPE_DEVICE_TIMEOUT_MS": "5000"}
+        printer = {"LPT1:": "cups:capture"}
+
+        # The same listing into a file, for the bytes a printer must get.
+        with h.Terminal() as term:
+            start(box, term, state_for("LIST.PRN", printer), env)
+            h.export_all_in_id_order(term)
+            list_to_printer(term, "LIST.PRN")
+        on_file = (box.suite / "LIST.PRN").read_bytes()
+        state = h.default_state()
+        params = [h.state_bytes(p) for p in state["printerParams"]]
+        start_strings = params[1] + params[2] + params[3]
+        assert on_file.startswith(start_strings) and on_file.endswith(params[3] + params[4])
+
+        with h.Terminal() as term:
+            # No start strings and the width question left with Esc: the
+            # job never gets a byte and is cancelled.
+            silent = state_for("LPT1:", printer)
+            silent["printerParams"] = ["\u0001\u0000NB", "", "", "", "\f", "      "]
+            start(box, term, silent, env)
+            term.press("F5")
+            term.wait_for(QUESTION, row=25, column=26)
+            term.press("2")
+            term.wait_for("but line width is 79...continue? (Y/N)", row=25, timeout=20)
+            term.press("Escape")
+            term.wait_until(h.status_blank, "the width question to be left")
+        with h.Terminal() as term:
+            start(box, term, state_for("LPT1:", printer), env)
+            list_to_printer(term, "LPT1:")
+        # Jobs of one queue print in turn: once the listing's job is out,
+        # the cancelled one, created before it, would have been too.
+        jobs = cups.wait_for_jobs(1)
+        assert len(jobs) == 1, sorted(jobs)
+        data, title = next(iter(jobs.values()))
+        assert title == "MailMerge listing MAILMRG.TXT", title
+        assert without_date(data) == without_date(on_file), (data[:200], on_file[:200])
+
+        # "cups:" alone: the default destination. Esc at the pause: what
+        # was sent is printed, the last page still ejected.
+        with h.Terminal() as term:
+            start(box, term, state_for("LPT1:", {"LPT1:": "cups:"}), env)
+            pause_after_first_lines(term)
+            term.press("Escape")
+            term.wait_for("END of REPORT...", row=25, column=32, timeout=20)
+            term.press("Enter")
+            term.wait_until(h.status_blank, "the stopped listing to end")
+        jobs = cups.wait_for_jobs(2)
+        data, title = jobs[max(jobs)]
+        assert title == "MailMerge listing MAILMRG.TXT", title
+        body = on_file[len(start_strings):-len(params[4])]
+        line = 80 + len(params[3])
+        sent = data[len(start_strings):-len(params[4])]
+        # The heading, and the record lines up to the one after the pause.
+        assert data.startswith(start_strings) and data.endswith(params[4]), data[-40:]
+        assert len(sent) % line == 0 and 4 * line <= len(sent) < len(body), (len(sent), len(body))
+        assert without_date(sent) == without_date(body[:len(sent)])
+
+        # Queues that cannot take the job: the message and the question.
+        for queue in ("no_such_queue", "stopped", "rejecting"):
+            with h.Terminal() as term:
+                start(box, term, state_for("COM1:", {"COM1:": "cups:" + queue}), env)
+                refused(term, "COM1:")
+        assert len(cups.jobs()) == 2
+
+        # The scheduler goes away while the listing waits at a pause: the
+        # next line meets the write-error handler; a key retries, Esc stops.
+        with h.Terminal() as term:
+            start(box, term, state_for("LPT1:", printer), env)
+            pause_after_first_lines(term)
+            cups.stop()
+            term.press("c")
+            term.wait_for("Error writing to LPT1:", row=25, column=28, timeout=20)
+            term.press("r")
+            term.wait_for("Error writing to LPT1:", row=25, column=28, timeout=20)
+            term.press("Escape")
+            term.wait_for("END of REPORT...", row=25, column=32, timeout=20)
+            term.press("Enter")
+            screen = term.wait_until(h.status_blank, "the broken listing to end")
+            assert screen.contains(MAIN_SCREEN), screen.dump()
+            assert term.alive()
+
+            # With no scheduler at all the printer cannot be opened.
+            refused(term, "LPT1:")
+
+
+def stop_on_term(signum, frame):
+    # A test run that is ended (ctest's timeout) still stops the scheduler.
+    raise SystemExit(128 + signum)
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, stop_on_term)
+    h.run_test(main)
