@@ -51,7 +51,7 @@ bool runOrbelin(platform::Machine& machine, SuiteState state,
       errorTone(ctx);
       machine.waitKey();
       showStatusMessage(ctx, 2, kPrompt);
-    } else if (isKey(key, 'Q') || (!key.extended && key.code == platform::keys::kEsc)) {
+    } else if (isKey(key, 'Q') || key.isEsc()) {
       return false;
     } else {
       errorTone(ctx);

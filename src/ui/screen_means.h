@@ -7,6 +7,17 @@
 
 namespace vestrope {
 
+// The status line is row 25; it is written through column 78 only, so
+// that columns 79 and 80 keep whatever they hold.
+namespace statusLine {
+inline constexpr int kRow = 25;
+inline constexpr int kLastColumn = 78;
+}  // namespace statusLine
+
+// The main screen's options box, a frame inside the full-screen frame.
+inline constexpr int kOptionsBoxTop = 12;
+inline constexpr int kOptionsBoxLeft = 41;
+
 // Makes colourFg(role) and colourBg(role) the current colours.
 void setRole(Context& ctx, int role);
 // The attribute byte of a role's colours.
@@ -19,6 +30,11 @@ void writeAt(Context& ctx, int row, int column, std::string_view text);
 // A frame from (topRow, leftColumn) to (24, 79) in the current colours,
 // with the eight frame characters of the state.
 void drawFrame(Context& ctx, int topRow, int leftColumn);
+// The main screen's two frames, the full screen's from (1, 1) and the
+// options box's: the one that has the focus in the active frame role, the
+// other in the inactive one.
+enum class FrameFocus { screen, options };
+void drawMainFrames(Context& ctx, FrameFocus focus);
 // Blanks the inside of such a frame (rows topRow+1..23, columns
 // leftColumn+1..78) in role 1.
 void clearFrameInterior(Context& ctx, int topRow, int leftColumn);
