@@ -23,7 +23,8 @@ std::string_view printerDestination(const Context& ctx) {
 void showShortStatusMessage(Context& ctx, int column, std::string_view text, int lastBlank) {
   std::string line(static_cast<std::size_t>(column - 1), ' ');
   line.append(text);
-  if (line.size() < static_cast<std::size_t>(lastBlank)) line.resize(static_cast<std::size_t>(lastBlank), ' ');
+  if (line.size() < static_cast<std::size_t>(lastBlank))
+    line.resize(static_cast<std::size_t>(lastBlank), ' ');
   if (line.size() > static_cast<std::size_t>(kLastColumn))
     line.resize(static_cast<std::size_t>(kLastColumn));
   writeAt(ctx, kRow, 1, line);

@@ -16,7 +16,6 @@ namespace {
 constexpr std::string_view kPrintingText = "Printing Exported Data Listing";
 constexpr int kScreenWidth = 79;
 
-
 bool isLetter(platform::Key key, char upper) {
   return !key.extended && (key.code == upper || key.code == upper + ('a' - 'A'));
 }

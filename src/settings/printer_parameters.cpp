@@ -43,7 +43,8 @@ void editPrinterParameters(Context& ctx) {
     ctx.state.fileNames[slot::kPrinterDestination].store(dest);
 
   ctx.setupNumber = roundedNumber(fieldNumber(reader.readInputField()));
-  if (ctx.setupNumber > 0 && ctx.setupNumber != packedValue(ctx.state, packed::kSetupNumber)) loadSetupRecord(ctx);
+  if (ctx.setupNumber > 0 && ctx.setupNumber != packedValue(ctx.state, packed::kSetupNumber))
+    loadSetupRecord(ctx);
 
   takeFormsSize(ctx, reader.readInputField(), ctx.formsWidth, packed::kFormsWidth);
   takeFormsSize(ctx, reader.readInputField(), ctx.formsLength, packed::kFormsLength);

@@ -60,7 +60,8 @@ std::string slotText(const Record& record, StringSlot slot, bool cutAt255) {
 void takeRecord(Context& ctx, const Record& record) {
   std::vector<std::string>& params = ctx.state.printerParams;
   if (params.size() < 6) params.resize(6);
-  setPackedValue(ctx.state, packed::kSetupNumber, static_cast<std::uint8_t>(ctx.setupNumber & 0xFF));
+  setPackedValue(ctx.state, packed::kSetupNumber,
+                 static_cast<std::uint8_t>(ctx.setupNumber & 0xFF));
   setPackedValue(ctx.state, packed::kPrinterByte, record[6]);
   setPackedValue(ctx.state, packed::kFormsWidth, record[7]);
   setPackedValue(ctx.state, packed::kFormsLength, record[8]);
