@@ -544,8 +544,7 @@ FileError FileTable::remove(std::string_view name) {
     return fail(FileError::failed, EISDIR);
   if (::unlink(path.c_str()) != 0) {
     int err = errno;
-    return fail(err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed,
-                err);
+    return fail(err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed, err);
   }
   return FileError::none;
 }
