@@ -9,11 +9,6 @@ namespace {
 using statusLine::kLastColumn;
 using statusLine::kRow;
 
-// Every frame ends at the same edges: its right side in column 79, its
-// bottom in row 24.
-constexpr int kFrameRight = 79;
-constexpr int kFrameBottom = 24;
-
 char frameChar(const Context& ctx, int position) {
   const std::string& chars = ctx.state.frameChars;
   const auto index = static_cast<std::size_t>(position - 1);
@@ -43,17 +38,17 @@ void writeAt(Context& ctx, int row, int column, std::string_view text) {
 void drawFrame(Context& ctx, int topRow, int leftColumn) {
   auto edge = [&](int row, char first, char middle, char last) {
     std::string line(1, first);
-    if (kFrameRight > leftColumn + 1)
-      line.append(static_cast<std::size_t>(kFrameRight - 1 - leftColumn), middle);
+    if (kFrameRightColumn > leftColumn + 1)
+      line.append(static_cast<std::size_t>(kFrameRightColumn - 1 - leftColumn), middle);
     line.push_back(last);
     writeAt(ctx, row, leftColumn, line);
   };
   edge(topRow, frameChar(ctx, 1), frameChar(ctx, 2), frameChar(ctx, 3));
-  for (int row = topRow + 1; row < kFrameBottom; ++row) {
+  for (int row = topRow + 1; row < kFrameBottomRow; ++row) {
     writeAt(ctx, row, leftColumn, std::string(1, frameChar(ctx, 4)));
-    writeAt(ctx, row, kFrameRight, std::string(1, frameChar(ctx, 5)));
+    writeAt(ctx, row, kFrameRightColumn, std::string(1, frameChar(ctx, 5)));
   }
-  edge(kFrameBottom, frameChar(ctx, 6), frameChar(ctx, 7), frameChar(ctx, 8));
+  edge(kFrameBottomRow, frameChar(ctx, 6), frameChar(ctx, 7), frameChar(ctx, 8));
 }
 
 void drawMainFrames(Context& ctx, FrameFocus focus) {
@@ -66,9 +61,10 @@ void drawMainFrames(Context& ctx, FrameFocus focus) {
 
 void clearFrameInterior(Context& ctx, int topRow, int leftColumn) {
   setRole(ctx, roleNormal);
-  if (leftColumn + 1 >= kFrameRight) return;
-  std::string blanks(static_cast<std::size_t>(kFrameRight - 1 - leftColumn), ' ');
-  for (int row = topRow + 1; row < kFrameBottom; ++row) writeAt(ctx, row, leftColumn + 1, blanks);
+  if (leftColumn + 1 >= kFrameRightColumn) return;
+  std::string blanks(static_cast<std::size_t>(kFrameRightColumn - 1 - leftColumn), ' ');
+  for (int row = topRow + 1; row < kFrameBottomRow; ++row)
+    writeAt(ctx, row, leftColumn + 1, blanks);
 }
 
 void showStatusMessage(Context& ctx, int column, std::string_view text) {

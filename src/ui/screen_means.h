@@ -14,6 +14,11 @@ inline constexpr int kRow = 25;
 inline constexpr int kLastColumn = 78;
 }  // namespace statusLine
 
+// Every frame has its right side in column 79 and its bottom in row 24,
+// so what is written inside one ends at column 78.
+inline constexpr int kFrameRightColumn = 79;
+inline constexpr int kFrameBottomRow = 24;
+
 // The main screen's options box, a frame inside the full-screen frame.
 inline constexpr int kOptionsBoxTop = 12;
 inline constexpr int kOptionsBoxLeft = 41;
@@ -30,14 +35,14 @@ void writeAt(Context& ctx, int row, int column, std::string_view text);
 // A frame from (topRow, leftColumn) to (24, 79) in the current colours,
 // with the eight frame characters of the state.
 void drawFrame(Context& ctx, int topRow, int leftColumn);
+// Blanks the inside of such a frame (rows topRow+1..23, columns
+// leftColumn+1..78) in role 1.
+void clearFrameInterior(Context& ctx, int topRow, int leftColumn);
 // The main screen's two frames, the full screen's from (1, 1) and the
 // options box's: the one that has the focus in the active frame role, the
 // other in the inactive one.
 enum class FrameFocus { screen, options };
 void drawMainFrames(Context& ctx, FrameFocus focus);
-// Blanks the inside of such a frame (rows topRow+1..23, columns
-// leftColumn+1..78) in role 1.
-void clearFrameInterior(Context& ctx, int topRow, int leftColumn);
 
 // The status line, row 25: blanks over columns 1..column-1, the text from
 // column, blanks through column 78, in the current colours, cursor hidden.
