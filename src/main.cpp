@@ -1,7 +1,7 @@
-#include "platform/signals.h"
 #include "app/startup.h"
+#include "platform/terminal/program_entry.h"
 
 int main(int argc, char** argv) {
-  vestrope::platform::prepareProgramSignals();
-  return vestrope::vestropeMain(argc, argv);
+  vestrope::VestropeProgram program;
+  return vestrope::platform::programMain(program, argc, argv);
 }

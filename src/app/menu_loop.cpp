@@ -15,13 +15,13 @@
 namespace vestrope {
 
 namespace {
-constexpr int kStatusRow = 25;
+using statusLine::kRow;
 constexpr int kLabelColumn = 8;
 constexpr std::int16_t kFirstCommand = 59;  // F1
 constexpr std::int16_t kLastCommand = 63;   // F5
 constexpr std::int16_t kExitKey = 67;       // F9
 constexpr int kExitLabelRow = 21;
-constexpr std::size_t kStatusWidth = 78;
+constexpr auto kStatusWidth = static_cast<std::size_t>(statusLine::kLastColumn);
 constexpr std::string_view kCutMark = "...";
 
 // The "Fn" at the start of a command's label; F1 to F5 lie on rows 15 to 19.
@@ -99,10 +99,10 @@ void leaveToMainMenu(Context& ctx, const MenuCommands& commands) {
     if (result.started) return;
     setRole(ctx, roleNormal);
     if (result.stateNotWritten) {
-      writeAt(ctx, kStatusRow, 1, stateNotWrittenLine(ctx.statePath, *result.stateNotWritten));
+      writeAt(ctx, kRow, 1, stateNotWrittenLine(ctx.statePath, *result.stateNotWritten));
     } else {
       blankStatusColumns(ctx, 1, 21);
-      writeAt(ctx, kStatusRow, 22, "Put PROGRAM disk in default drive...");
+      writeAt(ctx, kRow, 22, "Put PROGRAM disk in default drive...");
     }
     ctx.machine.waitKey();
     clearStatusLine(ctx);
@@ -128,7 +128,7 @@ void runMenuLoop(Context& ctx, const MenuCommands& commands) {
     ctx.files.closeAll();
     setRole(ctx, roleNormal);
     ctx.screen.setCursorVisible(false);
-    ctx.screen.moveCursor(kStatusRow, 1);
+    ctx.screen.moveCursor(kRow, 1);
     clearStatusLine(ctx);
     if (ctx.keyCode >= kFirstCommand && ctx.keyCode <= kLastCommand) {
       writeCommandLabel(ctx, ctx.keyCode);

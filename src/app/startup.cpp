@@ -1,15 +1,8 @@
 #include "app/startup.h"
 
-#include <csignal>
-#include <cstdio>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <vector>
 
-#include "platform/signals.h"
-#include "platform/terminal/terminal_check.h"
-#include "platform/terminal/terminal_machine.h"
 #include "app/menu_loop.h"
 #include "ui/screen_means.h"
 
@@ -72,51 +65,33 @@ StartRequest readStartRequest(int argc, const char* const* argv) {
   return request;
 }
 
-int vestropeMain(int argc, char** argv) {
-  StartRequest request = readStartRequest(argc, argv);
-  if (request.exitStatus != 0) {
-    std::fprintf(stderr, "%s\n", request.message.c_str());
-    return request.exitStatus;
-  }
-  const std::string unusable = platform::terminalUnusable();
-  if (!unusable.empty()) {
-    std::fprintf(stderr, "vestrope: %s\n", unusable.c_str());
-    return kTerminalError;
-  }
+std::optional<platform::ProgramEnd> VestropeProgram::readCommandLine(int argc, char** argv) {
+  request_ = readStartRequest(argc, argv);
+  if (request_.exitStatus != 0) return platform::ProgramEnd{request_.exitStatus, request_.message};
+  return std::nullopt;
+}
 
-  // Whatever ends the run, the terminal is given back before anything is
-  // said on standard error.
-  std::string failure;
-  bool ran = false;
-  {
-    std::unique_ptr<platform::Machine> machine = platform::makeTerminalMachine();
-    if (!machine) {
-      std::fprintf(stderr, "vestrope: the terminal cannot be used\n");
-      return kRunError;
-    }
-    try {
-      ran = runVestrope(*machine, std::move(request.state), request.statePath);
-      if (!ran) {
-        failure = request.statePath.empty()
-                      ? "no suite state was given, and quessal cannot be started"
-                      : "the suite state holds no settings (toneFrequency 0), and quessal cannot "
-                        "be started";
-      }
-    } catch (const platform::KeyboardClosed&) {
-      const char* signal = platform::endingSignalName();
-      failure = signal != nullptr && platform::endingSignal() != SIGHUP
-                    ? std::string("stopped by ") + signal + "; the state was not handed on"
-                    : "the terminal has closed; the state was not handed on";
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
+platform::ProgramEnd VestropeProgram::run(platform::Machine& machine) {
+  if (runVestrope(machine, std::move(request_.state), request_.statePath)) return {};
+  return {kRunError, request_.statePath.empty()
+                         ? "vestrope: no suite state was given, and quessal cannot be started"
+                         : "vestrope: the suite state holds no settings (toneFrequency 0), and "
+                           "quessal cannot be started"};
+}
+
+platform::ProgramEnd VestropeProgram::stopped(const platform::StopReason& reason) {
+  using platform::RunStop;
+  switch (reason.stop) {
+    case RunStop::terminalUnusable:
+      return {kTerminalError, "vestrope: " + reason.words};
+    case RunStop::terminalClosed:
+    case RunStop::signalled:
+      return {kRunError, "vestrope: " + reason.words + "; the state was not handed on"};
+    case RunStop::noTerminal:
+    case RunStop::fault:
+      break;
   }
-  if (!failure.empty()) {
-    std::fprintf(stderr, "vestrope: %s\n", failure.c_str());
-    platform::endAsSignalled();
-    return kRunError;
-  }
-  return 0;
+  return {kRunError, "vestrope: " + reason.words};
 }
 
 }  // namespace vestrope

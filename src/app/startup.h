@@ -5,8 +5,9 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "ui/context.h"
+#include "platform/terminal/program_entry.h"
 #include "state/suite_state.h"
+#include "ui/context.h"
 
 namespace vestrope {
 
@@ -44,8 +45,16 @@ struct StartRequest {
 };
 StartRequest readStartRequest(int argc, const char* const* argv);
 
-// vestrope's entry: reads the state file named on the command line,
-// starts the terminal and runs. Returns the exit status.
-int vestropeMain(int argc, char** argv);
+// vestrope as the entry runs it: the state file named on the command
+// line, then the run on the terminal.
+class VestropeProgram : public platform::TerminalProgram {
+ public:
+  std::optional<platform::ProgramEnd> readCommandLine(int argc, char** argv) override;
+  platform::ProgramEnd run(platform::Machine& machine) override;
+  platform::ProgramEnd stopped(const platform::StopReason& reason) override;
+
+ private:
+  StartRequest request_;
+};
 
 }  // namespace vestrope

@@ -41,7 +41,7 @@ class FieldEditor {
       screen_.moveCursor(row_, column_);
       screen_.setCursorVisible(true);
       Key key = ctx_.machine.waitKey();
-      if (!key.extended && key.code == platform::keys::kEsc) return key.code;
+      if (key.isEsc()) return key.code;
       screen_.setCursorVisible(false);
       std::optional<std::int16_t> ending =
           key.extended ? extendedKey(key.code) : ordinaryKey(key.code);

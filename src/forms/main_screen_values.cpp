@@ -23,7 +23,8 @@ constexpr int kOptionColumn = 49;
 std::string slotFieldText(const Context& ctx, int slot, int width) {
   const auto& names = ctx.state.fileNames;
   FixedText text(static_cast<std::size_t>(width));
-  if (slot < static_cast<int>(names.size())) text.store(names[slot].view());
+  if (slot >= 0 && static_cast<std::size_t>(slot) < names.size())
+    text.store(names[static_cast<std::size_t>(slot)].view());
   return text.str();
 }
 
@@ -70,11 +71,8 @@ void showOptionMark(Context& ctx, int k) {
 }
 
 void paintMainScreen(Context& ctx) {
-  setRole(ctx, roleFrameActive);
-  drawFrame(ctx, 1, 1);
+  drawMainFrames(ctx, FrameFocus::screen);
   paintForm(ctx, mainForm);
-  setRole(ctx, roleFrameInactive);
-  drawFrame(ctx, 12, 41);
   paintForm(ctx, optionsBox);
   showFileNames(ctx);
   showPrinterValues(ctx);

@@ -9,10 +9,8 @@ namespace vestrope {
 
 namespace {
 
-constexpr int kStatusRow = 25;
-constexpr int kLastStatusColumn = 78;
-
-bool isEsc(platform::Key key) { return !key.extended && key.code == platform::keys::kEsc; }
+using statusLine::kLastColumn;
+using statusLine::kRow;
 
 std::string_view printerDestination(const Context& ctx) {
   const auto& names = ctx.state.fileNames;
@@ -25,9 +23,11 @@ std::string_view printerDestination(const Context& ctx) {
 void showShortStatusMessage(Context& ctx, int column, std::string_view text, int lastBlank) {
   std::string line(static_cast<std::size_t>(column - 1), ' ');
   line.append(text);
-  if (line.size() < static_cast<std::size_t>(lastBlank)) line.resize(lastBlank, ' ');
-  if (line.size() > static_cast<std::size_t>(kLastStatusColumn)) line.resize(kLastStatusColumn);
-  writeAt(ctx, kStatusRow, 1, line);
+  if (line.size() < static_cast<std::size_t>(lastBlank))
+    line.resize(static_cast<std::size_t>(lastBlank), ' ');
+  if (line.size() > static_cast<std::size_t>(kLastColumn))
+    line.resize(static_cast<std::size_t>(kLastColumn));
+  writeAt(ctx, kRow, 1, line);
 }
 
 // The question of the target; 0 when it was left with Esc.
@@ -35,7 +35,7 @@ int askListTarget(Context& ctx) {
   showStatusMessage(ctx, 26, "ENTER  (1)SCREEN  (2)PRINTER");
   for (;;) {
     platform::Key key = ctx.machine.waitKey();
-    if (isEsc(key)) return listTargetNone;
+    if (key.isEsc()) return listTargetNone;
     int number = !key.extended && key.code >= '0' && key.code <= '9' ? key.code - '0' : 0;
     if (number == listTargetScreen || number == listTargetPrinter) return number;
     errorTone(ctx);
@@ -56,7 +56,9 @@ bool isScreenDevice(std::string_view name) {
 const std::string& printerString(const Context& ctx, int element) {
   static const std::string none;
   const auto& params = ctx.state.printerParams;
-  return element >= 0 && static_cast<std::size_t>(element) < params.size() ? params[element] : none;
+  return element >= 0 && static_cast<std::size_t>(element) < params.size()
+             ? params[static_cast<std::size_t>(element)]
+             : none;
 }
 
 bool openListDevice(Context& ctx, Listing& listing) {

@@ -16,8 +16,6 @@ namespace {
 constexpr std::string_view kPrintingText = "Printing Exported Data Listing";
 constexpr int kScreenWidth = 79;
 
-bool isEsc(platform::Key key) { return !key.extended && key.code == platform::keys::kEsc; }
-
 bool isLetter(platform::Key key, char upper) {
   return !key.extended && (key.code == upper || key.code == upper + ('a' - 'A'));
 }
@@ -42,7 +40,7 @@ bool sendPiece(Context& ctx, Listing& listing, std::string_view piece) {
     showStatusMessage(ctx, 28, "Error writing to " + listing.listDevice + "...");
     platform::Key key = ctx.machine.waitKey();
     clearStatusLine(ctx);
-    if (isEsc(key)) {
+    if (key.isEsc()) {
       listing.listAborted = true;
       listing.listStopRequested = true;
       return false;
@@ -68,7 +66,7 @@ bool confirmNarrowForms(Context& ctx) {
       "Forms width is" + printForm(ctx.formsWidth) + "but line width is 79...continue? (Y/N)");
   for (;;) {
     platform::Key key = ctx.machine.waitKey();
-    if (isEsc(key) || isLetter(key, 'N')) return false;
+    if (key.isEsc() || isLetter(key, 'N')) return false;
     if (isLetter(key, 'Y')) return true;
     errorTone(ctx);
   }
@@ -173,7 +171,7 @@ void pauseListing(Context& ctx, Listing& listing) {
   showStatusMessage(ctx, 35, "Waiting...");
   while (ctx.machine.pollKey()) {
   }
-  if (isEsc(ctx.machine.waitKey()))
+  if (ctx.machine.waitKey().isEsc())
     listing.listStopRequested = true;
   else
     showPrinting(ctx);

@@ -435,46 +435,45 @@ std::filesystem::path FileTable::outputPath(std::string_view name) const {
   return isPortName(name) ? devicePath(name) : resolve(name);
 }
 
-FileError FileTable::fail(FileError* error, FileError value, int err) {
+FileError FileTable::fail(FileError value, int err) {
+  error_ = value;
   errno_ = err;
-  if (error != nullptr) *error = value;
   return value;
 }
 
 // Never waits: a FIFO without its other end fails at once (or, read,
 // opens at once) instead of blocking the program.
-int FileTable::openFd(const std::filesystem::path& path, int flags, FileError* error) {
+int FileTable::openFd(const std::filesystem::path& path, int flags) {
   if (path.empty()) {
-    fail(error, FileError::missing, ENOENT);
+    fail(FileError::missing, ENOENT);
     return -1;
   }
   int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) {
     int err = errno;
-    fail(error, err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed, err);
+    fail(err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed, err);
     return -1;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
-    fail(error, FileError::failed, EISDIR);
+    fail(FileError::failed, EISDIR);
     return -1;
   }
-  if (error != nullptr) *error = FileError::none;
   return fd;
 }
 
-int FileTable::openInput(std::string_view name, FileError* error) {
+int FileTable::openInput(std::string_view name) {
   if (isPortName(name)) {
-    fail(error, FileError::notFile, EINVAL);
+    fail(FileError::notFile, EINVAL);
     return -1;
   }
-  int fd = openFd(resolve(name), O_RDONLY, error);
+  int fd = openFd(resolve(name), O_RDONLY);
   if (fd < 0) return -1;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    fail(error, FileError::notFile, EINVAL);
+    fail(FileError::notFile, EINVAL);
     return -1;
   }
   return fd;
@@ -482,22 +481,22 @@ int FileTable::openInput(std::string_view name, FileError* error) {
 
 // A port is never created and never emptied; a file is created or
 // emptied, but never a device. `fileOnly` refuses a FIFO or socket too.
-int FileTable::openOutput(std::string_view name, bool fileOnly, FileError* error) {
+int FileTable::openOutput(std::string_view name, bool fileOnly) {
   const bool port = isPortName(name);
   if (port && deviceTarget(name).cups) {
-    fail(error, FileError::notFile, EINVAL);
+    fail(FileError::notFile, EINVAL);
     return -1;
   }
   std::filesystem::path path = port ? devicePath(name) : resolve(name);
   if (!port && !path.empty() && isOpenHere(path)) {
-    fail(error, FileError::busy, EBUSY);
+    fail(FileError::busy, EBUSY);
     return -1;
   }
-  int fd = openFd(path, port ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT, error);
+  int fd = openFd(path, port ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT);
   if (fd < 0) return -1;
   auto refuse = [&](FileError value, int err) {
     ::close(fd);
-    fail(error, value, err);
+    fail(value, err);
     return -1;
   };
   struct stat info {};
@@ -536,14 +535,14 @@ void FileTable::track(const void* file, int fd) {
 }
 
 FileError FileTable::probe(std::string_view name) {
-  FileError error = FileError::none;
-  int fd = openInput(name, &error);
-  if (fd >= 0) ::close(fd);
-  return error;
+  int fd = openInput(name);
+  if (fd < 0) return error_;
+  ::close(fd);
+  return FileError::none;
 }
 
-RecordFile* FileTable::openRecords(std::string_view name, int recordLength, FileError* error) {
-  int fd = openInput(name, error);
+RecordFile* FileTable::openRecords(std::string_view name, int recordLength) {
+  int fd = openInput(name);
   if (fd < 0) return nullptr;
   struct stat info {};
   ::fstat(fd, &info);
@@ -552,16 +551,16 @@ RecordFile* FileTable::openRecords(std::string_view name, int recordLength, File
   return records_.back().get();
 }
 
-TextReader* FileTable::openText(std::string_view name, FileError* error) {
-  int fd = openInput(name, error);
+TextReader* FileTable::openText(std::string_view name) {
+  int fd = openInput(name);
   if (fd < 0) return nullptr;
   readers_.push_back(std::unique_ptr<TextReader>(new TextReader(fd)));
   track(readers_.back().get(), fd);
   return readers_.back().get();
 }
 
-TextWriter* FileTable::createText(std::string_view name, FileError* error) {
-  int fd = openOutput(name, true, error);
+TextWriter* FileTable::createText(std::string_view name) {
+  int fd = openOutput(name, true);
   if (fd < 0) return nullptr;
   writers_.push_back(std::unique_ptr<TextWriter>(new TextWriter(fd, &wait_)));
   track(writers_.back().get(), fd);
@@ -569,46 +568,42 @@ TextWriter* FileTable::createText(std::string_view name, FileError* error) {
 }
 
 FileError FileTable::remove(std::string_view name) {
-  if (isPortName(name)) return fail(nullptr, FileError::notFile, EINVAL);
+  if (isPortName(name)) return fail(FileError::notFile, EINVAL);
   std::filesystem::path path = resolve(name);
-  if (path.empty()) return fail(nullptr, FileError::missing, ENOENT);
-  if (isOpenHere(path)) return fail(nullptr, FileError::busy, EBUSY);
+  if (path.empty()) return fail(FileError::missing, ENOENT);
+  if (isOpenHere(path)) return fail(FileError::busy, EBUSY);
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-    return fail(nullptr, FileError::failed, EISDIR);
+    return fail(FileError::failed, EISDIR);
   if (::unlink(path.c_str()) != 0) {
     int err = errno;
-    return fail(nullptr, err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed,
-                err);
+    return fail(err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed, err);
   }
   return FileError::none;
 }
 
-Channel* FileTable::openChannel(std::string_view device, FileError* error) {
-  return openChannel(device, std::string_view(), error);
+Channel* FileTable::openChannel(std::string_view device) {
+  return openChannel(device, std::string_view());
 }
 
-Channel* FileTable::openChannel(std::string_view device, std::string_view jobName,
-                                FileError* error) {
+Channel* FileTable::openChannel(std::string_view device, std::string_view jobName) {
   if (DeviceTarget target = deviceTarget(device); target.cups) {
     int err = 0;
     auto job = printing::PrintJob::create(target.queue, std::string(jobName), wait_.timeoutMs, err);
     if (job == nullptr) {
-      fail(error, FileError::failed, err);
+      fail(FileError::failed, err);
       return nullptr;
     }
     channels_.push_back(std::unique_ptr<Channel>(new Channel(std::move(job))));
     track(channels_.back().get(), -1);
-    if (error != nullptr) *error = FileError::none;
     return channels_.back().get();
   }
   if (equalsIgnoringCase(trimName(device), "SCRN:")) {
     channels_.push_back(std::unique_ptr<Channel>(new Channel(&screen_)));
     track(channels_.back().get(), -1);
-    if (error != nullptr) *error = FileError::none;
     return channels_.back().get();
   }
-  int fd = openOutput(device, false, error);
+  int fd = openOutput(device, false);
   if (fd < 0) return nullptr;
   channels_.push_back(std::unique_ptr<Channel>(new Channel(fd, &wait_)));
   track(channels_.back().get(), fd);

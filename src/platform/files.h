@@ -240,41 +240,43 @@ class FileTable {
   // there, and a regular file, without ever creating it.
   FileError probe(std::string_view name);
 
+  // Each open gives null when it fails; lastError() and lastErrno() then
+  // say why.
   // Regular files only; never creates a missing file; a port is never read.
-  RecordFile* openRecords(std::string_view name, int recordLength, FileError* error = nullptr);
-  TextReader* openText(std::string_view name, FileError* error = nullptr);
+  RecordFile* openRecords(std::string_view name, int recordLength);
+  TextReader* openText(std::string_view name);
   // Creates the file, or empties it when it exists; a character device is
   // written as it is, and a port name goes where the device map sends it.
   // A FIFO or socket is refused (notFile), and so is a port mapped to a
   // CUPS destination, which takes only a listing.
-  TextWriter* createText(std::string_view name, FileError* error = nullptr);
+  TextWriter* createText(std::string_view name);
   FileError remove(std::string_view name);
   // "SCRN:" is the screen; "LPT1:", "LPT2:", "COM1:", "COM2:" go where
   // the device map sends them (a regular file there is appended to, as
   // paper piles up on a printer); any other name is a file, created or
   // emptied.
-  Channel* openChannel(std::string_view device, FileError* error = nullptr);
+  Channel* openChannel(std::string_view device);
   // The same; a print job opened for a CUPS destination carries `jobName`.
-  Channel* openChannel(std::string_view device, std::string_view jobName,
-                       FileError* error = nullptr);
+  Channel* openChannel(std::string_view device, std::string_view jobName);
 
   void close(const void* file);
   void closeAll();
   std::size_t openCount() const;
 
-  // errno of the last failure of this table's operations.
+  // What the last failure of this table's operations was, and its errno.
+  FileError lastError() const { return error_; }
   int lastErrno() const { return errno_; }
 
  private:
   bool isOpenHere(const std::filesystem::path& path) const;
   bool isOpenHere(std::uint64_t device, std::uint64_t inode) const;
-  int openFd(const std::filesystem::path& path, int flags, FileError* error);
-  int openInput(std::string_view name, FileError* error);
-  int openOutput(std::string_view name, bool fileOnly, FileError* error);
+  int openFd(const std::filesystem::path& path, int flags);
+  int openInput(std::string_view name);
+  int openOutput(std::string_view name, bool fileOnly);
   std::filesystem::path devicePath(std::string_view port) const;
   void track(const void* file, int fd);
   void forget(const void* file);
-  FileError fail(FileError* error, FileError value, int err);
+  FileError fail(FileError value, int err);
 
   Screen& screen_;
   DeviceMap devices_;
@@ -291,6 +293,7 @@ class FileTable {
     std::uint64_t inode;
   };
   std::vector<Identity> identities_;
+  FileError error_ = FileError::none;
   int errno_ = 0;
 };
 

@@ -19,6 +19,8 @@ struct Key {
   static constexpr Key character(std::uint8_t code) { return Key{false, code}; }
   static constexpr Key scan(std::uint8_t code) { return Key{true, code}; }
   bool operator==(const Key&) const = default;
+  // The Esc key; never an extended key that shares its code.
+  constexpr bool isEsc() const;
 };
 
 // Scan codes of the extended keys the program knows.
@@ -54,6 +56,8 @@ inline constexpr std::uint8_t kTab = 9;
 inline constexpr std::uint8_t kEnter = 13;
 inline constexpr std::uint8_t kEsc = 27;
 }  // namespace keys
+
+constexpr bool Key::isEsc() const { return !extended && code == keys::kEsc; }
 
 struct DateTime {
   int year = 1980;

@@ -8,12 +8,12 @@ Screen::Screen() { cells_.fill(Cell{}); }
 
 Cell Screen::cell(int row, int column) const {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) return Cell{};
-  return cells_[(row - 1) * kColumns + (column - 1)];
+  return cells_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
 }
 
 std::string Screen::text(int row, int column, int length) const {
   std::string out;
-  out.reserve(length > 0 ? length : 0);
+  out.reserve(static_cast<std::size_t>(std::max(length, 0)));
   for (int i = 0; i < length; ++i) out.push_back(static_cast<char>(characterAt(row, column + i)));
   return out;
 }

@@ -6,19 +6,11 @@ namespace vestrope {
 
 namespace {
 constexpr int kOptionCount = 7;
-
-// The frame that has the focus is drawn in the active role; while the
-// options are changed that is the box, otherwise the full screen.
-void drawFrames(Context& ctx, bool boxHasFocus) {
-  setRole(ctx, boxHasFocus ? roleFrameInactive : roleFrameActive);
-  drawFrame(ctx, 1, 1);
-  setRole(ctx, boxHasFocus ? roleFrameActive : roleFrameInactive);
-  drawFrame(ctx, 12, 41);
-}
 }  // namespace
 
 void toggleExportOptions(Context& ctx) {
-  drawFrames(ctx, true);
+  // While the options are changed the box has the focus.
+  drawMainFrames(ctx, FrameFocus::options);
   setRole(ctx, roleNormal);
   showStatusMessage(ctx, 16, "Press 1-6 to Toggle EXPORT Option...Enter to END");
 
@@ -41,7 +33,7 @@ void toggleExportOptions(Context& ctx) {
     showOptionMark(ctx, k);
   }
 
-  drawFrames(ctx, false);
+  drawMainFrames(ctx, FrameFocus::screen);
 }
 
 }  // namespace vestrope

@@ -26,9 +26,9 @@ void editFileNames(Context& ctx) {
     for (int slot : kNameSlots) {
       std::string text = reader.readInputField();
       // A path longer than its field shows cut; only an edit may replace it.
-      if (slot < static_cast<int>(ctx.state.fileNames.size()) &&
-          text != slotFieldText(ctx, slot, reader.width()))
-        ctx.state.fileNames[slot].store(text);
+      const auto index = static_cast<std::size_t>(slot);
+      if (index < ctx.state.fileNames.size() && text != slotFieldText(ctx, slot, reader.width()))
+        ctx.state.fileNames[index].store(text);
     }
   }
   showFileNames(ctx);

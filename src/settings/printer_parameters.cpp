@@ -43,10 +43,11 @@ void editPrinterParameters(Context& ctx) {
     ctx.state.fileNames[slot::kPrinterDestination].store(dest);
 
   ctx.setupNumber = roundedNumber(fieldNumber(reader.readInputField()));
-  if (ctx.setupNumber > 0 && ctx.setupNumber != packedValue(ctx.state, 1)) loadSetupRecord(ctx);
+  if (ctx.setupNumber > 0 && ctx.setupNumber != packedValue(ctx.state, packed::kSetupNumber))
+    loadSetupRecord(ctx);
 
-  takeFormsSize(ctx, reader.readInputField(), ctx.formsWidth, 3);
-  takeFormsSize(ctx, reader.readInputField(), ctx.formsLength, 4);
+  takeFormsSize(ctx, reader.readInputField(), ctx.formsWidth, packed::kFormsWidth);
+  takeFormsSize(ctx, reader.readInputField(), ctx.formsLength, packed::kFormsLength);
 
   // The margin is a count of blank columns: a negative one is ignored as
   // a non-positive width is.
@@ -56,9 +57,9 @@ void editPrinterParameters(Context& ctx) {
   ctx.formsOffset = lowByte(roundedNumber(fieldNumber(reader.readInputField())));
 
   // A set-up number that was not loaded falls back to the one in force.
-  ctx.setupNumber = packedValue(ctx.state, 1);
-  ctx.formsWidth = packedValue(ctx.state, 3);
-  ctx.formsLength = packedValue(ctx.state, 4);
+  ctx.setupNumber = packedValue(ctx.state, packed::kSetupNumber);
+  ctx.formsWidth = packedValue(ctx.state, packed::kFormsWidth);
+  ctx.formsLength = packedValue(ctx.state, packed::kFormsLength);
   showPrinterValues(ctx);
 }
 

@@ -60,10 +60,11 @@ std::string slotText(const Record& record, StringSlot slot, bool cutAt255) {
 void takeRecord(Context& ctx, const Record& record) {
   std::vector<std::string>& params = ctx.state.printerParams;
   if (params.size() < 6) params.resize(6);
-  setPackedValue(ctx.state, 1, static_cast<std::uint8_t>(ctx.setupNumber & 0xFF));
-  setPackedValue(ctx.state, 2, record[6]);
-  setPackedValue(ctx.state, 3, record[7]);
-  setPackedValue(ctx.state, 4, record[8]);
+  setPackedValue(ctx.state, packed::kSetupNumber,
+                 static_cast<std::uint8_t>(ctx.setupNumber & 0xFF));
+  setPackedValue(ctx.state, packed::kPrinterByte, record[6]);
+  setPackedValue(ctx.state, packed::kFormsWidth, record[7]);
+  setPackedValue(ctx.state, packed::kFormsLength, record[8]);
   for (std::size_t i = 0; i < std::size(kCutSlots); ++i)
     params[i + 1] = slotText(record, kCutSlots[i], true);
   params[5] = slotText(record, kFifthSlot, false);
@@ -86,24 +87,10 @@ bool askForDiskette(Context& ctx) {
   text += tableName(ctx);
   text += " in default drive...";
   platform::Key key = tellAndWait(ctx, 13, text);
-  return key.extended || key.code != platform::keys::kEsc;
+  return !key.isEsc();
 }
 
 }  // namespace
-
-std::uint8_t packedValue(const SuiteState& state, int position) {
-  if (state.printerParams.empty() || position < 1) return 0;
-  const std::string& packed = state.printerParams[0];
-  std::size_t index = static_cast<std::size_t>(position - 1);
-  return index < packed.size() ? static_cast<std::uint8_t>(packed[index]) : 0;
-}
-
-void setPackedValue(SuiteState& state, int position, std::uint8_t value) {
-  if (state.printerParams.empty() || position < 1) return;
-  std::string& packed = state.printerParams[0];
-  std::size_t index = static_cast<std::size_t>(position - 1);
-  if (index < packed.size()) packed[index] = static_cast<char>(value);
-}
 
 void loadSetupRecord(Context& ctx) {
   for (;;) {

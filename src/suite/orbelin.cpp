@@ -1,14 +1,7 @@
 #include "suite/orbelin.h"
 
-#include <csignal>
-#include <cstdio>
-#include <exception>
-#include <memory>
 #include <string>
 
-#include "platform/signals.h"
-#include "platform/terminal/terminal_check.h"
-#include "platform/terminal/terminal_machine.h"
 #include "ui/context.h"
 #include "ui/screen_means.h"
 
@@ -31,6 +24,13 @@ void paintMenu(Context& ctx) {
   showStatusMessage(ctx, 2, kPrompt);
 }
 
+// Where the state is, for the last line: the user starts the suite on it again.
+std::string keptIn(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return "the suite state is kept in " + displayName(ec ? path : absolute);
+}
+
 bool isKey(platform::Key key, char upper) {
   return !key.extended && (key.code == static_cast<std::uint8_t>(upper) ||
                            key.code == static_cast<std::uint8_t>(upper + ('a' - 'A')));
@@ -51,7 +51,7 @@ bool runOrbelin(platform::Machine& machine, SuiteState state,
       errorTone(ctx);
       machine.waitKey();
       showStatusMessage(ctx, 2, kPrompt);
-    } else if (isKey(key, 'Q') || (!key.extended && key.code == platform::keys::kEsc)) {
+    } else if (isKey(key, 'Q') || key.isEsc()) {
       return false;
     } else {
       errorTone(ctx);
@@ -59,51 +59,23 @@ bool runOrbelin(platform::Machine& machine, SuiteState state,
   }
 }
 
-int orbelinMain(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "ORBELIN: usage: ORBELIN STATEFILE\n");
-    return 2;
-  }
-  std::filesystem::path path = argv[1];
-  platform::Result<SuiteState> read = readStateFile(path);
-  if (!read) {
-    std::fprintf(stderr, "ORBELIN: %s: %s\n", displayName(path).c_str(),
-                 read.fault().reason.c_str());
-    return 2;
-  }
-  std::string failure;
-  bool started = false;
-  {
-    const std::string unusable = platform::terminalUnusable();
-    std::unique_ptr<platform::Machine> machine =
-        unusable.empty() ? platform::makeTerminalMachine() : nullptr;
-    if (!unusable.empty()) {
-      failure = unusable;
-    } else if (!machine) {
-      failure = "the terminal cannot be used";
-    } else {
-      try {
-        started = runOrbelin(*machine, std::move(read).value(), path);
-      } catch (const platform::KeyboardClosed&) {
-        const char* signal = platform::endingSignalName();
-        failure = signal != nullptr && platform::endingSignal() != SIGHUP
-                      ? std::string("stopped by ") + signal
-                      : "the terminal has closed";
-      } catch (const std::exception& e) {
-        failure = e.what();
-      }
-    }
-  }
-  std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  std::string kept = "the suite state is kept in " + displayName(ec ? path : absolute);
-  if (!failure.empty()) {
-    std::fprintf(stderr, "ORBELIN: %s; %s\n", failure.c_str(), kept.c_str());
-    platform::endAsSignalled();
-    return 1;
-  }
-  if (!started) std::fprintf(stderr, "ORBELIN: %s\n", kept.c_str());
-  return 0;
+std::optional<platform::ProgramEnd> OrbelinProgram::readCommandLine(int argc, char** argv) {
+  if (argc != 2) return platform::ProgramEnd{2, "ORBELIN: usage: ORBELIN STATEFILE"};
+  path_ = argv[1];
+  platform::Result<SuiteState> read = readStateFile(path_);
+  if (!read)
+    return platform::ProgramEnd{2, "ORBELIN: " + displayName(path_) + ": " + read.fault().reason};
+  state_ = std::move(read).value();
+  return std::nullopt;
+}
+
+platform::ProgramEnd OrbelinProgram::run(platform::Machine& machine) {
+  if (runOrbelin(machine, std::move(state_), path_)) return {};
+  return {0, "ORBELIN: " + keptIn(path_)};
+}
+
+platform::ProgramEnd OrbelinProgram::stopped(const platform::StopReason& reason) {
+  return {1, "ORBELIN: " + reason.words + "; " + keptIn(path_)};
 }
 
 }  // namespace vestrope::suite

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/machine.h"
+#include "platform/terminal/program_entry.h"
 #include "state/suite_state.h"
 
 namespace vestrope::suite {
@@ -13,6 +14,17 @@ namespace vestrope::suite {
 bool runOrbelin(platform::Machine& machine, SuiteState state,
                 const std::filesystem::path& statePath);
 
-int orbelinMain(int argc, char** argv);
+// ORBELIN as the entry runs it: the state file named on the command line,
+// then the menu on the terminal.
+class OrbelinProgram : public platform::TerminalProgram {
+ public:
+  std::optional<platform::ProgramEnd> readCommandLine(int argc, char** argv) override;
+  platform::ProgramEnd run(platform::Machine& machine) override;
+  platform::ProgramEnd stopped(const platform::StopReason& reason) override;
+
+ private:
+  std::filesystem::path path_;
+  SuiteState state_;
+};
 
 }  // namespace vestrope::suite

@@ -1,7 +1,7 @@
-#include "platform/signals.h"
+#include "platform/terminal/program_entry.h"
 #include "suite/orbelin.h"
 
 int main(int argc, char** argv) {
-  vestrope::platform::prepareProgramSignals();
-  return vestrope::suite::orbelinMain(argc, argv);
+  vestrope::suite::OrbelinProgram program;
+  return vestrope::platform::programMain(program, argc, argv);
 }

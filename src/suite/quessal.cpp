@@ -3,15 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "platform/signals.h"
-#include "platform/terminal/terminal_check.h"
-#include "platform/terminal/terminal_machine.h"
 
 namespace vestrope::suite {
 
@@ -59,7 +50,7 @@ SuiteState defaultSuiteState() {
   return s;
 }
 
-Outcome prepareSuiteState(const std::filesystem::path& path) {
+platform::ProgramEnd prepareSuiteState(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
     platform::Status written = writeStateFile(path, defaultSuiteState());
@@ -76,36 +67,31 @@ Outcome prepareSuiteState(const std::filesystem::path& path) {
   return {1, "quessal: " + displayName(path) + ": " + written.fault().reason};
 }
 
-Outcome runQuessal(platform::Machine& machine, const std::filesystem::path& path) {
-  Outcome prepared = prepareSuiteState(path);
+platform::ProgramEnd runQuessal(platform::Machine& machine, const std::filesystem::path& path) {
+  platform::ProgramEnd prepared = prepareSuiteState(path);
   if (prepared.exitStatus != 0) return prepared;
   if (machine.startProgram("ORBELIN", {path.string()})) return {};
   return {1, "quessal: ORBELIN cannot be started; the suite state is kept in " + where(path)};
 }
 
-int quessalMain(int argc, char** argv) {
-  if (argc > 2) {
-    std::fprintf(stderr, "quessal: usage: quessal [STATEFILE]\n");
-    return 2;
+std::optional<platform::ProgramEnd> QuessalProgram::readCommandLine(int argc, char** argv) {
+  if (argc > 2) return platform::ProgramEnd{2, "quessal: usage: quessal [STATEFILE]"};
+  path_ = argc == 2 ? argv[1] : kDefaultStateFile;
+  return std::nullopt;
+}
+
+platform::ProgramEnd QuessalProgram::run(platform::Machine& machine) {
+  return runQuessal(machine, path_);
+}
+
+platform::ProgramEnd QuessalProgram::stopped(const platform::StopReason& reason) {
+  // The state needs no terminal: it is put right all the same.
+  if (reason.stop == platform::RunStop::terminalUnusable ||
+      reason.stop == platform::RunStop::noTerminal) {
+    platform::ProgramEnd prepared = prepareSuiteState(path_);
+    if (prepared.exitStatus != 0) return prepared;
   }
-  std::filesystem::path path = argc == 2 ? argv[1] : kDefaultStateFile;
-  Outcome outcome;
-  {
-    const std::string unusable = platform::terminalUnusable();
-    std::unique_ptr<platform::Machine> machine =
-        unusable.empty() ? platform::makeTerminalMachine() : nullptr;
-    if (machine) {
-      outcome = runQuessal(*machine, path);
-    } else {
-      outcome = prepareSuiteState(path);
-      const std::string cause = unusable.empty() ? "the terminal cannot be used" : unusable;
-      if (outcome.exitStatus == 0)
-        outcome = {1, "quessal: " + cause + "; the suite state is kept in " + where(path)};
-    }
-  }
-  if (outcome.exitStatus != 0) std::fprintf(stderr, "%s\n", outcome.message.c_str());
-  platform::endAsSignalled();
-  return outcome.exitStatus;
+  return {1, "quessal: " + reason.words + "; the suite state is kept in " + where(path_)};
 }
 
 }  // namespace vestrope::suite

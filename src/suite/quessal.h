@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/terminal/program_entry.h"
 #include "state/suite_state.h"
 
 namespace vestrope::suite {
@@ -19,21 +20,25 @@ SuiteState defaultSuiteState();
 // LPT1:, LPT2:, COM1:, COM2:, each where `devices` sends it.
 JsonText devicesMember(const platform::DeviceMap& devices);
 
-struct Outcome {
-  int exitStatus = 0;
-  // One line for standard error when exitStatus is not 0.
-  std::string message;
-};
-
 // Makes `path` hold a state the suite can run on: the default state when
 // there is no file, the default tone for a state whose toneFrequency is
 // 0, and any other valid state left exactly as it is. A file that is not
 // a valid state is left untouched and reported.
-Outcome prepareSuiteState(const std::filesystem::path& path);
+platform::ProgramEnd prepareSuiteState(const std::filesystem::path& path);
 
 // quessal's work on a machine: prepares the state and starts ORBELIN on it.
-Outcome runQuessal(platform::Machine& machine, const std::filesystem::path& path);
+platform::ProgramEnd runQuessal(platform::Machine& machine, const std::filesystem::path& path);
 
-int quessalMain(int argc, char** argv);
+// quessal as the entry runs it. Without a terminal the state is still
+// prepared, and the line says where it is kept.
+class QuessalProgram : public platform::TerminalProgram {
+ public:
+  std::optional<platform::ProgramEnd> readCommandLine(int argc, char** argv) override;
+  platform::ProgramEnd run(platform::Machine& machine) override;
+  platform::ProgramEnd stopped(const platform::StopReason& reason) override;
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace vestrope::suite

@@ -1,7 +1,7 @@
-#include "platform/signals.h"
+#include "platform/terminal/program_entry.h"
 #include "suite/quessal.h"
 
 int main(int argc, char** argv) {
-  vestrope::platform::prepareProgramSignals();
-  return vestrope::suite::quessalMain(argc, argv);
+  vestrope::suite::QuessalProgram program;
+  return vestrope::platform::programMain(program, argc, argv);
 }

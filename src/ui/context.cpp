@@ -1,33 +1,29 @@
 #include "ui/context.h"
 
 #include "ui/colours.h"
+#include "ui/printer_values.h"
 
 namespace vestrope {
 
-Context::Context(platform::Machine& machine, SuiteState state, std::filesystem::path statePath,
+Context::Context(platform::Machine& on, SuiteState startState, std::filesystem::path from,
                  std::filesystem::path directory)
-    : machine(machine),
-      screen(machine.screen()),
-      state(std::move(state)),
-      statePath(std::move(statePath)),
-      files(machine.screen(), this->state.devices, std::move(directory),
-            this->statePath.parent_path()) {
+    : machine(on),
+      screen(on.screen()),
+      state(std::move(startState)),
+      statePath(std::move(from)),
+      files(on.screen(), state.devices, std::move(directory), statePath.parent_path()) {
   // What the user sees is brought up to date before a device keeps the
   // program waiting.
-  files.setWaitHook([&machine] { machine.showScreen(); });
+  files.setWaitHook([&on] { on.showScreen(); });
 }
 
 void initialiseWorkingValues(Context& ctx) {
   const SuiteState& s = ctx.state;
   ctx.plainAttribute = attributeOf(s.colourFg.size() > roleNormal ? s.colourFg[roleNormal] : 7,
                                    s.colourBg.size() > roleNormal ? s.colourBg[roleNormal] : 0);
-  auto code = [&s](std::size_t i) -> std::int16_t {
-    if (s.printerParams.empty() || s.printerParams[0].size() <= i) return 0;
-    return static_cast<std::uint8_t>(s.printerParams[0][i]);
-  };
-  ctx.setupNumber = code(0);
-  ctx.formsWidth = code(2);
-  ctx.formsLength = code(3);
+  ctx.setupNumber = packedValue(s, packed::kSetupNumber);
+  ctx.formsWidth = packedValue(s, packed::kFormsWidth);
+  ctx.formsLength = packedValue(s, packed::kFormsLength);
   ctx.formsMargin = 0;
   ctx.formsOffset = 0;
   ctx.exportOptions = 112;

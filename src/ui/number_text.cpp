@@ -1,12 +1,15 @@
 #include "ui/number_text.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <iterator>
 
 namespace vestrope {
 
 std::string numberText(std::int16_t n) {
-  int value = n;
-  return std::to_string(std::abs(value));
+  const int magnitude = n < 0 ? -n : n;
+  char digits[8];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), magnitude);
+  return std::string(std::begin(digits), written.ptr);
 }
 
 std::string printForm(std::int16_t n) {

@@ -7,6 +7,22 @@
 
 namespace vestrope {
 
+// The status line is row 25; it is written through column 78 only, so
+// that columns 79 and 80 keep whatever they hold.
+namespace statusLine {
+inline constexpr int kRow = 25;
+inline constexpr int kLastColumn = 78;
+}  // namespace statusLine
+
+// Every frame has its right side in column 79 and its bottom in row 24,
+// so what is written inside one ends at column 78.
+inline constexpr int kFrameRightColumn = 79;
+inline constexpr int kFrameBottomRow = 24;
+
+// The main screen's options box, a frame inside the full-screen frame.
+inline constexpr int kOptionsBoxTop = 12;
+inline constexpr int kOptionsBoxLeft = 41;
+
 // Makes colourFg(role) and colourBg(role) the current colours.
 void setRole(Context& ctx, int role);
 // The attribute byte of a role's colours.
@@ -22,6 +38,11 @@ void drawFrame(Context& ctx, int topRow, int leftColumn);
 // Blanks the inside of such a frame (rows topRow+1..23, columns
 // leftColumn+1..78) in role 1.
 void clearFrameInterior(Context& ctx, int topRow, int leftColumn);
+// The main screen's two frames, the full screen's from (1, 1) and the
+// options box's: the one that has the focus in the active frame role, the
+// other in the inactive one.
+enum class FrameFocus { screen, options };
+void drawMainFrames(Context& ctx, FrameFocus focus);
 
 // The status line, row 25: blanks over columns 1..column-1, the text from
 // column, blanks through column 78, in the current colours, cursor hidden.

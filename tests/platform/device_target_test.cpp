@@ -79,9 +79,8 @@ TEST_F(DeviceTargetTest, MissingNamesTakeTheDefaults) {
 // refused, and never lands in a file called "cups:".
 TEST_F(DeviceTargetTest, APortMappedToCupsIsNoFileToWrite) {
   FileTable files(screen, {{"LPT1:", "cups:Office_Laser"}}, dir);
-  FileError error = FileError::none;
-  EXPECT_EQ(files.createText("LPT1:", &error), nullptr);
-  EXPECT_EQ(error, FileError::notFile);
+  EXPECT_EQ(files.createText("LPT1:"), nullptr);
+  EXPECT_EQ(files.lastError(), FileError::notFile);
   EXPECT_TRUE(files.outputPath("LPT1:").empty());
   EXPECT_FALSE(fs::exists(dir / "cups:Office_Laser"));
 }
@@ -107,12 +106,11 @@ class ScopedVariable {
 TEST_F(DeviceTargetTest, ACupsQueueThatCannotBeReachedCannotBeOpened) {
   ScopedVariable server("CUPS_SERVER", (dir / "no-scheduler.sock").string());
   FileTable files(screen, {{"LPT1:", "cups:"}, {"LPT2:", "cups:two words"}}, dir);
-  FileError error = FileError::none;
-  EXPECT_EQ(files.openChannel("LPT1:", "MailMerge listing MAILMRG.TXT", &error), nullptr);
-  EXPECT_EQ(error, FileError::failed);
+  EXPECT_EQ(files.openChannel("LPT1:", "MailMerge listing MAILMRG.TXT"), nullptr);
+  EXPECT_EQ(files.lastError(), FileError::failed);
   EXPECT_NE(files.lastErrno(), 0);
   // A name no queue can have is refused before the scheduler is asked.
-  EXPECT_EQ(files.openChannel("LPT2:", &error), nullptr);
+  EXPECT_EQ(files.openChannel("LPT2:"), nullptr);
   EXPECT_EQ(files.lastErrno(), EINVAL);
   EXPECT_EQ(files.openCount(), 0u);
 }

@@ -45,11 +45,10 @@ TEST_F(FilesTest, NamesLoseTrailingBlanksAndAreFoundWhateverTheirCase) {
 
 TEST_F(FilesTest, OpeningAMissingFileNeverCreatesIt) {
   FileTable files(screen, {}, dir);
-  FileError error = FileError::none;
   EXPECT_EQ(files.probe("NAME.DAT"), FileError::missing);
-  EXPECT_EQ(files.openRecords("NAME.DAT", 100, &error), nullptr);
-  EXPECT_EQ(error, FileError::missing);
-  EXPECT_EQ(files.openText("NAME.DAT", &error), nullptr);
+  EXPECT_EQ(files.openRecords("NAME.DAT", 100), nullptr);
+  EXPECT_EQ(files.lastError(), FileError::missing);
+  EXPECT_EQ(files.openText("NAME.DAT"), nullptr);
   EXPECT_EQ(files.probe("   "), FileError::missing);
   EXPECT_TRUE(fs::is_empty(dir));
 }
@@ -139,12 +138,11 @@ TEST_F(FilesTest, AFileOpenHereCannotBeEmptiedDeletedOrRecreated) {
   put("NAME.DAT", "Nkeep");
   FileTable files(screen, {}, dir);
   ASSERT_NE(files.openRecords("NAME.DAT", 100), nullptr);
-  FileError error = FileError::none;
-  EXPECT_EQ(files.createText("name.dat", &error), nullptr);
-  EXPECT_EQ(error, FileError::busy);
+  EXPECT_EQ(files.createText("name.dat"), nullptr);
+  EXPECT_EQ(files.lastError(), FileError::busy);
   EXPECT_EQ(files.remove("NAME.DAT"), FileError::busy);
-  EXPECT_EQ(files.openChannel("name.dat", &error), nullptr);
-  EXPECT_EQ(error, FileError::busy);
+  EXPECT_EQ(files.openChannel("name.dat"), nullptr);
+  EXPECT_EQ(files.lastError(), FileError::busy);
   EXPECT_EQ(get("NAME.DAT"), "Nkeep");
   files.closeAll();
   EXPECT_EQ(files.openCount(), 0u);
@@ -174,9 +172,8 @@ TEST_F(FilesTest, ChannelsGoToTheScreenPortsOrFiles) {
   // Paper piles up on a printer: a port mapped to a file is appended to.
   EXPECT_EQ(get("printer.out"), "old contents\x1b@hello\r\n");
 
-  FileError error = FileError::none;
-  EXPECT_EQ(files.openChannel("LPT2:", &error), nullptr);
-  EXPECT_EQ(error, FileError::missing);
+  EXPECT_EQ(files.openChannel("LPT2:"), nullptr);
+  EXPECT_EQ(files.lastError(), FileError::missing);
   EXPECT_FALSE(fs::exists(dir / "absent"));
 
   Channel* file = files.openChannel("LIST.TXT ");
@@ -203,22 +200,21 @@ TEST_F(FilesTest, AFailingDeviceIsSeenAtTheSend) {
 TEST_F(FilesTest, AFifoIsNeverWaitedOnAndIsNoFileToReadOrExportInto) {
   ASSERT_EQ(::mkfifo((dir / "NAME.DAT").c_str(), 0600), 0);
   FileTable files(screen, {{"COM1:", (dir / "NAME.DAT").string()}}, dir);
-  FileError error = FileError::none;
   EXPECT_EQ(files.probe("NAME.DAT"), FileError::notFile);
-  EXPECT_EQ(files.openRecords("name.dat", 100, &error), nullptr);
-  EXPECT_EQ(error, FileError::notFile);
-  EXPECT_EQ(files.openText("NAME.DAT", &error), nullptr);
-  EXPECT_EQ(error, FileError::notFile);
+  EXPECT_EQ(files.openRecords("name.dat", 100), nullptr);
+  EXPECT_EQ(files.lastError(), FileError::notFile);
+  EXPECT_EQ(files.openText("NAME.DAT"), nullptr);
+  EXPECT_EQ(files.lastError(), FileError::notFile);
   // No reader: the open fails at once, as a port or as a file.
-  EXPECT_EQ(files.openChannel("COM1:", &error), nullptr);
-  EXPECT_EQ(error, FileError::failed);
-  EXPECT_EQ(files.createText("NAME.DAT", &error), nullptr);
-  EXPECT_EQ(error, FileError::failed);
+  EXPECT_EQ(files.openChannel("COM1:"), nullptr);
+  EXPECT_EQ(files.lastError(), FileError::failed);
+  EXPECT_EQ(files.createText("NAME.DAT"), nullptr);
+  EXPECT_EQ(files.lastError(), FileError::failed);
   // With a reader, the export still refuses it.
   int reader = ::open((dir / "NAME.DAT").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  EXPECT_EQ(files.createText("NAME.DAT", &error), nullptr);
-  EXPECT_EQ(error, FileError::notFile);
+  EXPECT_EQ(files.createText("NAME.DAT"), nullptr);
+  EXPECT_EQ(files.lastError(), FileError::notFile);
   EXPECT_EQ(files.openCount(), 0u);
   ::close(reader);
   EXPECT_TRUE(fs::is_fifo(dir / "NAME.DAT"));

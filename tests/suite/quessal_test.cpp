@@ -39,7 +39,7 @@ TEST(Quessal, WritesTheDefaultStateAndStartsOrbelinOnIt) {
   TempDir dir;
   std::filesystem::path path = dir / kDefaultStateFile;
   FakeMachine machine;
-  Outcome outcome = runQuessal(machine, path);
+  platform::ProgramEnd outcome = runQuessal(machine, path);
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.message;
   EXPECT_EQ(readFile(path), serializeState(defaultSuiteState()));
   ASSERT_EQ(machine.programStarts().size(), 1u);
@@ -81,7 +81,7 @@ TEST(Quessal, LeavesAnInvalidStateUntouchedAndStartsNothing) {
   std::filesystem::path path = dir / kDefaultStateFile;
   writeFile(path, "{\"format\": \"other\"}");
   FakeMachine machine;
-  Outcome outcome = runQuessal(machine, path);
+  platform::ProgramEnd outcome = runQuessal(machine, path);
   EXPECT_EQ(outcome.exitStatus, 2);
   EXPECT_EQ(outcome.message,
             "quessal: " + path.string() + ": \"format\" is not \"tarrowmere-suite-state\"");
@@ -94,7 +94,7 @@ TEST(Quessal, SaysWhereTheStateIsWhenOrbelinCannotBeStarted) {
   std::filesystem::path path = dir / kDefaultStateFile;
   FakeMachine machine;
   machine.setStartResults({false});
-  Outcome outcome = runQuessal(machine, path);
+  platform::ProgramEnd outcome = runQuessal(machine, path);
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_EQ(outcome.message,
             "quessal: ORBELIN cannot be started; the suite state is kept in " + path.string());

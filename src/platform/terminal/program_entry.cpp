@@ -1,0 +1,56 @@
+#include "platform/terminal/program_entry.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "platform/signals.h"
+#include "platform/terminal/terminal_check.h"
+#include "platform/terminal/terminal_machine.h"
+
+namespace vestrope::platform {
+
+namespace {
+
+// A closed keyboard is a stop by signal when SIGTERM or SIGINT ended it;
+// a hang-up is the terminal closing.
+StopReason keyboardStop() {
+  const char* signal = endingSignalName();
+  if (signal != nullptr && endingSignal() != SIGHUP)
+    return {RunStop::signalled, std::string("stopped by ") + signal};
+  return {RunStop::terminalClosed, "the terminal has closed"};
+}
+
+// The run on the terminal, or why there was none or it broke off. The
+// machine, and with it the terminal, is gone when this returns.
+std::optional<StopReason> runOnTerminal(TerminalProgram& program, ProgramEnd& end) {
+  std::string unusable = terminalUnusable();
+  if (!unusable.empty()) return StopReason{RunStop::terminalUnusable, std::move(unusable)};
+  std::unique_ptr<Machine> machine = makeTerminalMachine();
+  if (!machine) return StopReason{RunStop::noTerminal, "the terminal cannot be used"};
+  try {
+    end = program.run(*machine);
+  } catch (const KeyboardClosed&) {
+    return keyboardStop();
+  } catch (const std::exception& e) {
+    return StopReason{RunStop::fault, e.what()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int programMain(TerminalProgram& program, int argc, char** argv) {
+  prepareProgramSignals();
+  std::optional<ProgramEnd> end = program.readCommandLine(argc, argv);
+  if (!end) {
+    end.emplace();
+    if (std::optional<StopReason> stop = runOnTerminal(program, *end)) end = program.stopped(*stop);
+  }
+  if (!end->message.empty()) std::fprintf(stderr, "%s\n", end->message.c_str());
+  if (end->exitStatus != 0) endAsSignalled();
+  return end->exitStatus;
+}
+
+}  // namespace vestrope::platform
