@@ -18,8 +18,8 @@ namespace {
 using platform::Fault;
 using platform::FaultKind;
 
-constexpr int kStatusRow = 25;
-constexpr int kLastStatusColumn = 78;
+using statusLine::kRow;
+using statusLine::kLastColumn;
 
 // The message on row 25, then the wait for one key (read and discarded).
 void showAndWait(Context& ctx, int column, std::string_view text) {
@@ -63,8 +63,8 @@ void showAddressFault(Context& ctx, const Fault& fault) {
   constexpr int kColumn = 22;
   std::string text = unableText(fault.file);
   // A long name must not reach the two columns the status line never uses.
-  text.resize(std::min<std::size_t>(text.size(), kLastStatusColumn - kColumn + 1));
-  writeAt(ctx, kStatusRow, kColumn, text);
+  text.resize(std::min<std::size_t>(text.size(), kLastColumn - kColumn + 1));
+  writeAt(ctx, kRow, kColumn, text);
   ctx.machine.waitKey();
   blankStatusColumns(ctx, kColumn, 71);
 }

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kCountRow = 11;
 constexpr int kCountColumn = 39;
-constexpr int kLastColumn = 78;
+using statusLine::kLastColumn;
 
 // The same file: the same device and inode when both are there; for a
 // file not there yet, the same path once links and dots are resolved.
@@ -86,8 +86,6 @@ platform::TextWriter* openExportFile(Context& ctx) {
   return out;
 }
 
-bool isEsc(const platform::Key& key) { return !key.extended && key.code == platform::keys::kEsc; }
-
 // The person count line beside the options box; a count of five digits
 // each would run into the frame, so the line stops at column 78.
 void showCountLine(Context& ctx, const db::Database& db) {
@@ -104,7 +102,7 @@ bool chooseSequence(Context& ctx, db::Database& db, bool& indexOrder) {
     setRole(ctx, roleNormal);
     showStatusMessage(ctx, 19, "Select:  1)INDEXed Sequence  2)ID # Sequence");
     platform::Key key = ctx.machine.waitKey();
-    if (isEsc(key)) return false;
+    if (key.isEsc()) return false;
     int value = !key.extended && key.code >= '0' && key.code <= '9' ? key.code - '0' : 0;
     if (value == 1) {
       if (openIndexFile(ctx, db)) {
@@ -241,7 +239,7 @@ class ScreenRun final : public LineSink, public ExportObserver {
   bool personDone(std::int32_t step) override {
     std::optional<platform::Key> key = ctx_.machine.pollKey();
     if (!key) return true;
-    if (isEsc(*key)) return false;
+    if (key->isEsc()) return false;
     setRole(ctx_, roleNormal);
     showStatusMessage(ctx_, 29, "Processing seq # " + digitsOf(step) + " ");
     return true;
@@ -264,10 +262,7 @@ void resetCounters(Context& ctx) {
 }
 
 void closingRestore(Context& ctx) {
-  setRole(ctx, roleFrameActive);
-  drawFrame(ctx, 1, 1);
-  setRole(ctx, roleFrameInactive);
-  drawFrame(ctx, 12, 41);
+  drawMainFrames(ctx, FrameFocus::screen);
   setRole(ctx, roleNormal);
   writeAt(ctx, kCountRow, kCountColumn, std::string(kLastColumn - kCountColumn + 1, ' '));
   ctx.selectionTable = std::vector<std::int16_t>(3, 0);
@@ -284,17 +279,14 @@ void createMailMergeFile(Context& ctx) {
   setRole(ctx, roleNormal);
   showStatusMessage(ctx, 18, "Export:  1) ALL Records   2) SELECTed Records");
   platform::Key choice = ctx.machine.waitKey();
-  if (isEsc(choice)) return;
+  if (choice.isEsc()) return;
   const bool allRecords = !choice.extended && choice.code == '1';
   if (!loadSelection(ctx, db, allRecords)) return;
 
   platform::TextWriter* out = openExportFile(ctx);
   if (out == nullptr) return;
 
-  setRole(ctx, roleFrameInactive);
-  drawFrame(ctx, 1, 1);
-  setRole(ctx, roleFrameActive);
-  drawFrame(ctx, 12, 41);
+  drawMainFrames(ctx, FrameFocus::options);
   showCountLine(ctx, db);
 
   bool indexOrder = false;
