@@ -135,7 +135,7 @@ std::uint64_t gExportBytes = 0;
 void BM_Export(benchmark::State& state) {
   for (auto _ : state) {
     platform::FakeMachine machine;
-    Context ctx(machine, testing::sampleSuiteState(), {}, gDirectory);
+    Context ctx(machine, support::sampleSuiteState(), {}, gDirectory);
     initialiseWorkingValues(ctx);
     ctx.exportOptions = 127;
     machine.type("12");

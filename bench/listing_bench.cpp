@@ -35,7 +35,7 @@ struct BenchDirectory {
 };
 
 SuiteState benchState(std::string_view destination) {
-  SuiteState s = testing::sampleSuiteState();
+  SuiteState s = support::sampleSuiteState();
   s.fileNames[slot::kPrinterDestination] = FixedText(14);
   s.fileNames[slot::kPrinterDestination].store(destination);
   return s;

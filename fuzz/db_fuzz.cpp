@@ -59,7 +59,7 @@ void check(bool condition, const char* what) {
 const std::filesystem::path& workDirectory() {
   // Every input rewrites the files; in memory that costs a fraction of
   // what a disk's journal makes of it.
-  static const testing::TempDir dir(::access("/dev/shm", W_OK) == 0
+  static const support::TempDir dir(::access("/dev/shm", W_OK) == 0
                                         ? std::filesystem::path("/dev/shm")
                                         : std::filesystem::temp_directory_path());
   return dir.path();
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   platform::FakeMachine machine;
   machine.type(std::string(16, 'x'));
-  Context ctx(machine, testing::sampleSuiteState(), {}, dir);
+  Context ctx(machine, support::sampleSuiteState(), {}, dir);
   initialiseWorkingValues(ctx);
   ctx.screen.moveCursor(25, 79);
   ctx.screen.write("..");

@@ -52,7 +52,7 @@ inline std::string statusRow(int column, const std::string& text, char under = '
 // read through the screen program's openers, as the export run reads it.
 class DbTest : public ::testing::Test {
  protected:
-  DbTest() : ctx(machine, testing::sampleSuiteState(), {}, dir.path()) {
+  DbTest() : ctx(machine, support::sampleSuiteState(), {}, dir.path()) {
     initialiseWorkingValues(ctx);
     data.persons = {{.id = 1, .surname = "Ashdown", .givenNames = "Walter"},
                     {.id = 2, .surname = "Ashdown", .givenNames = "Mary", .sex = 'F'},

@@ -33,7 +33,7 @@ struct Database {
 std::string exportOnce(const testdb::TempDir& dir, const char* addressFile, int options,
                        char selection, char order) {
   platform::FakeMachine machine;
-  SuiteState state = testing::sampleSuiteState();
+  SuiteState state = support::sampleSuiteState();
   state.fileNames[3] = FixedText(14);
   state.fileNames[3].store(addressFile);
   Context ctx(machine, state, std::filesystem::path{}, dir.path());
@@ -44,11 +44,11 @@ std::string exportOnce(const testdb::TempDir& dir, const char* addressFile, int 
   machine.pressAfterPolls(1 << 30, platform::Key::character(13));
   createMailMergeFile(ctx);
   ctx.files.closeAll();
-  return testing::readWholeFile(dir / "MAILMRG.TXT");
+  return support::readWholeFile(dir / "MAILMRG.TXT");
 }
 
 TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
-  const std::map<std::string, std::string> expected = testing::readGoldenTable();
+  const std::map<std::string, std::string> expected = support::readGoldenTable();
   std::ostringstream actual;
   int differing = 0;
 
@@ -58,8 +58,8 @@ TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
       for (char selection : {'1', '2'}) {
         for (char order : {'1', '2'}) {
           std::string file = exportOnce(dir, addressFile, options, selection, order);
-          const std::string key = testing::goldenKey(label, options, selection, order);
-          const std::string value = testing::goldenValue(file);
+          const std::string key = support::goldenKey(label, options, selection, order);
+          const std::string value = support::goldenValue(file);
           actual << key << ' ' << value << '\n';
           auto found = expected.find(key);
           if (found == expected.end() || found->second != value) ++differing;
@@ -78,14 +78,14 @@ TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
   }
   for (std::int16_t layout : {0, 2}) {
     testdb::TempDir dir;
-    testdb::TestDatabase data = testing::family();
+    testdb::TestDatabase data = support::family();
     for (std::int16_t id = 22; id >= 1; --id) data.index.push_back(id);
     data.selected = {1, 3, 4, 8, 10, 12, 14, 20, 22};
     ASSERT_TRUE(testdb::writeDatabase(dir.path(), data, layout));
     runAll("family" + std::to_string(layout), dir, "ADDRESS.DAT");
   }
 
-  EXPECT_EQ(differing, 0) << "exports differ from " << testing::goldenTablePath() << "; the table now:\n"
+  EXPECT_EQ(differing, 0) << "exports differ from " << support::goldenTablePath() << "; the table now:\n"
                           << actual.str();
 }
 

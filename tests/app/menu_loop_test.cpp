@@ -14,14 +14,14 @@
 namespace vestrope {
 namespace {
 
-using testing::cellsHaveAttribute;
-using testing::textAt;
-using testing::textInAttribute;
+using support::cellsHaveAttribute;
+using support::textAt;
+using support::textInAttribute;
 
 constexpr std::uint8_t kTopLeft = 0xC9, kTop = 0xCD, kTopRight = 0xBB, kSide = 0xBA,
                        kBottomLeft = 0xC8, kBottomRight = 0xBC;
 
-class MainScreenTest : public testing::ProgramFixture {
+class MainScreenTest : public support::ProgramFixture {
  protected:
   MainScreenTest() {
     // What the previous program left: column 80 and the status line stay.
@@ -128,9 +128,9 @@ class MenuLoopTest : public MainScreenTest {
 };
 
 TEST_F(MenuLoopTest, FirstPassClearsTheStatusLineAndMarksNoLabel) {
-  testing::ScreenImage painted(screen());
+  support::ScreenImage painted(screen());
   EXPECT_FALSE(runLoop());
-  EXPECT_TRUE(testing::sameScreen(painted, screen(), 1, 24));
+  EXPECT_TRUE(support::sameScreen(painted, screen(), 1, 24));
   EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
   EXPECT_EQ(screen().attributeAt(25, 79), 0x70);
   EXPECT_EQ(screen().attribute(), role(roleHighlight));
@@ -139,7 +139,7 @@ TEST_F(MenuLoopTest, FirstPassClearsTheStatusLineAndMarksNoLabel) {
 
 TEST_F(MenuLoopTest, KeysThatSelectNothingSoundTheToneAndChangeNothing) {
   EXPECT_FALSE(runLoop());
-  testing::ScreenImage waiting(screen());
+  support::ScreenImage waiting(screen());
   int refused = 0;
   for (std::uint8_t code :
        {platform::scan::kF6, platform::scan::kF7, platform::scan::kF8, platform::scan::kF10,
@@ -164,7 +164,7 @@ TEST_F(MenuLoopTest, KeysThatSelectNothingSoundTheToneAndChangeNothing) {
   EXPECT_EQ(machine.tones().front().ticks, 2);
   EXPECT_TRUE(runs.empty());
   EXPECT_EQ(handOvers, 0);
-  EXPECT_TRUE(testing::sameScreen(waiting, screen()));
+  EXPECT_TRUE(support::sameScreen(waiting, screen()));
 }
 
 TEST_F(MenuLoopTest, EachCommandKeyRunsItsCommandWithItsLabelMarked) {
@@ -198,8 +198,8 @@ TEST_F(MainScreenTest, SemicolonRunsTheFileNamesCommandWithF1Marked) {
 
 TEST_F(MenuLoopTest, AfterACommandTheLoopClosesFilesClearsTheLineAndUnmarks) {
   // A directory of its own, so that runs side by side cannot meet there.
-  testing::TempDir dir;
-  Context withFiles(machine, testing::sampleSuiteState(), {}, dir.path());
+  support::TempDir dir;
+  Context withFiles(machine, support::sampleSuiteState(), {}, dir.path());
   initialiseWorkingValues(withFiles);
   commands.createExport = [](Context& c) {
     ASSERT_NE(c.files.createText("OUT.TXT"), nullptr);
@@ -250,7 +250,7 @@ TEST_F(MenuLoopTest, AFailedHandOverAsksForTheDiskAndTriesAgain) {
   EXPECT_TRUE(textInAttribute(screen(), 25, 1,
                               std::string(21, ' ') + "Put PROGRAM disk in default drive...",
                               role(roleNormal)));
-  testing::ScreenImage asking(screen());
+  support::ScreenImage asking(screen());
 
   // Every retry clears the line and tries again, with nothing else changed.
   handOvers = 0;
@@ -259,14 +259,14 @@ TEST_F(MenuLoopTest, AFailedHandOverAsksForTheDiskAndTriesAgain) {
   EXPECT_EQ(handOvers, 3);
   EXPECT_EQ(machine.keysLeft(), 0u);
   EXPECT_TRUE(runs.empty());
-  EXPECT_TRUE(testing::sameScreen(asking, screen(), 1, 24));
+  EXPECT_TRUE(support::sameScreen(asking, screen(), 1, 24));
   EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
   EXPECT_TRUE(machine.tones().empty());
 }
 
 TEST_F(MainScreenTest, F9WritesTheStateAndStartsOrbelinRetryingAfterAKey) {
-  testing::TempDir dir;
-  Context run(machine, testing::sampleSuiteState(), dir / "STATE.JSON", dir.path());
+  support::TempDir dir;
+  Context run(machine, support::sampleSuiteState(), dir / "STATE.JSON", dir.path());
   initialiseWorkingValues(run);
   paintMainScreen(run);
   run.state.fileNames[slot::kName].store("OTHER.DAT");
@@ -307,7 +307,7 @@ class StatusWatchingMachine : public platform::FakeMachine {
 // No disk helps a state file that cannot be written: the line says which
 // file and why, and a key tries again.
 TEST(MenuLoopHandOver, AStateFileThatCannotBeWrittenIsNamedWithTheReason) {
-  testing::TempDir dir;
+  support::TempDir dir;
   struct Case {
     std::filesystem::path path;
     std::string expected;
@@ -322,7 +322,7 @@ TEST(MenuLoopHandOver, AStateFileThatCannotBeWrittenIsNamedWithTheReason) {
   };
   for (const Case& c : cases) {
     StatusWatchingMachine machine;
-    Context run(machine, testing::sampleSuiteState(), c.path, dir.path());
+    Context run(machine, support::sampleSuiteState(), c.path, dir.path());
     initialiseWorkingValues(run);
     paintMainScreen(run);
     machine.atSecondWait = [&] { std::filesystem::create_directories(c.path.parent_path()); };
@@ -336,7 +336,7 @@ TEST(MenuLoopHandOver, AStateFileThatCannotBeWrittenIsNamedWithTheReason) {
     EXPECT_EQ(machine.statusLines[1], expected);
     ASSERT_EQ(machine.programStarts().size(), 1u);
     EXPECT_TRUE(readStateFile(c.path));
-    EXPECT_TRUE(testing::textAt(machine.screen(), 25, 1, std::string(78, ' ')));
+    EXPECT_TRUE(support::textAt(machine.screen(), 25, 1, std::string(78, ' ')));
   }
 }
 

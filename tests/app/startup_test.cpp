@@ -13,10 +13,10 @@ namespace vestrope {
 namespace {
 
 using platform::FakeMachine;
-using testing::readFile;
-using testing::sampleSuiteState;
-using testing::TempDir;
-using testing::writeFile;
+using support::readFile;
+using support::sampleSuiteState;
+using support::TempDir;
+using support::writeFile;
 
 using Starts = std::vector<FakeMachine::ProgramStart>;
 
@@ -38,11 +38,11 @@ TEST(Startup, WithoutAStateOrWithToneFrequency0HandsOverToQuessalAndPaintsNothin
   for (const auto& [state, arguments] : {std::pair{std::optional<SuiteState>{}, Arguments{}},
                                          std::pair{std::optional(silent), Arguments{"STATE"}}}) {
     FakeMachine machine;
-    testing::ScreenImage before(machine.screen());
+    support::ScreenImage before(machine.screen());
     machine.type("C");
     EXPECT_TRUE(runVestrope(machine, state, "STATE"));
     expectStarts(machine, {{"quessal", arguments}});
-    EXPECT_TRUE(testing::sameScreen(before, machine.screen()));
+    EXPECT_TRUE(support::sameScreen(before, machine.screen()));
     EXPECT_TRUE(machine.tones().empty());
     EXPECT_EQ(machine.keysLeft(), 1u);
   }
@@ -79,8 +79,8 @@ TEST(Startup, RunsTheMenuAndHandsTheStateBackToOrbelin) {
 
   expectStarts(machine, {{"ORBELIN", {path.string()}}});
   for (int row = 1; row <= 24; ++row) EXPECT_EQ(machine.screen().characterAt(row, 80), '#') << row;
-  EXPECT_EQ(testing::rowText(machine.screen(), 25, 79), "##");
-  EXPECT_EQ(testing::rowText(machine.screen(), 25, 1, 78), std::string(78, ' '));
+  EXPECT_EQ(support::rowText(machine.screen(), 25, 79), "##");
+  EXPECT_EQ(support::rowText(machine.screen(), 25, 1, 78), std::string(78, ' '));
   EXPECT_EQ(machine.screen().characterAt(12, 40), ' ');
   platform::Result<SuiteState> back = readStateFile(path);
   ASSERT_TRUE(back) << back.fault().reason;

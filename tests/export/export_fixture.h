@@ -19,7 +19,7 @@
 #include "platform/screen.h"
 #include "support/db_builder.h"
 
-namespace vestrope::testing {
+namespace vestrope::support {
 
 inline std::string readWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -214,4 +214,4 @@ struct ExportDb {
   }
 };
 
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

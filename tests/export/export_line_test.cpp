@@ -11,12 +11,12 @@
 namespace vestrope {
 namespace {
 
-using testing::family;
+using support::family;
 
 constexpr std::int16_t kStartOptions = 112;  // options 5, 6 and 7
 constexpr std::int16_t kEveryOption = 127;
 
-class ExportLine : public ::testing::Test, public testing::ExportDb {
+class ExportLine : public ::testing::Test, public support::ExportDb {
  public:
   void open(std::int16_t layoutVersion, const testdb::TestDatabase& data = family()) {
     write(data, layoutVersion);

@@ -14,7 +14,7 @@
 namespace vestrope {
 namespace {
 
-using testing::family;
+using support::family;
 
 constexpr std::int16_t kEveryOption = 127;
 
@@ -40,7 +40,7 @@ std::vector<int> idsOf(const std::string& bytes) {
   return ids;
 }
 
-class ExportCore : public ::testing::Test, public testing::ExportDb {
+class ExportCore : public ::testing::Test, public support::ExportDb {
  protected:
   ExportResult run(std::int16_t options, ExportOrder order, const ExportCounts& start = {}) {
     return exportPersons(db, fixExportFlags(options, order == ExportOrder::byIndex,
@@ -48,7 +48,7 @@ class ExportCore : public ::testing::Test, public testing::ExportDb {
                          order, sink, listener, start);
   }
 
-  testing::StringSink sink;
+  support::StringSink sink;
   Listener listener;
 };
 
@@ -130,10 +130,10 @@ TEST_F(ExportCore, CountsGoOnFromTheStartAndStopAtTheLargestSixteenBitValue) {
 // The core with a string sink gives F4's bytes: the digests F4's golden
 // test keeps, for every option set, selection and order.
 TEST(ExportCoreBytes, AreTheBytesOfF4) {
-  const std::map<std::string, std::string> expected = testing::readGoldenTable();
+  const std::map<std::string, std::string> expected = support::readGoldenTable();
   ASSERT_FALSE(expected.empty());
   int compared = 0;
-  auto runAll = [&](const std::string& label, testing::ExportDb& files,
+  auto runAll = [&](const std::string& label, support::ExportDb& files,
                     const char* addressFile) {
     for (int options = 0; options < 128; ++options) {
       for (char selection : {'1', '2'}) {
@@ -141,23 +141,23 @@ TEST(ExportCoreBytes, AreTheBytesOfF4) {
           files.open(selection == '1', addressFile);
           const ExportOrder by = order == '1' ? ExportOrder::byIndex : ExportOrder::byId;
           if (by == ExportOrder::byIndex) files.openIndex();
-          testing::StringSink sink;
+          support::StringSink sink;
           ExportObserver quiet;
           const ExportFlags flags = fixExportFlags(static_cast<std::int16_t>(options),
                                                    by == ExportOrder::byIndex,
                                                    files.db.useHusbandSurname);
           EXPECT_FALSE(exportPersons(files.db, flags, by, sink, quiet).fault);
-          const std::string key = testing::goldenKey(label, options, selection, order);
+          const std::string key = support::goldenKey(label, options, selection, order);
           auto found = expected.find(key);
           ASSERT_NE(found, expected.end()) << key;
-          EXPECT_EQ(testing::goldenValue(sink.bytes), found->second) << key;
+          EXPECT_EQ(support::goldenValue(sink.bytes), found->second) << key;
           ++compared;
         }
       }
     }
   };
   {
-    testing::ExportDb demo;
+    support::ExportDb demo;
     std::string message;
     ASSERT_EQ(testdb::createDemoDatabase(demo.dir.path(), message), testdb::DemoResult::created)
         << message;
@@ -165,7 +165,7 @@ TEST(ExportCoreBytes, AreTheBytesOfF4) {
     runAll("demo1", demo, testdb::kAddressLayout1File);
   }
   for (std::int16_t layout : {0, 2}) {
-    testing::ExportDb files;
+    support::ExportDb files;
     testdb::TestDatabase data = family();
     for (std::int16_t id = 22; id >= 1; --id) data.index.push_back(id);
     data.selected = {1, 3, 4, 8, 10, 12, 14, 20, 22};

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-namespace vestrope::testing {
+namespace vestrope::support {
 
 // FNV-1a, 64 bits: small, stable on every machine, enough to tell files apart.
 inline std::uint64_t digest(const std::string& bytes) {
@@ -46,4 +46,4 @@ inline std::string goldenValue(const std::string& file) {
   return value.str();
 }
 
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

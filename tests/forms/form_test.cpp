@@ -11,9 +11,9 @@
 namespace vestrope {
 namespace {
 
-using testing::cellsHaveAttribute;
-using testing::rowText;
-using testing::textInAttribute;
+using support::cellsHaveAttribute;
+using support::rowText;
+using support::textInAttribute;
 
 // A row of 80 blanks with texts placed at their columns.
 std::string line(std::vector<std::pair<int, std::string>> texts) {
@@ -22,7 +22,7 @@ std::string line(std::vector<std::pair<int, std::string>> texts) {
   return row;
 }
 
-class FormTest : public testing::ProgramFixture {};
+class FormTest : public support::ProgramFixture {};
 
 TEST_F(FormTest, MainFormPaintsEveryRowAsTheScreenShowsIt) {
   paintForm(ctx, mainForm);

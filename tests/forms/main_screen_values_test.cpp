@@ -8,9 +8,9 @@
 namespace vestrope {
 namespace {
 
-using testing::textInAttribute;
+using support::textInAttribute;
 
-class MainScreenValuesTest : public testing::ProgramFixture {
+class MainScreenValuesTest : public support::ProgramFixture {
  protected:
   MainScreenValuesTest() {
     paintForm(ctx, mainForm);
@@ -99,7 +99,7 @@ TEST_F(MainScreenValuesTest, OptionMarksFollowTheBitsAtTheirRows) {
     EXPECT_EQ(screen().attributeAt(rows[k], 50), role(roleNormal));
   }
   EXPECT_TRUE(textInAttribute(screen(), 14, 49, "0", role(roleHighlight)));
-  EXPECT_TRUE(testing::textAt(screen(), 20, 49, std::string(30, ' ')));
+  EXPECT_TRUE(support::textAt(screen(), 20, 49, std::string(30, ' ')));
 }
 
 TEST_F(MainScreenValuesTest, ShowOptionMarkPaintsOneDigit) {

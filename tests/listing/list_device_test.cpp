@@ -5,7 +5,7 @@
 
 #include "listing/listing_fixture.h"
 
-namespace vestrope::testing {
+namespace vestrope::support {
 namespace {
 
 using ::testing::ElementsAre;
@@ -105,4 +105,4 @@ TEST_F(ListingTest, FailedStartStringsAreRetriedOnAFreshChannel) {
 }
 
 }  // namespace
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

@@ -19,7 +19,7 @@
 #include "support/sample_state.h"
 #include "support/test_files.h"
 
-namespace vestrope::testing {
+namespace vestrope::support {
 
 // The in-memory machine, which also keeps every text the status line
 // showed, in order, and the whole screen at every wait for a key.
@@ -76,7 +76,7 @@ class ListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = tempDir_.path();
-    state_ = testing::sampleSuiteState();
+    state_ = support::sampleSuiteState();
     // Room for a file name as destination; no start strings unless a test sets them.
     state_.fileNames[slot::kPrinterDestination] = FixedText(14);
     state_.fileNames[slot::kPrinterDestination].store("LIST.PRN");
@@ -145,7 +145,7 @@ class ListingTest : public ::testing::Test {
   SuiteState state_;
 
  private:
-  testing::TempDir tempDir_;
+  support::TempDir tempDir_;
   std::filesystem::path dir_;
   std::unique_ptr<Context> ctx_;
 };
@@ -153,4 +153,4 @@ class ListingTest : public ::testing::Test {
 inline const platform::Key kEsc = platform::Key::character(platform::keys::kEsc);
 inline const platform::Key kEnter = platform::Key::character(platform::keys::kEnter);
 
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

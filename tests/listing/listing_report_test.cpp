@@ -13,7 +13,7 @@
 #include "ui/screen_means.h"
 #include "support/screen_assert.h"
 
-namespace vestrope::testing {
+namespace vestrope::support {
 namespace {
 
 using ::testing::Contains;
@@ -419,4 +419,4 @@ TEST_F(ListingTest, ReadErrorEndsTheListingWithAMessage) {
 }
 
 }  // namespace
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

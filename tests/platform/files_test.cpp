@@ -30,7 +30,7 @@ class FilesTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  testing::TempDir tmp;
+  support::TempDir tmp;
   fs::path dir = tmp.path();
   Screen screen;
 };

@@ -9,11 +9,11 @@
 namespace vestrope {
 namespace {
 
-using testing::textInAttribute;
+using support::textInAttribute;
 
 constexpr int kMarkRows[] = {15, 16, 17, 18, 19, 21, 22};
 
-class ExportOptionsTest : public testing::ProgramFixture {
+class ExportOptionsTest : public support::ProgramFixture {
  protected:
   ExportOptionsTest() {
     clearFrameInterior(ctx, 1, 1);
@@ -63,7 +63,7 @@ TEST_F(ExportOptionsTest, WhileRunningTheBoxHasTheFocusAndThePromptIsShown) {
 }
 
 TEST_F(ExportOptionsTest, DigitsFlipTheirOptionAndMarkAndEndingRestoresTheFrames) {
-  testing::ScreenImage painted(screen());
+  support::ScreenImage painted(screen());
   // "7" although the prompt names 1-6; "3" twice restores it.
   machine.type("1733\r");
   EXPECT_TRUE(runToggle());
@@ -74,7 +74,7 @@ TEST_F(ExportOptionsTest, DigitsFlipTheirOptionAndMarkAndEndingRestoresTheFrames
   machine.type("17\x1b");
   EXPECT_TRUE(runToggle());
   EXPECT_EQ(ctx.exportOptions, 112);
-  EXPECT_TRUE(testing::sameScreen(painted, screen(), 1, 24));
+  EXPECT_TRUE(support::sameScreen(painted, screen(), 1, 24));
   EXPECT_TRUE(machine.tones().empty());
 }
 
@@ -89,7 +89,7 @@ TEST_F(ExportOptionsTest, EscAndEnterBothKeepTheChanges) {
 
 TEST_F(ExportOptionsTest, OtherKeysSoundOneToneEachAndChangeNothing) {
   EXPECT_FALSE(runToggle());
-  testing::ScreenImage waiting(screen());
+  support::ScreenImage waiting(screen());
   struct Case {
     platform::Key key;
     std::size_t tones;
@@ -117,7 +117,7 @@ TEST_F(ExportOptionsTest, OtherKeysSoundOneToneEachAndChangeNothing) {
     EXPECT_FALSE(runToggle());
     EXPECT_EQ(machine.tones().size(), c.tones) << int(c.key.code);
     EXPECT_EQ(ctx.exportOptions, 112) << int(c.key.code);
-    EXPECT_TRUE(testing::sameScreen(waiting, screen())) << int(c.key.code);
+    EXPECT_TRUE(support::sameScreen(waiting, screen())) << int(c.key.code);
   }
 }
 

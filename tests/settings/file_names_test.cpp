@@ -37,7 +37,7 @@ class FileNames : public fixture::MainScreenTest {
   void expectNamesShown(const std::vector<std::string>& names) {
     const int slots[] = {2, 3, 4, 7, 9, 11};
     for (int i = 0; i < 6; ++i)
-      EXPECT_TRUE(testing::textInAttribute(ctx.screen, 6 + i, 19, names[slots[i]].substr(0, 14),
+      EXPECT_TRUE(support::textInAttribute(ctx.screen, 6 + i, 19, names[slots[i]].substr(0, 14),
                                            roleAttribute(ctx, roleTextField)));
   }
 };
@@ -60,7 +60,7 @@ TEST_F(FileNames, PromptsAndStoresLowerCaseAsCapitals) {
 
 TEST_F(FileNames, EscAfterSeveralEditsChangesNothingAndShowsTheStoredNames) {
   const std::vector<std::string> before = slotTexts(ctx);
-  const testing::ScreenImage painted(ctx.screen);
+  const support::ScreenImage painted(ctx.screen);
   machine.type("first").press(kEnter).type("second").press(kEnter).press(kCtrlEnd);
   machine.press(kEnter).press(kEnter).press(kEnter).type("last").press(kEsc);
 
@@ -71,7 +71,7 @@ TEST_F(FileNames, EscAfterSeveralEditsChangesNothingAndShowsTheStoredNames) {
   // Only the prompt differs from the screen painted before.
   setRole(ctx, roleNormal);
   clearStatusLine(ctx);
-  EXPECT_TRUE(testing::sameScreen(painted, ctx.screen));
+  EXPECT_TRUE(support::sameScreen(painted, ctx.screen));
 }
 
 TEST_F(FileNames, AnyFunctionKeyStoresTheNamesAsF1Does) {
@@ -94,7 +94,7 @@ TEST_F(FileNames, AFieldClearedToBlanksStoresBlanks) {
 // A state whose SELECT slot is shorter than its field and whose export
 // slot is longer.
 SuiteState oddSlotWidths() {
-  SuiteState s = testing::sampleSuiteState();
+  SuiteState s = support::sampleSuiteState();
   s.fileNames[9] = FixedText::of("SEL.WRK");
   s.fileNames[11] = FixedText::of("MAILMRG.TXT       ");
   return s;
@@ -115,17 +115,17 @@ TEST_F(OddSlotWidths, SlotsKeepTheirLengthAndTheFieldsShowWhatIsStored) {
   EXPECT_EQ(ctx.state.fileNames[9].str(), "ABCDEFG");
   EXPECT_EQ(ctx.state.fileNames[11].str(), "EXPORT.TXT        ");
   const std::uint8_t field = roleAttribute(ctx, roleTextField);
-  EXPECT_TRUE(testing::textInAttribute(ctx.screen, 10, 19, "ABCDEFG       ", field));
-  EXPECT_TRUE(testing::textInAttribute(ctx.screen, 11, 19, "EXPORT.TXT    ", field));
+  EXPECT_TRUE(support::textInAttribute(ctx.screen, 10, 19, "ABCDEFG       ", field));
+  EXPECT_TRUE(support::textInAttribute(ctx.screen, 11, 19, "EXPORT.TXT    ", field));
   // Nothing is written past the field.
-  EXPECT_TRUE(testing::textInAttribute(ctx.screen, 11, 33, "       ", ctx.plainAttribute));
+  EXPECT_TRUE(support::textInAttribute(ctx.screen, 11, 33, "       ", ctx.plainAttribute));
 }
 
 // Linux paths are longer than the fields: a field the user leaves as it
 // was painted leaves its slot alone, however long; a field that is
 // edited is stored at its slot's length.
 SuiteState longSlots() {
-  SuiteState s = testing::sampleSuiteState();
+  SuiteState s = support::sampleSuiteState();
   s.fileNames[2] = FixedText::of("/home/ann/genealogy/NAME.DAT");
   s.fileNames[3] = FixedText::of("/home/ann/genealogy/ADDRESS.DAT");
   return s;

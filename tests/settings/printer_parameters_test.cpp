@@ -54,13 +54,13 @@ const std::vector<std::string> kSetup2Strings = {
     "E",
     "\x1b(s", "\r\n", "\f\r", "ABCDEF"};
 
-testing::SetupTableBuilder sampleTable() {
-  testing::SetupTableBuilder table;
+support::SetupTableBuilder sampleTable() {
+  support::SetupTableBuilder table;
   // Set-up 1 in the table differs from the state: typing 1 must not reload it.
   table.setup(1, {true, 9, 100, 50, "XX", "", "", "", "      "});
   table.setup(2, {true, 7, 132, 88, kSetup2Strings[0], kSetup2Strings[1], kSetup2Strings[2],
                   kSetup2Strings[3], kSetup2Strings[4]});
-  testing::SetupRecord blank;
+  support::SetupRecord blank;
   blank.initialised = false;
   table.setup(3, blank);
   // Every string as long as its slot, none ended by a byte 255.
@@ -288,7 +288,7 @@ TEST_F(PrinterParameters, DestinationIsStoredInCapitalsAtTheSlotsLength) {
   editPrinterParameters(ctx);
   EXPECT_EQ(ctx.state.fileNames[0].str(), "COM1:");
   EXPECT_TRUE(
-      testing::textInAttribute(ctx.screen, 6, 54, "COM1:", roleAttribute(ctx, roleTextField)));
+      support::textInAttribute(ctx.screen, 6, 54, "COM1:", roleAttribute(ctx, roleTextField)));
 }
 
 TEST_F(PrinterParameters, AnUntouchedLongDestinationKeepsItsSlot) {

@@ -13,10 +13,10 @@
 namespace vestrope {
 namespace {
 
-using testing::kExampleState;
-using testing::readFile;
-using testing::TempDir;
-using testing::writeFile;
+using support::kExampleState;
+using support::readFile;
+using support::TempDir;
+using support::writeFile;
 using Json = nlohmann::ordered_json;
 
 JsonText jsonText(std::string_view text) { return JsonText::of(text).value(); }

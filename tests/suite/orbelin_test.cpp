@@ -11,7 +11,7 @@ namespace vestrope::suite {
 namespace {
 
 using platform::FakeMachine;
-using vestrope::testing::rowText;
+using vestrope::support::rowText;
 
 class OrbelinTest : public ::testing::Test {
  protected:

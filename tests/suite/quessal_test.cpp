@@ -11,10 +11,10 @@ namespace vestrope::suite {
 namespace {
 
 using platform::FakeMachine;
-using vestrope::testing::kExampleState;
-using vestrope::testing::readFile;
-using vestrope::testing::TempDir;
-using vestrope::testing::writeFile;
+using vestrope::support::kExampleState;
+using vestrope::support::readFile;
+using vestrope::support::TempDir;
+using vestrope::support::writeFile;
 
 std::uint8_t roleColours(const SuiteState& s, int role) {
   return attributeOf(s.colourFg[role], s.colourBg[role]);

@@ -21,8 +21,8 @@ using TestAddress = dbwrite::Address;
 using TestDatabase = dbwrite::Contents;
 inline constexpr DatabaseId kTestDatabaseId = dbwrite::kDefaultDatabaseId;
 
-using testing::readFile;
-using testing::TempDir;
+using support::readFile;
+using support::TempDir;
 
 // Overwrites bytes of an existing file from `offset` on (growing it with
 // zero bytes when needed), or cuts the file to `size` bytes.

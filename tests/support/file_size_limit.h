@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-namespace vestrope::testing {
+namespace vestrope::support {
 
 // Files written past this size fail with EFBIG, as a full disk or a
 // printer that went off line would, until lift() or the end of the scope.
@@ -28,4 +28,4 @@ class FileSizeLimit {
   void (*previous_)(int) = nullptr;
 };
 
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

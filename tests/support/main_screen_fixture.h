@@ -9,7 +9,7 @@
 #include "support/sample_state.h"
 #include "support/screen_assert.h"
 
-namespace vestrope::testing {
+namespace vestrope::support {
 
 // The program on the in-memory machine with the sample state and the
 // working values of a fresh start.
@@ -24,4 +24,4 @@ class ProgramFixture : public ::testing::Test {
   Context ctx;
 };
 
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

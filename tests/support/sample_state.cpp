@@ -1,6 +1,6 @@
 #include "support/sample_state.h"
 
-namespace vestrope::testing {
+namespace vestrope::support {
 
 SuiteState sampleSuiteState() {
   SuiteState s;
@@ -27,4 +27,4 @@ SuiteState sampleSuiteState() {
   return s;
 }
 
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

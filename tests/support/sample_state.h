@@ -19,7 +19,7 @@ inline std::optional<SuiteState> stateOf(platform::Result<SuiteState> read) {
 
 }  // namespace vestrope
 
-namespace vestrope::testing {
+namespace vestrope::support {
 
 // A complete, valid state as the suite hands it over: the colours, frame
 // characters, printer parameters and file names of a usual installation.
@@ -50,4 +50,4 @@ inline constexpr std::string_view kExampleState = R"({
 }
 )";
 
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

@@ -12,7 +12,7 @@
 
 #include "platform/screen.h"
 
-namespace vestrope::testing {
+namespace vestrope::support {
 
 // The characters of columns from..to of a row, as bytes.
 inline std::string rowText(const platform::Screen& s, int row, int from = 1, int to = 80) {
@@ -127,4 +127,4 @@ inline ::testing::AssertionResult sameScreen(const ScreenImage& before, const pl
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

@@ -50,7 +50,7 @@ class WatchingMachine : public platform::FakeMachine {
 // a directory of its own for files.
 class MainScreenTest : public ::testing::Test {
  protected:
-  explicit MainScreenTest(SuiteState state = testing::sampleSuiteState())
+  explicit MainScreenTest(SuiteState state = support::sampleSuiteState())
       : ctx(machine, std::move(state), {}, directory) {
     initialiseWorkingValues(ctx);
     clearFrameInterior(ctx, 1, 1);
@@ -66,7 +66,7 @@ class MainScreenTest : public ::testing::Test {
   int toneCount() const { return static_cast<int>(machine.tones().size()); }
 
   WatchingMachine machine;
-  testing::TempDir tempDir;
+  support::TempDir tempDir;
   std::filesystem::path directory = tempDir.path();
   Context ctx;
 };

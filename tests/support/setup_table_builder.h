@@ -4,9 +4,9 @@
 
 #include "settings/setup_table_writer.h"
 
-namespace vestrope::testing {
+namespace vestrope::support {
 
 using SetupTableBuilder = vestrope::SetupTableWriter;
 using vestrope::SetupRecord;
 
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace vestrope::testing {
+namespace vestrope::support {
 
 TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
 
@@ -44,4 +44,4 @@ bool writeFile(const std::filesystem::path& path, std::string_view bytes) {
   return static_cast<bool>(out);
 }
 
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vestrope::testing {
+namespace vestrope::support {
 
 // A fresh directory under the system's temporary directory (or under
 // `base`), removed with everything in it when the object goes. A directory that cannot be made
@@ -36,4 +36,4 @@ std::string readFile(const std::filesystem::path& path);
 // Creates or overwrites the file; false when it could not be written.
 bool writeFile(const std::filesystem::path& path, std::string_view bytes);
 
-}  // namespace vestrope::testing
+}  // namespace vestrope::support

@@ -8,13 +8,13 @@
 namespace vestrope {
 namespace {
 
-using testing::screenDump;
+using support::screenDump;
 
 // Frame characters with a different byte for every position, so a wrong
 // position shows.
 constexpr char kFrame[] = "12345678";
 
-class ScreenMeansTest : public testing::ProgramFixture {
+class ScreenMeansTest : public support::ProgramFixture {
  protected:
   ScreenMeansTest() {
     ctx.state.frameChars = kFrame;
@@ -105,18 +105,18 @@ TEST_F(ScreenMeansTest, ClearingTheInteriorBlanksExactlyTheInsideInRole1) {
 TEST_F(ScreenMeansTest, StatusLineNeverTouchesColumns79And80) {
   setRole(ctx, roleNormal);
   showStatusMessage(ctx, 5, "Hello");
-  EXPECT_EQ(testing::rowText(screen(), 25), "    Hello" + std::string(69, ' ') + "..");
-  EXPECT_TRUE(testing::cellsHaveAttribute(screen(), 25, 1, 78, role(roleNormal)));
+  EXPECT_EQ(support::rowText(screen(), 25), "    Hello" + std::string(69, ' ') + "..");
+  EXPECT_TRUE(support::cellsHaveAttribute(screen(), 25, 1, 78, role(roleNormal)));
   EXPECT_TRUE(untouched(25, 79));
   EXPECT_TRUE(untouched(25, 80));
   EXPECT_FALSE(screen().cursorVisible());
 
   showStatusMessage(ctx, 70, "a text running past column 78");
-  EXPECT_EQ(testing::rowText(screen(), 25, 70), "a text ru..");
+  EXPECT_EQ(support::rowText(screen(), 25, 70), "a text ru..");
 
   showStatusMessage(ctx, 1, "x");
   clearStatusLine(ctx);
-  EXPECT_EQ(testing::rowText(screen(), 25), std::string(78, ' ') + "..");
+  EXPECT_EQ(support::rowText(screen(), 25), std::string(78, ' ') + "..");
   EXPECT_TRUE(untouched(24, 1));
 }
 

@@ -28,7 +28,7 @@ class ProgramLookup : public ::testing::Test {
     return (root_ / "first").string() + "::" + (root_ / "second").string();
   }
 
-  testing::TempDir dir_;
+  support::TempDir dir_;
   std::filesystem::path root_ = dir_.path();
 };
 
