@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::string_view kDivorced = "Divorced";
 constexpr std::string_view kBlankPlace = "                      ";
-constexpr std::string_view kEmptyText = ",\"\"";
 
 bool isDivorced(std::string_view status) {
   while (!status.empty() && status.back() == ' ') status.remove_suffix(1);
@@ -41,39 +40,136 @@ std::string_view titleText(const TitleFacts& facts) {
   return "Ms.";
 }
 
-ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags)
-    : db_(db), flags_(flags), layout2_(db::isLayout2(db.layoutVersion)) {
-  line_.reserve(1024);
+namespace {
+
+constexpr std::string_view kColumnNames[kColumnCount] = {
+    "id",
+    "parent1_id",
+    "parent2_id",
+    "spouse_id",
+    "title",
+    "surname",
+    "given_names",
+    "birth_date",
+    "birth_place",
+    "death_date",
+    "death_place",
+    "spouse_given_names",
+    "spouse_birth_date",
+    "spouse_birth_place",
+    "spouse_death_date",
+    "spouse_death_place",
+    "marriage_date",
+    "marriage_place",
+    "phone",
+    "address1",
+    "address2",
+    "address3",
+    "address4",
+    "address5",
+    "address6",
+};
+
+// The spouse's columns follow the person's in the same order.
+constexpr std::uint8_t kSpouseShift =
+    static_cast<std::uint8_t>(Column::spouseGivenNames) - static_cast<std::uint8_t>(Column::givenNames);
+
+constexpr Column personColumn(Column column, bool spouse) {
+  return spouse ? static_cast<Column>(static_cast<std::uint8_t>(column) + kSpouseShift) : column;
 }
 
-void ExportLineBuilder::number(std::int16_t value) { appendDigits(line_, value); }
+constexpr Column addressColumn(std::size_t part) {
+  return static_cast<Column>(static_cast<std::size_t>(Column::address1) + part);
+}
 
-void ExportLineBuilder::text(std::string_view value) {
-  line_.append(",\"");
+// Takes the columns of a line as they come, nothing else.
+class ColumnRecorder final : public ColumnSink {
+ public:
+  std::vector<Column> columns;
+  void beginLine() override { columns.clear(); }
+  void number(Column column, std::int16_t) override { columns.push_back(column); }
+  void text(Column column, std::string_view) override { columns.push_back(column); }
+  void date(Column column, const db::StoredDate&) override { columns.push_back(column); }
+  void emptyText(Column column) override { columns.push_back(column); }
+  void endLine() override {}
+};
+
+}  // namespace
+
+std::string_view columnName(Column column) {
+  return kColumnNames[static_cast<std::size_t>(column)];
+}
+
+void MailMergeFormat::number(Column, std::int16_t value) {
+  separate();
+  appendDigits(line_, value);
+}
+
+void MailMergeFormat::text(Column, std::string_view value) {
+  separate();
+  line_.push_back('"');
   line_.append(value);
   line_.push_back('"');
 }
 
-void ExportLineBuilder::workText(std::string_view value) { text(workTextColumn(value)); }
+void MailMergeFormat::date(Column, const db::StoredDate& value) {
+  separate();
+  line_.append(viewOf(formatDate(value.year, value.monthDay)));
+}
+
+void MailMergeFormat::emptyText(Column) {
+  separate();
+  line_.append("\"\"");
+}
+
+ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags)
+    : ExportLineBuilder(db, flags, mailMerge_) {}
+
+ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags,
+                                     LineFormat& format)
+    : db_(db),
+      flags_(flags),
+      layout2_(db::isLayout2(db.layoutVersion)),
+      sink_(format),
+      format_(format) {}
+
+ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags,
+                                     ColumnSink& sink)
+    : db_(db),
+      flags_(flags),
+      layout2_(db::isLayout2(db.layoutVersion)),
+      sink_(sink),
+      format_(mailMerge_) {}
+
+// The line of a person with nothing recorded and no references: it reads
+// no file and has every column the flags give.
+std::vector<Column> ExportLineBuilder::columns() const {
+  ColumnRecorder recorder;
+  ExportLineBuilder blank(db_, flags_, recorder);
+  db::PersonRecord nobody;
+  blank.build(nobody);
+  return recorder.columns;
+}
+
+void ExportLineBuilder::workText(Column column, std::string_view value) {
+  sink_.text(column, workTextColumn(value));
+}
 
 // A place text is counted when it does not begin with a blank.
-void ExportLineBuilder::place(std::string_view value) {
-  workText(value);
+void ExportLineBuilder::place(Column column, std::string_view value) {
+  workText(column, value);
   if (!value.empty() && value[0] != ' ') count(counter::places);
 }
 
-void ExportLineBuilder::date(const db::StoredDate& value) {
-  if (value.year > 0 || value.monthDay > 0) {
-    line_.push_back(',');
-    line_.append(viewOf(formatDate(value.year, value.monthDay)));
-  } else {
-    line_.append(kEmptyText);
-  }
+void ExportLineBuilder::date(Column column, const db::StoredDate& value) {
+  if (value.year > 0 || value.monthDay > 0)
+    sink_.date(column, value);
+  else
+    sink_.emptyText(column);
 }
 
 ExportLineBuilder::Outcome ExportLineBuilder::failed(db::FileRole role) {
   faultRole_ = role;
-  line_.clear();
   return Outcome::fault;
 }
 
@@ -96,20 +192,15 @@ bool ExportLineBuilder::findSpouse(const db::PersonRecord& person, Spouse& spous
 }
 
 void ExportLineBuilder::writeIds(const db::PersonRecord& person, std::int16_t spouseId) {
-  number(person.personId);
+  sink_.number(Column::id, person.personId);
   if (!flags_.withParentIds) return;
-  line_.push_back(',');
-  number(person.parent1Id);
-  line_.push_back(',');
-  number(person.parent2Id);
-  if (flags_.withMarriage) {
-    line_.push_back(',');
-    number(spouseId);
-  }
+  sink_.number(Column::parent1Id, person.parent1Id);
+  sink_.number(Column::parent2Id, person.parent2Id);
+  if (flags_.withMarriage) sink_.number(Column::spouseId, spouseId);
 }
 
-bool ExportLineBuilder::writePersonColumns(const db::PersonRecord& person) {
-  workText(person.givenNames);
+bool ExportLineBuilder::writePersonColumns(const db::PersonRecord& person, bool spouse) {
+  workText(personColumn(Column::givenNames, spouse), person.givenNames);
   if (!flags_.withLifeDates) return true;
   std::string_view birthPlace = kBlankPlace;
   std::string_view deathPlace = kBlankPlace;
@@ -122,22 +213,25 @@ bool ExportLineBuilder::writePersonColumns(const db::PersonRecord& person) {
       deathPlace = places.record.place2;
     }
   }
-  date(person.birth);
-  if (flags_.withPlaces) place(birthPlace);
-  date(person.death);
-  if (flags_.withPlaces) place(deathPlace);
+  date(personColumn(Column::birthDate, spouse), person.birth);
+  if (flags_.withPlaces) place(personColumn(Column::birthPlace, spouse), birthPlace);
+  date(personColumn(Column::deathDate, spouse), person.death);
+  if (flags_.withPlaces) place(personColumn(Column::deathPlace, spouse), deathPlace);
   return true;
 }
 
 void ExportLineBuilder::writeEmptyPersonColumns() {
-  line_.append(kEmptyText);
+  sink_.emptyText(Column::spouseGivenNames);
   if (!flags_.withLifeDates) return;
-  line_.append(flags_.withPlaces ? ",\"\",\"\",\"\",\"\"" : ",\"\",\"\"");
+  sink_.emptyText(Column::spouseBirthDate);
+  if (flags_.withPlaces) sink_.emptyText(Column::spouseBirthPlace);
+  sink_.emptyText(Column::spouseDeathDate);
+  if (flags_.withPlaces) sink_.emptyText(Column::spouseDeathPlace);
 }
 
 bool ExportLineBuilder::writeMarriageColumns(const Spouse& spouse) {
   if (spouse.married) count(counter::marriages);
-  date(spouse.married ? spouse.marriage.marriage : db::StoredDate{});
+  date(Column::marriageDate, spouse.married ? spouse.marriage.marriage : db::StoredDate{});
   if (!flags_.withPlaces) return true;
   std::string_view marriagePlace = kBlankPlace;
   db::ReadResult<db::PlaceRecord> read;
@@ -146,7 +240,7 @@ bool ExportLineBuilder::writeMarriageColumns(const Spouse& spouse) {
     if (!read.ok) return false;
     if (read.present) marriagePlace = read.record.place1;
   }
-  place(marriagePlace);
+  place(Column::marriagePlace, marriagePlace);
   return true;
 }
 
@@ -171,20 +265,19 @@ bool ExportLineBuilder::writeAddressColumns(const db::PersonRecord& person,
     if (b.year > ownDate.year || (b.year == ownDate.year && b.monthDay >= ownDate.monthDay))
       chosen = &couple.record;
   }
+  const std::size_t parts = layout2_ ? 6 : 5;
   if (chosen == nullptr) {
-    line_.append(layout2_ ? ",\"\",\"\",\"\",\"\",\"\",\"\",\"\""
-                          : ",\"\",\"\",\"\",\"\",\"\",\"\"");
+    sink_.emptyText(Column::phone);
+    for (std::size_t i = 0; i < parts; ++i) sink_.emptyText(addressColumn(i));
     return true;
   }
   count(counter::addresses);
-  workText(viewOf(formatPhone(*chosen, layout2_)));
-  const std::size_t parts = layout2_ ? 6 : 5;
-  for (std::size_t i = 0; i < parts; ++i) workText(chosen->parts[i]);
+  workText(Column::phone, viewOf(formatPhone(*chosen, layout2_)));
+  for (std::size_t i = 0; i < parts; ++i) workText(addressColumn(i), chosen->parts[i]);
   return true;
 }
 
 ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonRecord& person) {
-  line_.clear();
   pending_.fill(0);
 
   Spouse spouse;
@@ -207,19 +300,20 @@ ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonRecord& pers
   }
   count(counter::lines);
 
+  sink_.beginLine();
   writeIds(person, spouse.id);
-  text(titleText({.sex = person.sex,
-                  .married = spouse.married,
-                  .keepsOwnSurname = keepsOwn,
-                  .husbandSurname = flags_.husbandSurname,
-                  .coupleLine = coupleLine}));
-  workText(husbandsSurname ? partner.surname : person.surname);
+  sink_.text(Column::title, titleText({.sex = person.sex,
+                                       .married = spouse.married,
+                                       .keepsOwnSurname = keepsOwn,
+                                       .husbandSurname = flags_.husbandSurname,
+                                       .coupleLine = coupleLine}));
+  workText(Column::surname, husbandsSurname ? partner.surname : person.surname);
 
-  if (!writePersonColumns(person)) return failed(db::FileRole::misc);
+  if (!writePersonColumns(person, false)) return failed(db::FileRole::misc);
   if (flags_.combineCouples) {
     if (!coupleLine)
       writeEmptyPersonColumns();
-    else if (!writePersonColumns(partner))
+    else if (!writePersonColumns(partner, true))
       return failed(db::FileRole::misc);
   }
   if (flags_.withMarriage && !writeMarriageColumns(spouse)) return failed(db::FileRole::misc);
@@ -228,7 +322,7 @@ ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonRecord& pers
                            spouse.married ? spouse.marriage.coupleAddressRef : std::int16_t{0}))
     return failed(db::FileRole::address);
 
-  line_.append("\r\n");
+  sink_.endLine();
   return Outcome::line;
 }
 

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/database.h"
 #include "db/records.h"
+#include "export/export_columns.h"
 
 namespace vestrope {
 
@@ -64,22 +66,30 @@ struct TitleFacts {
 // "Mr. & Mrs.", "Mr.", "Miss", "Mrs.", "Ms." or empty.
 std::string_view titleText(const TitleFacts& facts);
 
-// Turns one person into one line of the MailMerge export file, or into
-// nothing when the person is folded into the spouse's couple line.
+// Turns one person into one line of the export, or into nothing when the
+// person is folded into the spouse's couple line. The columns go to a
+// format, F4's own unless another is given.
 class ExportLineBuilder {
  public:
   ExportLineBuilder(db::Database& db, const ExportFlags& flags);
+  // `format` must outlive the builder.
+  ExportLineBuilder(db::Database& db, const ExportFlags& flags, LineFormat& format);
+  ExportLineBuilder(const ExportLineBuilder&) = delete;
+  ExportLineBuilder& operator=(const ExportLineBuilder&) = delete;
 
   enum class Outcome { line, folded, fault };
 
-  // Builds the person's line, CR LF included, into line(); on a fault
+  // Builds the person's line, line end included, into line(); on a fault
   // faultRole() names the database file that failed. What the line counts
   // is in lineCounts() until the next build, so that a line that never
   // reaches its file can be left uncounted.
   Outcome build(const db::PersonRecord& person);
-  const std::string& line() const { return line_; }
+  const std::string& line() const { return format_.line(); }
   const std::array<int, counter::count>& lineCounts() const { return pending_; }
   db::FileRole faultRole() const { return faultRole_; }
+
+  // The columns every line of a run with these flags has, in their order.
+  std::vector<Column> columns() const;
 
  private:
   // The person's most recent marriage and the spouse it names.
@@ -90,25 +100,29 @@ class ExportLineBuilder {
     db::MarriageRecord marriage;
   };
 
+  ExportLineBuilder(db::Database& db, const ExportFlags& flags, ColumnSink& sink);
+
   bool findSpouse(const db::PersonRecord& person, Spouse& spouse);
   void writeIds(const db::PersonRecord& person, std::int16_t spouseId);
-  bool writePersonColumns(const db::PersonRecord& person);
+  bool writePersonColumns(const db::PersonRecord& person, bool spouse);
   void writeEmptyPersonColumns();
   bool writeMarriageColumns(const Spouse& spouse);
   bool writeAddressColumns(const db::PersonRecord& person, std::int16_t coupleAddressRef);
 
-  void number(std::int16_t value);
-  void text(std::string_view value);
-  void workText(std::string_view value);
-  void place(std::string_view value);
-  void date(const db::StoredDate& value);
+  void workText(Column column, std::string_view value);
+  void place(Column column, std::string_view value);
+  void date(Column column, const db::StoredDate& value);
   void count(counter::Index k) { ++pending_[k]; }
   Outcome failed(db::FileRole role);
 
   db::Database& db_;
   ExportFlags flags_;
   bool layout2_;
-  std::string line_;
+  MailMergeFormat mailMerge_;
+  // Where the columns go, and the format that makes line() (the same
+  // object, except while columns() records them).
+  ColumnSink& sink_;
+  LineFormat& format_;
   std::array<int, counter::count> pending_{};
   db::FileRole faultRole_ = db::FileRole::name;
 };

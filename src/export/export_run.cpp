@@ -1,6 +1,7 @@
 #include "export/export_run.h"
 
 #include <algorithm>
+#include <string>
 
 #include "db/file_access.h"
 
@@ -43,9 +44,21 @@ void addLine(ExportCounts& counts, const std::array<int, counter::count>& line) 
 
 ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrder order,
                            LineSink& out, ExportObserver& observer, const ExportCounts& start) {
+  MailMergeFormat mailMerge;
+  return exportPersons(db, flags, order, mailMerge, out, observer, start);
+}
+
+ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrder order,
+                           LineFormat& format, LineSink& out, ExportObserver& observer,
+                           const ExportCounts& start) {
   ExportResult result;
   result.counts = start;
-  ExportLineBuilder builder(db, flags);
+  ExportLineBuilder builder(db, flags, format);
+  auto put = [&](const std::string& bytes) { return bytes.empty() || out.write(bytes); };
+  if (!put(format.head(builder.columns()))) {
+    result.fault = writeFault(out);
+    return result;
+  }
   const std::int32_t n = db.personCount;
   for (std::int32_t s = 1; s <= n; ++s) {
     std::int32_t personId = s;
@@ -83,6 +96,10 @@ ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrd
       }
     }
     if (!observer.personDone(s)) break;
+  }
+  if (!put(format.tail())) {
+    result.fault = writeFault(out);
+    return result;
   }
   // A full disk, or a file system that reports a failed write only at the
   // close, is known before the run is reported finished.

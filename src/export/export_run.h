@@ -57,5 +57,10 @@ struct ExportResult {
 // from `start`.
 ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrder order,
                            LineSink& out, ExportObserver& observer, const ExportCounts& start = {});
+// The same in another format: its head goes to `out` before the first
+// line and its tail after the last, before the sink is finished.
+ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrder order,
+                           LineFormat& format, LineSink& out, ExportObserver& observer,
+                           const ExportCounts& start = {});
 
 }  // namespace vestrope
