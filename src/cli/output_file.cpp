@@ -33,7 +33,7 @@ void setPending(const std::filesystem::path& path) {
 
 void clearPending() { havePendingTemp = 0; }
 
-extern "C" void onEndingSignal(int signal) {
+void removeTempAndEnd(int signal) {
   if (havePendingTemp != 0) ::unlink(pendingTemp);
   std::signal(signal, SIG_DFL);
   std::raise(signal);
@@ -64,7 +64,7 @@ mode_t creationMode() {
 void installSignalHandlers() {
   platform::prepareProgramSignals();
   struct sigaction action {};
-  action.sa_handler = onEndingSignal;
+  action.sa_handler = removeTempAndEnd;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
