@@ -1,0 +1,23 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/database_source.h"
+
+namespace vestrope::cli {
+
+// What a check of the five files found: one line a finding, the same in
+// JSON, and whether F4 would stop at a message.
+struct CheckReport {
+  std::vector<std::string> lines;
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  bool stops = false;
+};
+
+// Reads the files as the export would, F4's openers first, then every
+// person, the records they name and the INDEX entries.
+CheckReport checkDatabase(DatabaseSource& source);
+
+}  // namespace vestrope::cli

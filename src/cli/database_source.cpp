@@ -1,0 +1,121 @@
+#include "cli/database_source.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "db/file_access.h"
+#include "state/suite_state.h"
+
+namespace vestrope::cli {
+
+namespace {
+
+constexpr std::array<db::FileRole, 5> kRoles = {db::FileRole::name, db::FileRole::address,
+                                                db::FileRole::misc, db::FileRole::index,
+                                                db::FileRole::select};
+
+std::string typeWords(db::FileRole role) {
+  switch (role) {
+    case db::FileRole::name:
+      return "is not a NAME file (its first byte is not \"N\")";
+    case db::FileRole::address:
+      return "is not an ADDRESS file (its first byte is not \"A\")";
+    case db::FileRole::misc:
+      return "is not a MISC file (its first byte is not \"M\")";
+    case db::FileRole::index:
+      return "is not an INDEX file (its first byte is not \"X\")";
+    case db::FileRole::select:
+      return "is not a SELECT work file (it does not begin with \"W\" and the code 5)";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string systemWords(int err) { return err != 0 ? std::strerror(err) : "I/O error"; }
+
+std::optional<db::FileRole> roleOf(const platform::Fault& fault) {
+  for (db::FileRole role : kRoles)
+    if (fault.role == db::specOf(role).role) return role;
+  return std::nullopt;
+}
+
+DatabaseSource::DatabaseSource(std::filesystem::path directory, std::array<std::string, 5> names)
+    : screen_(std::make_unique<platform::Screen>()), names_(std::move(names)) {
+  files_ = std::make_unique<platform::FileTable>(*screen_, platform::defaultDevices(), directory,
+                                                 directory);
+}
+
+DatabaseSource DatabaseSource::inDirectory(const std::filesystem::path& directory) {
+  return DatabaseSource(directory, {"NAME.DAT", "ADDRESS.DAT", "MISC.DAT", "INDEX.DAT",
+                                    "SELECT.WRK"});
+}
+
+std::optional<DatabaseSource> DatabaseSource::fromState(const std::filesystem::path& statePath,
+                                                        std::string& error) {
+  platform::Result<SuiteState> read = readStateFile(statePath);
+  if (!read) {
+    error = displayName(statePath) + ": " + read.fault().reason;
+    return std::nullopt;
+  }
+  const SuiteState& state = *read;
+  auto held = [&state](int fileSlot) {
+    return std::string(platform::trimName(state.fileNames[static_cast<std::size_t>(fileSlot)].view()));
+  };
+  DatabaseSource source(statePath.parent_path(),
+                        {held(slot::kName), held(slot::kAddress), held(slot::kMisc),
+                         held(slot::kIndex), held(slot::kSelect)});
+  source.statePath_ = statePath;
+  source.setupTable_ = held(slot::kSetupTable);
+  return source;
+}
+
+std::string DatabaseSource::displayPath(db::FileRole role) const {
+  const std::filesystem::path path = files_->resolve(name(role));
+  if (path.empty()) return "(no " + std::string(db::specOf(role).role) + " file name)";
+  return displayName(path);
+}
+
+std::optional<std::filesystem::path> DatabaseSource::setupTablePath() const {
+  if (!statePath_ || setupTable_.empty()) return std::nullopt;
+  return files_->resolve(setupTable_);
+}
+
+std::string DatabaseSource::describe(const platform::Fault& fault) const {
+  const std::optional<db::FileRole> role = roleOf(fault);
+  if (!role) return "the export file: cannot be written (" + systemWords(fault.err) + ")";
+  std::string text = displayPath(*role) + ": ";
+  switch (fault.kind) {
+    case platform::FaultKind::missing:
+      return text + "no such file";
+    case platform::FaultKind::cannotOpen:
+      return text + "cannot be opened (" + systemWords(fault.err) + ")";
+    case platform::FaultKind::readError:
+      return text + "cannot be read (" + systemWords(fault.err) + ")";
+    case platform::FaultKind::writeError:
+      return text + "cannot be written (" + systemWords(fault.err) + ")";
+    case platform::FaultKind::wrongType:
+      return text + typeWords(*role);
+    case platform::FaultKind::otherDatabase:
+      if (*role == db::FileRole::select)
+        return text + "was made for another database than " + displayPath(db::FileRole::name) +
+               " (its database id or person count differs)";
+      return text + "belongs to another database than " + displayPath(db::FileRole::name);
+    case platform::FaultKind::badHeader:
+      if (*role == db::FileRole::index)
+        return text + "is incomplete: it was made for another person count than " +
+               displayPath(db::FileRole::name) + "'s";
+      return text + "has a record count in its header that no table can be made for";
+    case platform::FaultKind::noMemory:
+      return text + "not enough memory for its table";
+    case platform::FaultKind::noRecords:
+      return displayPath(db::FileRole::name) + ": holds no persons; there is nothing to export";
+    case platform::FaultKind::tooLarge:
+    case platform::FaultKind::badContent:
+      // Faults of the state file; no database opener reports them.
+      break;
+  }
+  return text + "cannot be used";
+}
+
+}  // namespace vestrope::cli

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/database_source.h"
+#include "cli/formats.h"
+#include "db/database.h"
+#include "export/export_columns.h"
+
+namespace vestrope::cli {
+
+enum class Format { mailmerge, csv, json, jsonl };
+
+// The program's start options: address, husband's surname, couples.
+inline constexpr std::int16_t kStartOptions = 16 | 32 | 64;
+
+struct ExportRequest {
+  // The state file, or else the directory of the database.
+  std::optional<std::filesystem::path> statePath;
+  std::filesystem::path directory = ".";
+  bool savedSelection = false;
+  bool indexOrder = false;
+  std::int16_t options = kStartOptions;
+  Format format = Format::mailmerge;
+  bool header = true;
+  bool byteOrderMark = false;
+  DateStyle dates = DateStyle::iso;
+  std::string output = "-";
+  bool verbose = false;
+};
+
+// What the command line asks for: a request, the help or the version, or
+// a usage error with its reason.
+struct ExportArguments {
+  std::optional<ExportRequest> request;
+  bool help = false;
+  bool version = false;
+  std::string usageError;
+};
+ExportArguments parseExportArguments(int argc, char** argv);
+
+// The files F4 opens, in its order: NAME, ADDRESS, MISC, the selection
+// (the SELECT work file for the saved one), and for index order the INDEX
+// file. The first fault stops it; a SELECT work file whose flags cannot
+// all be read is a fault here, where F4 goes on with a message.
+std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,
+                                            bool indexOrder, db::Database& db);
+
+std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request);
+
+// The whole program after its arguments: 0, or 1 with one line on `err`.
+int runExport(const ExportRequest& request, std::ostream& err);
+
+inline constexpr const char* kExportUsage =
+    "Usage: vestrope-export [OPTION]... [STATEFILE]\n"
+    "Try 'vestrope-export --help' for more information.\n";
+
+}  // namespace vestrope::cli

@@ -1,0 +1,56 @@
+// vestrope-export: F4's export from a script, as F4's file or as CSV,
+// JSON or JSON Lines.
+
+#include <iostream>
+
+#include "cli/export_command.h"
+#include "cli/output_file.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: vestrope-export [OPTION]... [STATEFILE]\n"
+    "Write the export of vestrope's F4 without the screen.\n"
+    "\n"
+    "With STATEFILE the database files are those the suite state names;\n"
+    "otherwise NAME.DAT, ADDRESS.DAT, MISC.DAT, INDEX.DAT and SELECT.WRK in DIR.\n"
+    "\n"
+    "  -d, --database DIR        the database in DIR (default: .)\n"
+    "  -s, --selection all|saved all persons (default), or the saved selection\n"
+    "  -r, --order id|index      person ID order (default), or the INDEX file's\n"
+    "  -c, --columns LIST        parents,dates,places,marriage,address,\n"
+    "                            husband-surname,couples, or all or none\n"
+    "                            (default: address,husband-surname,couples)\n"
+    "      --options N           the columns as F3's option value, 0 to 127\n"
+    "  -f, --format FORMAT       mailmerge (default), csv, json or jsonl\n"
+    "      --no-header           csv: no header row\n"
+    "      --bom                 csv: a UTF-8 byte-order mark first\n"
+    "      --dates iso|digits    csv, json, jsonl: ISO 8601 dates (default) or\n"
+    "                            the MailMerge file's eight digits\n"
+    "  -o, --output FILE         write FILE (default, and -: standard output)\n"
+    "  -v, --verbose             F4's counts on standard error\n"
+    "  -h, --help                this help\n"
+    "  -V, --version             the version\n"
+    "\n"
+    "Exit status: 0 done, 1 the export failed (one line on standard error),\n"
+    "2 a usage error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vestrope::cli::installSignalHandlers();
+  const vestrope::cli::ExportArguments args = vestrope::cli::parseExportArguments(argc, argv);
+  if (args.help) {
+    std::cout << kHelp;
+    return std::cout.flush() ? 0 : 1;
+  }
+  if (args.version) {
+    std::cout << "vestrope-export " VESTROPE_VERSION "\n";
+    return std::cout.flush() ? 0 : 1;
+  }
+  if (!args.request) {
+    std::cerr << "vestrope-export: " << args.usageError << '\n' << vestrope::cli::kExportUsage;
+    return 2;
+  }
+  return vestrope::cli::runExport(*args.request, std::cerr);
+}

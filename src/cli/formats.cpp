@@ -1,0 +1,203 @@
+#include "cli/formats.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+
+namespace vestrope::cli {
+
+namespace {
+
+struct Utf8Char {
+  std::array<char, 4> bytes{};
+  std::uint8_t length = 0;
+};
+
+// The 256 characters, made once: a column costs table look-ups only.
+const std::array<Utf8Char, 256>& utf8Table() {
+  static const std::array<Utf8Char, 256> table = [] {
+    std::array<Utf8Char, 256> t{};
+    for (std::size_t b = 0; b < t.size(); ++b) {
+      const std::string s = platform::utf8Of(platform::stateCharOf(static_cast<std::uint8_t>(b)));
+      for (std::size_t i = 0; i < s.size() && i < 4; ++i) t[b].bytes[i] = s[i];
+      t[b].length = static_cast<std::uint8_t>(s.size());
+    }
+    return t;
+  }();
+  return table;
+}
+
+void appendChar(std::string& out, const Utf8Char& c) { out.append(c.bytes.data(), c.length); }
+
+int twoDigits(const DateBuffer& d, std::size_t at) { return (d[at] - '0') * 10 + (d[at + 1] - '0'); }
+
+bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysIn(int month, int year) {
+  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool needsQuotes(std::string_view value) {
+  return value.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+void appendJsonString(std::string& out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  const auto& table = utf8Table();
+  for (char ch : bytes) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if (b == '"' || b == '\\') {
+      out.push_back('\\');
+      out.push_back(ch);
+    } else if (b < 0x20) {
+      out.append("\\u00");
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 0xF]);
+    } else {
+      appendChar(out, table[b]);
+    }
+  }
+  out.push_back('"');
+}
+
+void appendDate(std::string& out, const db::StoredDate& value, DateStyle style) {
+  const DateBuffer digits = formatDate(value.year, value.monthDay);
+  if (style == DateStyle::iso)
+    appendIsoDate(out, digits);
+  else
+    out.append(viewOf(digits));
+}
+
+}  // namespace
+
+void appendUtf8(std::string& out, std::string_view bytes) {
+  const auto& table = utf8Table();
+  for (char ch : bytes) appendChar(out, table[static_cast<std::uint8_t>(ch)]);
+}
+
+void appendIsoDate(std::string& out, const DateBuffer& digits) {
+  const std::string_view all = viewOf(digits);
+  const int year = twoDigits(digits, 0) * 100 + twoDigits(digits, 2);
+  const int month = twoDigits(digits, 4);
+  const int day = twoDigits(digits, 6);
+  const bool valid = year > 0 && month <= 12 && (month > 0 || day == 0) &&
+                     (day == 0 || day <= daysIn(month, year));
+  if (!valid) {
+    out.append(all);
+    return;
+  }
+  out.append(all.substr(0, 4));
+  if (month == 0) return;
+  out.push_back('-');
+  out.append(all.substr(4, 2));
+  if (day == 0) return;
+  out.push_back('-');
+  out.append(all.substr(6, 2));
+}
+
+CsvFormat::CsvFormat(DateStyle dates, bool header, bool byteOrderMark)
+    : dates_(dates), header_(header), byteOrderMark_(byteOrderMark) {
+  line_.reserve(2048);
+}
+
+std::string CsvFormat::head(std::span<const Column> columns) {
+  std::string out;
+  if (byteOrderMark_) out.append("\xEF\xBB\xBF");
+  if (!header_) return out;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    out.append(columnName(columns[i]));
+  }
+  out.append("\r\n");
+  return out;
+}
+
+void CsvFormat::beginLine() {
+  line_.clear();
+  first_ = true;
+}
+
+void CsvFormat::number(Column, std::int16_t value) {
+  separate();
+  appendDigits(line_, value);
+}
+
+void CsvFormat::text(Column, std::string_view value) {
+  separate();
+  if (!needsQuotes(value)) {
+    appendUtf8(line_, value);
+    return;
+  }
+  const auto& table = utf8Table();
+  line_.push_back('"');
+  for (char ch : value) {
+    if (ch == '"') line_.push_back('"');
+    appendChar(line_, table[static_cast<std::uint8_t>(ch)]);
+  }
+  line_.push_back('"');
+}
+
+void CsvFormat::date(Column, const db::StoredDate& value) {
+  separate();
+  appendDate(line_, value, dates_);
+}
+
+void CsvFormat::emptyText(Column) { separate(); }
+
+JsonFormat::JsonFormat(DateStyle dates, bool array) : dates_(dates), array_(array) {
+  line_.reserve(4096);
+}
+
+std::string JsonFormat::head(std::span<const Column>) { return array_ ? "[" : ""; }
+
+std::string JsonFormat::tail() {
+  if (!array_) return {};
+  return anyLine_ ? "\n]\n" : "]\n";
+}
+
+void JsonFormat::beginLine() {
+  line_.clear();
+  if (array_) line_.append(anyLine_ ? ",\n" : "\n");
+  anyLine_ = true;
+  line_.push_back('{');
+  firstMember_ = true;
+}
+
+void JsonFormat::member(Column column) {
+  if (!firstMember_) line_.push_back(',');
+  firstMember_ = false;
+  line_.push_back('"');
+  line_.append(columnName(column));
+  line_.append("\":");
+}
+
+void JsonFormat::number(Column column, std::int16_t value) {
+  member(column);
+  appendDigits(line_, value);
+}
+
+void JsonFormat::text(Column column, std::string_view value) {
+  member(column);
+  appendJsonString(line_, value);
+}
+
+void JsonFormat::date(Column column, const db::StoredDate& value) {
+  member(column);
+  line_.push_back('"');
+  appendDate(line_, value, dates_);
+  line_.push_back('"');
+}
+
+void JsonFormat::emptyText(Column column) {
+  member(column);
+  line_.append("\"\"");
+}
+
+void JsonFormat::endLine() {
+  line_.push_back('}');
+  if (!array_) line_.push_back('\n');
+}
+
+}  // namespace vestrope::cli

@@ -1,0 +1,183 @@
+#include "cli/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/signals.h"
+#include "state/suite_state.h"
+
+namespace vestrope::cli {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+
+// The temporary file's path for the signal handler, which may use nothing
+// but async-signal-safe calls: a fixed buffer, empty when there is none.
+char pendingTemp[4096];
+volatile std::sig_atomic_t havePendingTemp = 0;
+
+void setPending(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  if (text.size() >= sizeof pendingTemp) return;
+  havePendingTemp = 0;
+  std::memcpy(pendingTemp, text.c_str(), text.size() + 1);
+  havePendingTemp = 1;
+}
+
+void clearPending() { havePendingTemp = 0; }
+
+void removeTempAndEnd(int signal) {
+  if (havePendingTemp != 0) ::unlink(pendingTemp);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+bool writeAll(int fd, const char* data, std::size_t size, int& err) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+mode_t creationMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+void installSignalHandlers() {
+  platform::prepareProgramSignals();
+  struct sigaction action {};
+  action.sa_handler = removeTempAndEnd;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+std::optional<OutputFile> OutputFile::open(const std::string& name, std::string& error) {
+  OutputFile out;
+  out.buffer_.reserve(kBufferSize);
+  if (name.empty() || name == "-") {
+    out.fd_ = STDOUT_FILENO;
+    out.display_ = "standard output";
+    return out;
+  }
+  out.target_ = name;
+  out.display_ = vestrope::displayName(out.target_);
+  struct stat info {};
+  if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) {
+      error = out.display_ + ": is a directory";
+      return std::nullopt;
+    }
+    // A FIFO or a device takes the bytes as they come; renaming over it
+    // would put a file in its place.
+    out.fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (out.fd_ < 0) {
+      error = out.display_ + ": cannot be opened (" + std::strerror(errno) + ")";
+      return std::nullopt;
+    }
+    out.ownsFd_ = true;
+    return out;
+  }
+  const bool existed = ::stat(name.c_str(), &info) == 0;
+  out.mode_ = existed ? static_cast<mode_t>(info.st_mode & 07777) : creationMode();
+  std::filesystem::path dir = out.target_.parent_path();
+  std::string pattern =
+      (dir / ("." + out.target_.filename().string() + ".tmp-XXXXXX")).native();
+  out.fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (out.fd_ < 0) {
+    error = out.display_ + ": cannot be written (" + std::strerror(errno) + ")";
+    return std::nullopt;
+  }
+  out.ownsFd_ = true;
+  out.temp_ = pattern;
+  setPending(out.temp_);
+  return out;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd_(other.fd_),
+      ownsFd_(other.ownsFd_),
+      target_(std::move(other.target_)),
+      temp_(std::move(other.temp_)),
+      mode_(other.mode_),
+      display_(std::move(other.display_)),
+      buffer_(std::move(other.buffer_)),
+      errno_(other.errno_) {
+  other.fd_ = -1;
+  other.ownsFd_ = false;
+  other.temp_.clear();
+}
+
+OutputFile::~OutputFile() {
+  abandon();
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+}
+
+bool OutputFile::flush() {
+  if (errno_ != 0) return false;
+  if (buffer_.empty()) return true;
+  const bool ok = writeAll(fd_, buffer_.data(), buffer_.size(), errno_);
+  buffer_.clear();
+  return ok;
+}
+
+bool OutputFile::write(std::string_view bytes) {
+  if (errno_ != 0) return false;
+  if (buffer_.size() + bytes.size() > kBufferSize && !flush()) return false;
+  if (bytes.size() >= kBufferSize) return writeAll(fd_, bytes.data(), bytes.size(), errno_);
+  buffer_.append(bytes);
+  return true;
+}
+
+bool OutputFile::finish() {
+  if (!flush()) return false;
+  if (temp_.empty()) return true;
+  auto failed = [this] {
+    errno_ = errno != 0 ? errno : EIO;
+    return false;
+  };
+  if (mode_ && ::fchmod(fd_, *mode_) != 0) return failed();
+  if (::fsync(fd_) != 0) return failed();
+  const int fd = fd_;
+  fd_ = -1;
+  ownsFd_ = false;
+  if (::close(fd) != 0) return failed();
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) return failed();
+  clearPending();
+  temp_.clear();
+  // The rename itself lasts once the directory is synced.
+  std::filesystem::path dir = target_.parent_path();
+  if (dir.empty()) dir = ".";
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+void OutputFile::abandon() {
+  if (temp_.empty()) return;
+  clearPending();
+  ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+}  // namespace vestrope::cli

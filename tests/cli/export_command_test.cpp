@@ -1,0 +1,145 @@
+#include "cli/export_command.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "export/export_fixture.h"
+#include "export/golden_table.h"
+#include "support/db_builder.h"
+#include "support/demo_database.h"
+#include "support/sample_state.h"
+
+namespace vestrope {
+namespace {
+
+// The program's arguments as a test gives them.
+cli::ExportArguments parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "vestrope-export");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return cli::parseExportArguments(static_cast<int>(args.size()), argv.data());
+}
+
+// Runs the program over `source` (-d DIR or a state file) into a file.
+std::string exportFile(const testdb::TempDir& dir, std::vector<std::string> args,
+                       std::string& errors, int& status) {
+  const std::string out = (dir / "out.txt").string();
+  args.push_back("-o");
+  args.push_back(out);
+  std::filesystem::remove(out);
+  cli::ExportArguments parsed = parse(std::move(args));
+  EXPECT_TRUE(parsed.request) << parsed.usageError;
+  if (!parsed.request) return {};
+  std::ostringstream err;
+  status = cli::runExport(*parsed.request, err);
+  errors = err.str();
+  return support::readWholeFile(out);
+}
+
+TEST(CliExport, MailMergeIsF4sFileForEveryOptionSelectionAndOrder) {
+  const std::map<std::string, std::string> expected = support::readGoldenTable();
+  ASSERT_FALSE(expected.empty());
+  int differing = 0;
+  int compared = 0;
+  testdb::TempDir out;
+  auto runAll = [&](const std::string& label, const std::vector<std::string>& source) {
+    for (int options = 0; options < 128; ++options) {
+      for (char selection : {'1', '2'}) {
+        for (char order : {'1', '2'}) {
+          std::vector<std::string> args = source;
+          args.insert(args.end(), {"-s", selection == '1' ? "all" : "saved", "-r",
+                                   order == '1' ? "index" : "id", "--options",
+                                   std::to_string(options)});
+          std::string errors;
+          int status = -1;
+          const std::string file = exportFile(out, args, errors, status);
+          EXPECT_EQ(status, 0) << errors;
+          const std::string key = support::goldenKey(label, options, selection, order);
+          auto found = expected.find(key);
+          ASSERT_NE(found, expected.end()) << key;
+          if (support::goldenValue(file) != found->second) ++differing;
+          ++compared;
+        }
+      }
+    }
+  };
+  {
+    testdb::TempDir demo;
+    std::string message;
+    ASSERT_EQ(testdb::createDemoDatabase(demo.path(), message), testdb::DemoResult::created)
+        << message;
+    runAll("demo2", {"-d", demo.path().string()});
+    // The layout-1 copy through a state file that names it.
+    SuiteState state = support::sampleSuiteState();
+    state.fileNames[3] = FixedText(14);
+    state.fileNames[3].store(testdb::kAddressLayout1File);
+    ASSERT_TRUE(writeStateFile(demo / "LAYOUT1.STA", state));
+    runAll("demo1", {(demo / "LAYOUT1.STA").string()});
+  }
+  for (std::int16_t layout : {0, 2}) {
+    testdb::TempDir dir;
+    testdb::TestDatabase data = support::family();
+    for (std::int16_t id = 22; id >= 1; --id) data.index.push_back(id);
+    data.selected = {1, 3, 4, 8, 10, 12, 14, 20, 22};
+    ASSERT_TRUE(testdb::writeDatabase(dir.path(), data, layout));
+    runAll("family" + std::to_string(layout), {"-d", dir.path().string()});
+  }
+  EXPECT_EQ(compared, 2048);
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(CliExport, ColumnsNameTheOptionsBits) {
+  struct Case {
+    std::vector<std::string> args;
+    int options;
+  };
+  const std::vector<Case> cases = {
+      {{}, 112},
+      {{"-c", "all"}, 127},
+      {{"-c", "none"}, 0},
+      {{"-c", "parents,places"}, 5},
+      {{"--columns", "marriage,husband-surname,dates,couples,address"}, 122},
+      {{"--options", "9"}, 9},
+  };
+  for (const Case& c : cases) {
+    cli::ExportArguments parsed = parse(c.args);
+    ASSERT_TRUE(parsed.request) << parsed.usageError;
+    EXPECT_EQ(parsed.request->options, c.options);
+  }
+}
+
+TEST(CliExport, UsageErrorsSayWhy) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-x"},
+      {"-d"},
+      {"-s", "some"},
+      {"-r", "name"},
+      {"-c", "parents,shoes"},
+      {"-c", ""},
+      {"--options", "128"},
+      {"--options", "7x"},
+      {"-c", "all", "--options", "1"},
+      {"-f", "xml"},
+      {"--bom"},
+      {"-f", "json", "--no-header"},
+      {"--dates", "iso"},
+      {"-f", "csv", "--dates", "roman"},
+      {"-d", "x", "STATE"},
+      {"A", "B"},
+  };
+  for (const auto& args : cases) {
+    cli::ExportArguments parsed = parse(args);
+    EXPECT_FALSE(parsed.request) << args.front();
+    EXPECT_FALSE(parsed.usageError.empty()) << args.front();
+  }
+  EXPECT_TRUE(parse({"-h"}).help);
+  EXPECT_TRUE(parse({"--version"}).version);
+}
+
+}  // namespace
+}  // namespace vestrope
