@@ -48,12 +48,12 @@ def help_and_version(build_bin):
 
 
 def man_pages_show_the_same_options(build_bin):
-    for name in ("vestrope", "quessal", "ORBELIN"):
+    for name in PROGRAMS:
         page = (ROOT / "docs" / "man" / ("%s.1.scd" % name)).read_text()
         for option in ("*-h*, *--help*", "*-V*, *--version*", "*--*\n"):
             assert option in page, (name, option)
         synopsis = page.split("# SYNOPSIS", 1)[1].split("# DESCRIPTION", 1)[0]
-        operands = PROGRAMS[name].replace("STATEFILE", "_STATEFILE_")
+        operands = re.sub(r"([A-Z]+)", r"_\1_", PROGRAMS[name])
         assert operands in synopsis, (name, synopsis)
 
 
