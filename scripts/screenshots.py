@@ -6,7 +6,7 @@
                                                         no longer shows what
                                                         the program shows
 
-BUILD_BIN defaults to build/bin. A fresh demo suite (vestrope-demodb) is
+BUILD_BIN defaults to build/bin. A fresh demo suite (vestrope-demo) is
 made in a temporary directory and vestrope is run on it in a private tmux
 server at 80 x 25 (the end-to-end tests' harness); each screen is captured
 with its colours and drawn as SVG text: the DOS 16-colour palette, the
@@ -95,7 +95,7 @@ def capture(build_bin):
     build_bin = Path(build_bin).resolve()
     shots = {}
     with tempfile.TemporaryDirectory(prefix="vestrope-shots-") as suite:
-        subprocess.run([str(build_bin / "vestrope-demodb"), suite], check=True,
+        subprocess.run([str(build_bin / "vestrope-demo"), suite], check=True,
                        stdout=subprocess.DEVNULL)
         with h.Terminal(WIDTH, HEIGHT) as term:
             term.start([str(build_bin / "vestrope"), str(Path(suite) / "SUITE.STA")], cwd=suite)

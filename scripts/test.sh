@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs (as root), builds, and runs every test:
-# once normally, once under AddressSanitizer and UndefinedBehaviorSanitizer,
+# once normally, then the Debian package's check (scripts/package-test.sh),
+# once under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the fuzz targets for a short, bounded time. Each fuzz run's output
 # goes into a log under build-fuzz/logs/, shown only when the run fails;
 # the closing lines say what passed. JOBS=N limits the parallel jobs
@@ -43,6 +44,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" | tee build/ctest.log
 passed+=("$(tests_passed build/ctest.log) tests (unit and end-to-end)")
+
+echo "== the Debian package"
+step="the Debian package (its build, its programs from it, or lintian; see above)"
+bash scripts/package-test.sh build
+passed+=("the Debian package: built, its programs run from it, lintian finds no error")
 
 echo "== build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
 step="the sanitizer build or its tests"

@@ -65,6 +65,25 @@ StartRequest readStartRequest(int argc, const char* const* argv) {
   return request;
 }
 
+platform::ProgramHelp VestropeProgram::help() const {
+  platform::ProgramHelp help;
+  help.name = "vestrope";
+  help.operands = "[STATEFILE]";
+  help.description =
+      "The MailMerge export and listing of a Tarrowmere genealogy database, on\n"
+      "the suite's screen of 80 x 25.\n"
+      "\n"
+      "STATEFILE is the suite-state file that names the database, the printer\n"
+      "and the export file (see vestrope-state(5)). Without one, or with one\n"
+      "that holds no settings, vestrope hands over to quessal. A state file\n"
+      "whose name starts with '-' is given as ./-name or after --.\n";
+  help.exitStatus =
+      "Exit status: that of the program handed over to (ORBELIN or quessal);\n"
+      "0 after --help or --version; 1 the run failed; 2 a usage error, a state\n"
+      "file that cannot be used, or no usable terminal.\n";
+  return help;
+}
+
 std::optional<platform::ProgramEnd> VestropeProgram::readCommandLine(int argc, char** argv) {
   request_ = readStartRequest(argc, argv);
   if (request_.exitStatus != 0) return platform::ProgramEnd{request_.exitStatus, request_.message};

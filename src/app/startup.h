@@ -49,6 +49,7 @@ StartRequest readStartRequest(int argc, const char* const* argv);
 // line, then the run on the terminal.
 class VestropeProgram : public platform::TerminalProgram {
  public:
+  platform::ProgramHelp help() const override;
   std::optional<platform::ProgramEnd> readCommandLine(int argc, char** argv) override;
   platform::ProgramEnd run(platform::Machine& machine) override;
   platform::ProgramEnd stopped(const platform::StopReason& reason) override;

@@ -9,6 +9,7 @@
 
 #include "cli/check.h"
 #include "cli/output_file.h"
+#include "platform/program_options.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
         std::cout << kHelp;
         return std::cout.flush() ? 0 : 1;
       case 'V':
-        std::cout << "vestrope-check " VESTROPE_VERSION "\n";
+        std::cout << "vestrope-check " << vestrope::platform::suiteVersion() << "\n";
         return std::cout.flush() ? 0 : 1;
       case ':':
         return usage("option '" + std::string(argv[optind - 1]) + "' needs a value");

@@ -5,6 +5,7 @@
 
 #include "cli/export_command.h"
 #include "cli/output_file.h"
+#include "platform/program_options.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     return std::cout.flush() ? 0 : 1;
   }
   if (args.version) {
-    std::cout << "vestrope-export " VESTROPE_VERSION "\n";
+    std::cout << "vestrope-export " << vestrope::platform::suiteVersion() << "\n";
     return std::cout.flush() ? 0 : 1;
   }
   if (!args.request) {

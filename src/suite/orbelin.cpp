@@ -59,6 +59,21 @@ bool runOrbelin(platform::Machine& machine, SuiteState state,
   }
 }
 
+platform::ProgramHelp OrbelinProgram::help() const {
+  platform::ProgramHelp help;
+  help.name = "ORBELIN";
+  help.operands = "STATEFILE";
+  help.description =
+      "The Tarrowmere suite's main menu, on the colours of the suite state in\n"
+      "STATEFILE: V starts vestrope on it, Q or Esc quits.\n";
+  help.exitStatus =
+      "Exit status: that of vestrope after V; 0 quit, or after --help or\n"
+      "--version; 1 the terminal could not be used or a signal stopped it;\n"
+      "2 a usage error, or STATEFILE cannot be read or is not a valid state.\n";
+  help.minOperands = 1;
+  return help;
+}
+
 std::optional<platform::ProgramEnd> OrbelinProgram::readCommandLine(int argc, char** argv) {
   if (argc != 2) return platform::ProgramEnd{2, "ORBELIN: usage: ORBELIN STATEFILE"};
   path_ = argv[1];

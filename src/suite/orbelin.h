@@ -18,6 +18,7 @@ bool runOrbelin(platform::Machine& machine, SuiteState state,
 // then the menu on the terminal.
 class OrbelinProgram : public platform::TerminalProgram {
  public:
+  platform::ProgramHelp help() const override;
   std::optional<platform::ProgramEnd> readCommandLine(int argc, char** argv) override;
   platform::ProgramEnd run(platform::Machine& machine) override;
   platform::ProgramEnd stopped(const platform::StopReason& reason) override;

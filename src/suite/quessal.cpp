@@ -74,6 +74,22 @@ platform::ProgramEnd runQuessal(platform::Machine& machine, const std::filesyste
   return {1, "quessal: ORBELIN cannot be started; the suite state is kept in " + where(path)};
 }
 
+platform::ProgramHelp QuessalProgram::help() const {
+  platform::ProgramHelp help;
+  help.name = "quessal";
+  help.operands = "[STATEFILE]";
+  help.description =
+      "Start the Tarrowmere suite with its settings: write the suite's default\n"
+      "state into STATEFILE (SUITE.STA when none is named) unless a valid state\n"
+      "is there, give a state whose tone frequency is 0 the default tone, and\n"
+      "start ORBELIN on it. An invalid state file is left untouched.\n";
+  help.exitStatus =
+      "Exit status: that of ORBELIN once started; 0 after --help or --version;\n"
+      "1 the state could not be written or ORBELIN could not be started;\n"
+      "2 a usage error, or STATEFILE is not a valid state.\n";
+  return help;
+}
+
 std::optional<platform::ProgramEnd> QuessalProgram::readCommandLine(int argc, char** argv) {
   if (argc > 2) return platform::ProgramEnd{2, "quessal: usage: quessal [STATEFILE]"};
   path_ = argc == 2 ? argv[1] : kDefaultStateFile;

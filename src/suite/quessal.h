@@ -33,6 +33,7 @@ platform::ProgramEnd runQuessal(platform::Machine& machine, const std::filesyste
 // prepared, and the line says where it is kept.
 class QuessalProgram : public platform::TerminalProgram {
  public:
+  platform::ProgramHelp help() const override;
   std::optional<platform::ProgramEnd> readCommandLine(int argc, char** argv) override;
   platform::ProgramEnd run(platform::Machine& machine) override;
   platform::ProgramEnd stopped(const platform::StopReason& reason) override;

@@ -359,9 +359,9 @@ def check_check(check, demo, root):
 
 def main(build_bin):
     with h.Sandbox(build_bin) as box:
-        box.copy_programs("vestrope-export", "vestrope-check", "vestrope-demodb")
+        box.copy_programs("vestrope-export", "vestrope-check", "vestrope-demo")
         export, check, demodb = (box.program(n) for n in
-                                 ("vestrope-export", "vestrope-check", "vestrope-demodb"))
+                                 ("vestrope-export", "vestrope-check", "vestrope-demo"))
         demo = box.root / "demo"
         assert run(demodb, demo).returncode == 0
         for layout in (1, 2):

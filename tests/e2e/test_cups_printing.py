@@ -233,7 +233,7 @@ def pause_after_first_lines(term):
 def main(build_bin):
     with h.Sandbox(build_bin) as box, Scheduler(box.root / "cups") as cups:
         box.copy_programs("vestrope")
-        subprocess.run([str(build_bin / "vestrope-demodb"), str(box.suite)], check=True,
+        subprocess.run([str(build_bin / "vestrope-demo"), str(box.suite)], check=True,
                        stdout=subprocess.DEVNULL)
         env = {"CUPS_SERVER": str(cups.socket), "VESTROPE_DEVICE_TIMEOUT_MS": "5000"}
         printer = {"LPT1:": "cups:capture"}

@@ -95,7 +95,7 @@ def main(build_bin):
     with h.Sandbox(build_bin) as box:
         box.copy_programs("vestrope")
         box.add_recorder("ORBELIN")
-        subprocess.run([str(build_bin / "vestrope-demodb"), str(box.suite)], check=True,
+        subprocess.run([str(build_bin / "vestrope-demo"), str(box.suite)], check=True,
                        stdout=subprocess.DEVNULL)
         path = box.write_state(h.default_state())
         blank = " " * 5

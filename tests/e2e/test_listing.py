@@ -99,7 +99,7 @@ def demo_export_listed(build_bin):
     with h.Sandbox(build_bin) as box:
         box.copy_programs("vestrope")
         orbelin = box.add_recorder("ORBELIN")
-        subprocess.run([str(build_bin / "vestrope-demodb"), str(box.suite)], check=True,
+        subprocess.run([str(build_bin / "vestrope-demo"), str(box.suite)], check=True,
                        stdout=subprocess.DEVNULL)
         with h.Terminal() as term:
             state = start(box, term, "LIST.PRN")

@@ -107,7 +107,7 @@ def unwritable_state_is_named_and_retried(build_bin):
 
 def demo_suite_is_put_back(build_bin):
     def make_demo(suite):
-        subprocess.run([str(build_bin / "vestrope-demodb"), str(suite)], check=True,
+        subprocess.run([str(build_bin / "vestrope-demo"), str(suite)], check=True,
                        stdout=subprocess.DEVNULL)
 
     with h.Sandbox(build_bin) as box:

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/signals.h"
 #include "platform/terminal/terminal_check.h"
@@ -43,7 +45,24 @@ std::optional<StopReason> runOnTerminal(TerminalProgram& program, ProgramEnd& en
 
 int programMain(TerminalProgram& program, int argc, char** argv) {
   prepareProgramSignals();
-  std::optional<ProgramEnd> end = program.readCommandLine(argc, argv);
+  CommonOptions options = readCommonOptions(program.help(), argc, argv);
+  switch (options.action) {
+    case CommonOptions::Action::help:
+    case CommonOptions::Action::version:
+      // A help that cannot be written (a closed pipe, a full disk) is no success.
+      std::fputs(options.text.c_str(), stdout);
+      return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+    case CommonOptions::Action::usageError:
+      std::fputs(options.text.c_str(), stderr);
+      return kUsageErrorStatus;
+    case CommonOptions::Action::run:
+      break;
+  }
+  std::vector<char*> arguments{argv[0]};
+  for (std::string& operand : options.operands) arguments.push_back(operand.data());
+  arguments.push_back(nullptr);
+  std::optional<ProgramEnd> end =
+      program.readCommandLine(static_cast<int>(arguments.size() - 1), arguments.data());
   if (!end) {
     end.emplace();
     if (std::optional<StopReason> stop = runOnTerminal(program, *end)) end = program.stopped(*stop);

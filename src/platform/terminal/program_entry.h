@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/program_options.h"
 
 namespace vestrope::platform {
 
@@ -34,8 +35,12 @@ struct StopReason {
 class TerminalProgram {
  public:
   virtual ~TerminalProgram() = default;
-  // The command line, read before the terminal is taken: an end given
-  // here is the program's end.
+  // Its name, usage and help: the entry answers --help, --version and a
+  // usage error from it before the command line is read.
+  virtual ProgramHelp help() const = 0;
+  // The command line, read before the terminal is taken, with the
+  // options and -- taken out: the program's name and its operands. An end
+  // given here is the program's end.
   virtual std::optional<ProgramEnd> readCommandLine(int argc, char** argv) = 0;
   // The work on the terminal's machine.
   virtual ProgramEnd run(Machine& machine) = 0;
@@ -45,7 +50,8 @@ class TerminalProgram {
 };
 
 // The entry of every program of the suite: the signal settings, the
-// command line, the terminal check, the terminal machine and the run.
+// common options, the command line, the terminal check, the terminal
+// machine and the run.
 // Whatever ends the run, the terminal is given back before anything is
 // said on standard error; a program that fails after SIGTERM or SIGINT
 // ends by that signal. Returns the exit status.

@@ -1,7 +1,8 @@
-// vestrope-demodb DIRECTORY: puts the demo database into DIRECTORY unless
-// database files are already there, the suite's default state SUITE.STA
-// unless one is there, the printer set-up table PRINTER.TBL and the file
-// LPT1.OUT that the demo's printer writes into, each only when missing.
+// vestrope-demo DIRECTORY: puts the demo database into DIRECTORY (made
+// when missing) unless database files are already there, the suite's
+// default state SUITE.STA unless one is there, the printer set-up table
+// PRINTER.TBL and the file LPT1.OUT that the demo's printer writes into,
+// each only when missing; then says where the demo suite is.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,12 +11,16 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "db/demo_database.h"
+#include "platform/program_options.h"
 #include "settings/setup_table_writer.h"
 #include "suite/quessal.h"
 
 namespace {
+
+constexpr const char* kProgram = "vestrope-demo";
 
 // Where the demo's printer port LPT1: prints, so that a listing to the
 // printer can be seen. Relative: it lies beside the state file, wherever
@@ -34,7 +39,7 @@ int withState(const char* directory, int status) {
   state.otherMembers.set("devices", vestrope::suite::devicesMember(state.devices));
   vestrope::platform::Status written = vestrope::writeStateFile(path, state);
   if (!written) {
-    std::cerr << "vestrope-demodb: " << path.string() << ": " << written.fault().reason << "\n";
+    std::cerr << kProgram << ": " << path.string() << ": " << written.fault().reason << "\n";
     return 1;
   }
   return 0;
@@ -51,7 +56,7 @@ int withPrinterFile(const char* directory, int status) {
     return 0;
   }
   if (errno == EEXIST) return 0;
-  std::cerr << "vestrope-demodb: " << path.string() << ": " << std::strerror(errno) << "\n";
+  std::cerr << kProgram << ": " << path.string() << ": " << std::strerror(errno) << "\n";
   return 1;
 }
 
@@ -72,7 +77,7 @@ int withSetupTable(const char* directory, int status) {
   wide.length = 88;
   wide.start2 = "\x0f";
   if (!vestrope::SetupTableWriter().setup(1, normal).setup(2, wide).write(path)) {
-    std::cerr << "vestrope-demodb: " << path.string() << ": cannot be written\n";
+    std::cerr << kProgram << ": " << path.string() << ": cannot be written\n";
     return 1;
   }
   return 0;
@@ -84,26 +89,63 @@ int createDemo(const char* directory) {
   DemoResult result = vestrope::dbwrite::createDemoDatabase(directory, message);
   switch (result) {
     case DemoResult::created:
-      std::cout << "vestrope-demodb: " << message << "\n";
+      std::cout << kProgram << ": " << message << "\n";
       return 0;
     case DemoResult::alreadyThere:
       return 0;
     case DemoResult::someFilesThere:
-      std::cerr << "vestrope-demodb: " << message << "\n";
+      std::cerr << kProgram << ": " << message << "\n";
       return 0;
     case DemoResult::failed:
-      std::cerr << "vestrope-demodb: " << message << "\n";
+      std::cerr << kProgram << ": " << message << "\n";
       return 1;
   }
   return 1;
 }
 
+vestrope::platform::ProgramHelp demoHelp() {
+  vestrope::platform::ProgramHelp help;
+  help.name = kProgram;
+  help.operands = "DIRECTORY";
+  help.description =
+      "Make a demo suite in DIRECTORY (made when missing): a small demo\n"
+      "database, the suite's default state SUITE.STA, the printer set-up table\n"
+      "PRINTER.TBL and LPT1.OUT, the file the demo's printer LPT1: writes into.\n"
+      "Files already there are never overwritten. Then say where the suite is\n"
+      "and how to start vestrope on it.\n";
+  help.exitStatus =
+      "Exit status: 0 the demo suite is there, 1 a file could not be written,\n"
+      "2 a usage error.\n";
+  help.minOperands = 1;
+  return help;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: vestrope-demodb DIRECTORY\n";
-    return 2;
+  using vestrope::platform::CommonOptions;
+  CommonOptions options = vestrope::platform::readCommonOptions(demoHelp(), argc, argv);
+  switch (options.action) {
+    case CommonOptions::Action::help:
+    case CommonOptions::Action::version:
+      std::cout << options.text;
+      return std::cout.flush() ? 0 : 1;
+    case CommonOptions::Action::usageError:
+      std::cerr << options.text;
+      return vestrope::platform::kUsageErrorStatus;
+    case CommonOptions::Action::run:
+      break;
   }
-  return withPrinterFile(argv[1], withSetupTable(argv[1], withState(argv[1], createDemo(argv[1]))));
+  namespace fs = std::filesystem;
+  const std::string& directory = options.operands.front();
+  const char* where = directory.c_str();
+  int status = withPrinterFile(where, withSetupTable(where, withState(where, createDemo(where))));
+  if (status != 0) return status;
+  std::error_code ec;
+  fs::path suite = fs::absolute(directory, ec).lexically_normal();
+  if (ec) suite = directory;
+  std::cout << kProgram << ": the demo suite is in " << suite.string()
+            << "; start it with: vestrope "
+            << (suite / vestrope::suite::kDefaultStateFile).string() << "\n";
+  return 0;
 }

@@ -1,0 +1,32 @@
+# The Debian package: `cpack -G DEB` in the build directory makes
+# vestrope_VERSION_ARCH.deb of what cmake/Install.cmake installs, under /usr,
+# with its dependencies found from the shared libraries the programs link.
+
+set(CPACK_PACKAGE_NAME vestrope)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the vestrope developers")
+set(CPACK_PACKAGE_CONTACT "vestrope developers <vestrope@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "MailMerge export of the Tarrowmere genealogy database")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The long description; CPack puts the summary before it and indents it
+# as the control file wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"vestrope reads the binary database of the Tarrowmere genealogy suite
+(persons, addresses, marriages, places, an index order and a saved
+selection), writes a MailMerge export file with one line per person or
+married couple, and lists that file on the screen, a printer or into a
+file, on the suite's own 80 x 25 terminal screen with its keys and
+messages.
+.
+The package holds vestrope, the suite's stand-ins quessal and ORBELIN,
+vestrope-demo, which makes a demo suite to try it on, and, when built,
+the command-line programs vestrope-export and vestrope-check.")
+
+include(CPack)

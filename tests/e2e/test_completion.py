@@ -1,0 +1,55 @@
+"""The bash completions of vestrope-export and vestrope-check, sourced in
+a plain bash: the options, the formats and other values, the column names
+of a comma list, and files and directories where those are asked for."""
+
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+sys.dont_write_bytecode = True
+import harness as h  # noqa: E402
+
+ROOT = Path(__file__).resolve().parents[2]
+
+
+def complete(program, words, cwd):
+    function = "_" + program.replace("-", "_")
+    script = ('source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); '
+              '%s; printf "%%s\\n" "${COMPREPLY[@]}"' % function)
+    run = subprocess.run(["bash", "--norc", "--noprofile", "-c", script, "bash",
+                          str(ROOT / "completion" / program), program, *words],
+                         cwd=cwd, capture_output=True, text=True, timeout=h.DEFAULT_TIMEOUT)
+    assert run.returncode == 0 and run.stderr == "", run
+    return sorted(line for line in run.stdout.splitlines() if line)
+
+
+def main(build_bin):
+    with tempfile.TemporaryDirectory() as work:
+        Path(work, "out.csv").write_text("")
+        Path(work, "db").mkdir()
+        cases = [
+            ("vestrope-export", ["--format", ""], ["csv", "json", "jsonl", "mailmerge"]),
+            ("vestrope-export", ["-f", "j"], ["json", "jsonl"]),
+            ("vestrope-export", ["--format", "=", "m"], ["mailmerge"]),
+            ("vestrope-export", ["--selection", ""], ["all", "saved"]),
+            ("vestrope-export", ["-r", ""], ["id", "index"]),
+            ("vestrope-export", ["--dates", "d"], ["digits"]),
+            ("vestrope-export", ["--columns", "a"], ["address", "all"]),
+            ("vestrope-export", ["-c", "dates,h"], ["dates,husband-surname"]),
+            ("vestrope-export", ["-c", "dates,n"], []),
+            ("vestrope-export", ["--no"], ["--no-header"]),
+            ("vestrope-export", ["-o", "ou"], ["out.csv"]),
+            ("vestrope-export", ["-d", ""], ["db"]),
+            ("vestrope-export", [""], ["db", "out.csv"]),
+            ("vestrope-check", ["--j"], ["--json"]),
+            ("vestrope-check", ["--database", ""], ["db"]),
+            ("vestrope-check", ["--database", "=", "d"], ["db"]),
+        ]
+        for program, words, expected in cases:
+            got = complete(program, words, work)
+            assert got == expected, (program, words, got)
+
+
+if __name__ == "__main__":
+    h.run_test(main)
