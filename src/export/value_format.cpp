@@ -61,6 +61,15 @@ DateBuffer formatDate(std::int16_t year, std::int16_t monthDay) {
 }
 
 PhoneBuffer formatPhone(const db::AddressRecord& address, bool layout2) {
+  db::AddressView view;
+  view.phoneArea = address.phoneArea;
+  view.phoneExchange = address.phoneExchange;
+  view.phoneLine = address.phoneLine;
+  view.phoneText = address.phoneText;
+  return formatPhone(view, layout2);
+}
+
+PhoneBuffer formatPhone(const db::AddressView& address, bool layout2) {
   PhoneBuffer out;
   if (layout2) {
     out.fill(' ');

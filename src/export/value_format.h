@@ -30,6 +30,7 @@ DateBuffer formatDate(std::int16_t year, std::int16_t monthDay);
 // layout 2, "AAA-EEE-LLLL" and two blanks from the three groups in layout 1.
 using PhoneBuffer = std::array<char, 14>;
 PhoneBuffer formatPhone(const db::AddressRecord& address, bool layout2);
+PhoneBuffer formatPhone(const db::AddressView& address, bool layout2);
 
 inline std::string_view viewOf(const DateBuffer& b) { return {b.data(), b.size()}; }
 inline std::string_view viewOf(const PhoneBuffer& b) { return {b.data(), b.size()}; }
