@@ -1,5 +1,7 @@
 #include "export/export_line.h"
 
+#include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "export/value_format.h"
@@ -101,25 +103,38 @@ std::string_view columnName(Column column) {
 }
 
 void MailMergeFormat::number(Column, std::int16_t value) {
-  separate();
-  appendDigits(line_, value);
+  char* at = room(6);
+  advance(std::to_chars(at, at + 6, value < 0 ? -static_cast<int>(value) : int{value}).ptr);
 }
 
 void MailMergeFormat::text(Column, std::string_view value) {
-  separate();
-  line_.push_back('"');
-  line_.append(value);
-  line_.push_back('"');
+  char* at = room(value.size() + 2);
+  *at++ = '"';
+  std::memcpy(at, value.data(), value.size());
+  at += value.size();
+  *at++ = '"';
+  advance(at);
 }
 
 void MailMergeFormat::date(Column, const db::StoredDate& value) {
-  separate();
-  line_.append(viewOf(formatDate(value.year, value.monthDay)));
+  const DateBuffer digits = formatDate(value.year, value.monthDay);
+  char* at = room(digits.size());
+  std::memcpy(at, digits.data(), digits.size());
+  advance(at + digits.size());
 }
 
 void MailMergeFormat::emptyText(Column) {
-  separate();
-  line_.append("\"\"");
+  char* at = room(2);
+  at[0] = '"';
+  at[1] = '"';
+  advance(at + 2);
+}
+
+void MailMergeFormat::endLine() {
+  if (used_ + 2 > work_.size()) work_.resize(used_ + 2);
+  work_[used_] = '\r';
+  work_[used_ + 1] = '\n';
+  line_.assign(work_.data(), used_ + 2);
 }
 
 ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags)

@@ -13,6 +13,9 @@ namespace vestrope {
 void appendDigits(std::string& out, std::int32_t value);
 std::string digitsOf(std::int32_t value);
 
+// Where the first double blank of `text` starts; npos when it has none.
+std::size_t firstDoubleBlank(std::string_view text);
+
 // The characters of `text` before its first double blank; the whole text
 // when it holds none.
 std::string_view columnText(std::string_view text);

@@ -197,6 +197,7 @@ void RecordFile::load() {
 
 void RecordFile::shapeRecords() {
   const auto length = static_cast<std::size_t>(std::max(recordLength_, 0));
+  recordsPresent_ = recordLength_ > 0 ? (size_ + recordLength_ - 1) / recordLength_ : 0;
   zeros_.assign(length, 0);
   last_.clear();
   if (length == 0 || size_ % recordLength_ == 0) return;
@@ -211,10 +212,6 @@ void RecordFile::setRecordLength(int recordLength) {
   shapeRecords();
 }
 
-std::int64_t RecordFile::recordsPresent() const {
-  if (recordLength_ <= 0) return 0;
-  return (size_ + recordLength_ - 1) / recordLength_;
-}
 
 // A record reaching past the held bytes is read from the file.
 bool RecordFile::readBeyond(std::int64_t offset, std::int64_t end) {

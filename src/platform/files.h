@@ -67,7 +67,7 @@ class RecordFile {
   // error, with `out` empty.
   bool view(std::int64_t record, std::span<const std::uint8_t>& out);
   // The number of whole or partial records the file holds.
-  std::int64_t recordsPresent() const;
+  std::int64_t recordsPresent() const { return recordsPresent_; }
   int lastErrno() const { return errno_; }
   // The bytes of the file held in memory.
   std::size_t bytesHeld() const { return held_; }
@@ -82,6 +82,7 @@ class RecordFile {
   int fd_;
   int recordLength_;
   std::int64_t size_;
+  std::int64_t recordsPresent_ = 0;
   int errno_ = 0;
   // A failed read of the file at its open fails every read after it.
   int loadErrno_ = 0;
