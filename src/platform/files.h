@@ -181,6 +181,17 @@ class Channel {
   // How many bytes of the last send went out: after a failure, the rest
   // is what still has to be sent.
   std::size_t lastSent() const { return sent_; }
+  // From now on a channel to a regular file gathers what it is sent and
+  // writes it out in pieces of kGatherBytes; any other keeps one write a
+  // send. A gathering send takes all its bytes (lastSent() is their
+  // number) and fails when the write-out it made failed: the bytes the
+  // file did not accept stay held, and the next send, even an empty one,
+  // writes them out first. True when the channel gathers.
+  bool gather();
+  // Writes out what is held; the same failure as a send.
+  bool flush();
+  // Lets what is held go unsent (the user gave up).
+  void discard() { held_.clear(); }
   int lastErrno() const { return errno_; }
   // Ends the output: a print job's document is closed, so the job prints
   // what it was sent, and a job that was sent nothing is cancelled. Files,
@@ -200,7 +211,13 @@ class Channel {
   std::unique_ptr<printing::PrintJob> job_;
   std::size_t sent_ = 0;
   int errno_ = 0;
+  bool gathering_ = false;
+  bool failedOut_ = false;
+  std::string held_;
 };
+
+// What a gathering channel holds before it writes out.
+inline constexpr std::size_t kGatherBytes = 64 * 1024;
 
 // Where the printer and serial device names go: a path, or a CUPS
 // destination ("cups:QUEUE", "cups:" for the user's default one). Missing

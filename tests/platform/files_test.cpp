@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/signals.h"
+#include "support/file_size_limit.h"
 #include "support/test_files.h"
 
 namespace vestrope::platform {
@@ -246,6 +247,51 @@ TEST_F(FilesTest, AFailingDeviceIsSeenAtTheSend) {
   ASSERT_NE(lpt, nullptr);
   EXPECT_FALSE(lpt->send("line"));
   EXPECT_EQ(lpt->lastErrno(), ENOSPC);
+}
+
+// A channel to a file gathers its sends into writes of kGatherBytes; one
+// that fails part-way keeps what the file did not take, and the next send
+// (even an empty one) writes exactly that out first. A device gathers
+// nothing.
+TEST_F(FilesTest, AGatheringChannelRetriesExactlyWhatTheFileDidNotTake) {
+  FileTable files(screen, {}, dir);
+  Channel* device = files.openChannel("/dev/null");
+  ASSERT_NE(device, nullptr);
+  EXPECT_FALSE(device->gather());
+  Channel* file = files.openChannel("GATHER.TXT");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->gather());
+
+  std::string expected;
+  auto line = [](int n) { return "line " + std::to_string(n) + std::string(70, '.') + "\r\n"; };
+  const std::size_t limit = platform::kGatherBytes / 2 + 3;
+  int n = 0;
+  {
+    support::FileSizeLimit full(limit);
+    // Nothing reaches the file until a piece is gathered.
+    for (; expected.size() + 80 < platform::kGatherBytes / 4; ++n) {
+      expected += line(n);
+      ASSERT_TRUE(file->send(line(n)));
+    }
+    EXPECT_EQ(get("GATHER.TXT"), "");
+    bool failed = false;
+    for (; !failed; ++n) {
+      expected += line(n);
+      failed = !file->send(line(n));
+      ASSERT_EQ(file->lastSent(), line(n).size());
+    }
+    EXPECT_EQ(file->lastErrno(), EFBIG);
+    EXPECT_EQ(get("GATHER.TXT"), expected.substr(0, limit));
+    EXPECT_FALSE(file->send(""));
+    EXPECT_EQ(get("GATHER.TXT").size(), limit);
+    full.lift();
+    EXPECT_TRUE(file->send(""));
+  }
+  EXPECT_EQ(get("GATHER.TXT"), expected);
+  expected += "tail\r\n";
+  EXPECT_TRUE(file->send("tail\r\n"));
+  EXPECT_TRUE(file->finish());
+  EXPECT_EQ(get("GATHER.TXT"), expected);
 }
 
 TEST_F(FilesTest, AFifoIsNeverWaitedOnAndIsNoFileToReadOrExportInto) {
