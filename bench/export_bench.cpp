@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/records.h"
@@ -233,6 +234,14 @@ class Capture : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --write-database=DIR: the same database into DIR, for the benchmarks
+  // that run the programs over it; nothing is measured.
+  constexpr std::string_view kWriteOption = "--write-database=";
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kWriteOption)) {
+    const std::filesystem::path target(std::string(std::string_view(argv[1]).substr(kWriteOption.size())));
+    std::filesystem::create_directories(target);
+    return testdb::writeDatabase(target, generate(), 1) ? 0 : 1;
+  }
   testdb::TempDir dir;
   gDirectory = dir.path();
   // Generating the database costs far more memory than exporting it: do it
