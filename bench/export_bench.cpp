@@ -1,8 +1,10 @@
 // The F4 export over a generated database of 32,767 persons, every option
-// on, against a baseline that reads the same three database files record
-// by record through the same RecordFile API and writes a file of the
-// export's size through the same TextWriter. Reports persons per second,
-// the ratio of the two times, and the peak resident memory of the process
+// on, against two baselines measured in the same run: one that reads the
+// same three database files record by record through the same RecordFile
+// API and writes a file of the export's size through the same TextWriter,
+// and raw I/O: read(2) of the three files whole, write(2) of the export's
+// bytes in 1 MiB pieces to a new file each time. Reports persons per
+// second, the ratios to both, and the peak resident memory of the process
 // that ran them (the database is generated in a child process, so its
 // building does not count).
 //
@@ -11,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/records.h"
@@ -131,6 +135,8 @@ TestDatabase generate() {
 
 std::filesystem::path gDirectory;
 std::uint64_t gExportBytes = 0;
+// The peak resident memory once the export has run, before the baselines.
+long gExportPeakKb = 0;
 
 void BM_Export(benchmark::State& state) {
   for (auto _ : state) {
@@ -145,6 +151,9 @@ void BM_Export(benchmark::State& state) {
     ctx.files.closeAll();
   }
   gExportBytes = std::filesystem::file_size(gDirectory / "MAILMRG.TXT");
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  gExportPeakKb = usage.ru_maxrss;
   state.counters["persons/s"] =
       benchmark::Counter(static_cast<double>(kPersons) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
@@ -178,6 +187,38 @@ void BM_Baseline(benchmark::State& state) {
   }
 }
 
+// What a small C program would do: the three files read whole, the
+// export's bytes written in 1 MiB pieces to a file created anew.
+void BM_RawIo(benchmark::State& state) {
+  const std::string bytes = [] {
+    std::string all(gExportBytes, '\0');
+    int fd = ::open((gDirectory / "MAILMRG.TXT").c_str(), O_RDONLY);
+    if (fd >= 0) {
+      benchmark::DoNotOptimize(::read(fd, all.data(), all.size()));
+      ::close(fd);
+    }
+    return all;
+  }();
+  std::vector<char> input(8 * 1024 * 1024);
+  const std::filesystem::path out = gDirectory / "RAW.TXT";
+  constexpr std::size_t kPiece = 1024 * 1024;
+  for (auto _ : state) {
+    std::uint64_t sum = 0;
+    for (const char* name : {testdb::kNameFile, testdb::kAddressFile, testdb::kMiscFile}) {
+      int fd = ::open((gDirectory / name).c_str(), O_RDONLY);
+      ssize_t n = ::read(fd, input.data(), input.size());
+      sum += static_cast<std::uint64_t>(n) + static_cast<unsigned char>(input[0]);
+      ::close(fd);
+    }
+    benchmark::DoNotOptimize(sum);
+    ::unlink(out.c_str());
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece)
+      benchmark::DoNotOptimize(::write(fd, bytes.data() + at, std::min(kPiece, bytes.size() - at)));
+    ::close(fd);
+  }
+}
+
 class Capture : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
@@ -193,6 +234,14 @@ class Capture : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --write-database=DIR: the same database into DIR, for the benchmarks
+  // that run the programs over it; nothing is measured.
+  constexpr std::string_view kWriteOption = "--write-database=";
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kWriteOption)) {
+    const std::filesystem::path target(std::string(std::string_view(argv[1]).substr(kWriteOption.size())));
+    std::filesystem::create_directories(target);
+    return testdb::writeDatabase(target, generate(), 1) ? 0 : 1;
+  }
   testdb::TempDir dir;
   gDirectory = dir.path();
   // Generating the database costs far more memory than exporting it: do it
@@ -214,14 +263,14 @@ int main(int argc, char** argv) {
   // The export first: the baseline writes as many bytes as it did.
   benchmark::RegisterBenchmark("BM_Export", BM_Export)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_RawIo", BM_RawIo)->Unit(benchmark::kMillisecond);
   Capture capture;
   benchmark::RunSpecifiedBenchmarks(&capture);
   benchmark::Shutdown();
 
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   double exportTime = capture.seconds["BM_Export"];
   double baseTime = capture.seconds["BM_Baseline"];
+  double rawTime = capture.seconds["BM_RawIo"];
   std::printf("\npersons: %d, export file: %llu bytes\n", kPersons,
               static_cast<unsigned long long>(gExportBytes));
   if (exportTime > 0)
@@ -229,6 +278,9 @@ int main(int argc, char** argv) {
   if (baseTime > 0)
     std::printf("baseline: %.2f ms\nratio export/baseline: %.2f (goal: at most 3)\n",
                 baseTime * 1e3, exportTime / baseTime);
-  std::printf("peak resident memory: %.1f MB (goal: under 32 MB)\n", usage.ru_maxrss / 1024.0);
+  if (rawTime > 0)
+    std::printf("raw I/O: %.2f ms\nratio export/raw I/O: %.2f (goal: at most 1.5)\n",
+                rawTime * 1e3, exportTime / rawTime);
+  std::printf("peak resident memory of the export: %.1f MB (goal: at most 16 MB)\n", gExportPeakKb / 1024.0);
   return 0;
 }

@@ -1,10 +1,14 @@
 // F5 over a full-size export file (32,767 lines, the most person IDs a
-// database can hold) into a file destination and onto the in-memory screen.
+// database can hold) into a file destination and onto the in-memory screen,
+// and the raw write(2) of the bytes the file listing wrote (in 1 MiB
+// pieces, to a file created anew each time) to compare the first with.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "listing/listing_report.h"
@@ -41,6 +45,9 @@ SuiteState benchState(std::string_view destination) {
   return s;
 }
 
+// The bytes the file listing wrote.
+std::string gListed;
+
 void runListing(benchmark::State& state, std::string_view destination, bool answerQuestion) {
   BenchDirectory dir;
   for (auto _ : state) {
@@ -54,12 +61,34 @@ void runListing(benchmark::State& state, std::string_view destination, bool answ
     benchmark::DoNotOptimize(ctx.screen.changeCount());
   }
   state.SetItemsProcessed(state.iterations() * kLines);
+  if (answerQuestion) {
+    std::ifstream in(dir.path / "LIST.PRN", std::ios::binary);
+    gListed.assign(std::istreambuf_iterator<char>(in), {});
+  }
 }
 
 void BM_ListingIntoFile(benchmark::State& state) { runListing(state, "LIST.PRN", true); }
 void BM_ListingOnScreen(benchmark::State& state) { runListing(state, "SCRN:", false); }
 
+void BM_RawWriteOfTheListing(benchmark::State& state) {
+  const std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                    ("vestrope-listing-raw-" + std::to_string(::getpid()));
+  constexpr std::size_t kPiece = 1024 * 1024;
+  for (auto _ : state) {
+    ::unlink(out.c_str());
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    for (std::size_t at = 0; at < gListed.size(); at += kPiece)
+      benchmark::DoNotOptimize(
+          ::write(fd, gListed.data() + at, std::min(kPiece, gListed.size() - at)));
+    ::close(fd);
+  }
+  ::unlink(out.c_str());
+  state.counters["bytes"] = static_cast<double>(gListed.size());
+}
+
+// The file listing first: the raw write writes what it wrote.
 BENCHMARK(BM_ListingIntoFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawWriteOfTheListing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListingOnScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -31,4 +31,10 @@ ReadResult<AddressRecord> readAddress(Database& db, std::int16_t addressRef) {
   return {read.ok, read.present, parseAddress(db.buffer, db.layoutVersion)};
 }
 
+ReadResult<AddressView> readAddressView(Database& db, std::int16_t addressRef) {
+  std::span<const std::uint8_t> bytes;
+  RecordRead read = viewItem(db.addressFile, addressRef, bytes);
+  return {read.ok, read.present, viewAddress(bytes, db.layoutVersion)};
+}
+
 }  // namespace vestrope::db

@@ -147,6 +147,12 @@ bool holdsPerson(const Database& db, std::int16_t personId);
 ReadResult<AddressRecord> readAddress(Database& db, std::int16_t addressRef);
 ReadResult<MarriageRecord> readMarriage(Database& db, std::int16_t miscRef);
 ReadResult<PlaceRecord> readPlace(Database& db, std::int16_t miscRef);
+// The same without a copy: views of the record's bytes in the open file
+// (see RecordFile::view), for a run that reads every record once.
+ReadResult<PersonView> readPersonView(Database& db, std::int16_t personId);
+ReadResult<AddressView> readAddressView(Database& db, std::int16_t addressRef);
+ReadResult<MarriageView> readMarriageView(Database& db, std::int16_t miscRef);
+ReadResult<PlaceView> readPlaceView(Database& db, std::int16_t miscRef);
 // The person ID of the next INDEX entry; ok false on a read error.
 ReadResult<std::int16_t> nextIndexEntry(Database& db);
 

@@ -1,6 +1,7 @@
 #include "db/file_access.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <string>
 
@@ -86,6 +87,21 @@ RecordRead readItem(platform::RecordFile* file, std::int64_t itemNumber,
     return {true, false};
   }
   bool ok = file->read(itemNumber + 1, buffer);
+  return {ok, ok};
+}
+
+RecordRead viewItem(platform::RecordFile* file, std::int64_t itemNumber,
+                    std::span<const std::uint8_t>& bytes) {
+  // Longer than any record of the database files.
+  static constexpr std::array<std::uint8_t, 256> kZeros{};
+  bytes = {};
+  if (file == nullptr) return {false, false};
+  if (!holdsItem(*file, itemNumber)) {
+    bytes = std::span<const std::uint8_t>(kZeros).first(
+        std::min<std::size_t>(kZeros.size(), static_cast<std::size_t>(std::max(file->recordLength(), 0))));
+    return {true, false};
+  }
+  bool ok = file->view(itemNumber + 1, bytes);
   return {ok, ok};
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +66,11 @@ bool holdsItem(const platform::RecordFile& file, std::int64_t itemNumber);
 // present. In both cases the buffer holds zero bytes and nothing is read.
 RecordRead readItem(platform::RecordFile* file, std::int64_t itemNumber,
                     std::vector<std::uint8_t>& buffer);
+
+// readItem without a copy: `bytes` views the record in the file (see
+// RecordFile::view), or a record of zero bytes where readItem gives zeros.
+RecordRead viewItem(platform::RecordFile* file, std::int64_t itemNumber,
+                    std::span<const std::uint8_t>& bytes);
 
 // The six identity bytes of a companion header at `offset`, compared raw.
 bool sameDatabase(const std::vector<std::uint8_t>& header, std::size_t offset,

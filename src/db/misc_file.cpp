@@ -57,4 +57,16 @@ ReadResult<PlaceRecord> readPlace(Database& db, std::int16_t miscRef) {
   return {read.ok, read.present, parsePlace(db.buffer)};
 }
 
+ReadResult<MarriageView> readMarriageView(Database& db, std::int16_t miscRef) {
+  std::span<const std::uint8_t> bytes;
+  RecordRead read = viewItem(db.miscFile, miscRef, bytes);
+  return {read.ok, read.present, viewMarriage(bytes)};
+}
+
+ReadResult<PlaceView> readPlaceView(Database& db, std::int16_t miscRef) {
+  std::span<const std::uint8_t> bytes;
+  RecordRead read = viewItem(db.miscFile, miscRef, bytes);
+  return {read.ok, read.present, viewPlace(bytes)};
+}
+
 }  // namespace vestrope::db

@@ -33,4 +33,10 @@ ReadResult<PersonRecord> readPerson(Database& db, std::int16_t personId) {
   return {read.ok, read.present, parsePerson(db.buffer, personId)};
 }
 
+ReadResult<PersonView> readPersonView(Database& db, std::int16_t personId) {
+  std::span<const std::uint8_t> bytes;
+  RecordRead read = viewItem(db.nameFile, personId, bytes);
+  return {read.ok, read.present, viewPerson(bytes, personId)};
+}
+
 }  // namespace vestrope::db

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vestrope::db {
 
@@ -90,5 +91,55 @@ MarriageRecord parseMarriage(std::span<const std::uint8_t> record);
 PlaceRecord parsePlace(std::span<const std::uint8_t> record);
 // layoutVersion 0: the 108-byte layout; any other value: the 152-byte one.
 AddressRecord parseAddress(std::span<const std::uint8_t> record, std::int16_t layoutVersion);
+
+// The same records as views of a record's bytes, for the readers that
+// make no copy: each view lives as long as the bytes it was taken from.
+struct PersonView {
+  std::int16_t personId = 0;
+  std::int16_t parent1Id = 0;
+  std::int16_t parent2Id = 0;
+  std::int16_t placesRef = 0;
+  std::int16_t marriageRef = 0;
+  std::int16_t addressRef = 0;
+  std::uint8_t nameFlags = 0;
+  char sex = ' ';
+  StoredDate birth;
+  StoredDate death;
+  std::string_view surname;
+  std::string_view givenNames;
+
+  bool keepsOwnSurname() const { return (nameFlags & 0x80) != 0; }
+};
+
+struct MarriageView {
+  std::int16_t partner1Id = 0;
+  std::int16_t coupleAddressRef = 0;
+  StoredDate marriage;
+  std::int16_t marriagePlaceRef = 0;
+  std::int16_t partner2Id = 0;
+  std::string_view marriageStatus;
+};
+
+struct PlaceView {
+  std::string_view place1;
+  std::string_view place2;
+};
+
+struct AddressView {
+  StoredDate date;
+  std::int16_t phoneArea = 0;
+  std::int16_t phoneExchange = 0;
+  std::int16_t phoneLine = 0;
+  std::string_view phoneText;
+  std::array<std::string_view, 6> parts;
+};
+
+// The views of a full record; the texts are the stored bytes themselves.
+PersonView viewPerson(std::span<const std::uint8_t> record, std::int16_t personId);
+MarriageView viewMarriage(std::span<const std::uint8_t> record);
+PlaceView viewPlace(std::span<const std::uint8_t> record);
+AddressView viewAddress(std::span<const std::uint8_t> record, std::int16_t layoutVersion);
+// Views of a record already read into its own strings.
+PersonView viewOf(const PersonRecord& person);
 
 }  // namespace vestrope::db

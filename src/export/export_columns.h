@@ -81,26 +81,34 @@ class LineFormat : public ColumnSink {
 };
 
 // F4's file: numbers and dates bare, texts in double quotes with nothing
-// escaped, one comma between columns, CR LF at the end.
+// escaped, one comma between columns, CR LF at the end. The line is built
+// with a cursor into a buffer that only ever grows, and taken into line()
+// in one copy at its end.
 class MailMergeFormat final : public LineFormat {
  public:
-  MailMergeFormat() { line_.reserve(1024); }
-  void beginLine() override {
-    line_.clear();
-    first_ = true;
+  MailMergeFormat() {
+    line_.reserve(kStartLength);
+    work_.resize(kStartLength);
   }
+  void beginLine() override { used_ = 0; }
   void number(Column column, std::int16_t value) override;
   void text(Column column, std::string_view value) override;
   void date(Column column, const db::StoredDate& value) override;
   void emptyText(Column column) override;
-  void endLine() override { line_.append("\r\n"); }
+  void endLine() override;
 
  private:
-  void separate() {
-    if (!first_) line_.push_back(',');
-    first_ = false;
+  static constexpr std::size_t kStartLength = 2048;
+  // Room for `bytes` more bytes and the comma before them; the cursor.
+  char* room(std::size_t bytes) {
+    if (used_ + bytes + 1 > work_.size()) work_.resize(2 * (used_ + bytes + 1));
+    char* at = work_.data() + used_;
+    if (used_ != 0) *at++ = ',';
+    return at;
   }
-  bool first_ = true;
+  void advance(char* end) { used_ = static_cast<std::size_t>(end - work_.data()); }
+  std::string work_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace vestrope

@@ -1,5 +1,7 @@
 #include "export/export_line.h"
 
+#include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "export/value_format.h"
@@ -101,25 +103,38 @@ std::string_view columnName(Column column) {
 }
 
 void MailMergeFormat::number(Column, std::int16_t value) {
-  separate();
-  appendDigits(line_, value);
+  char* at = room(6);
+  advance(std::to_chars(at, at + 6, value < 0 ? -static_cast<int>(value) : int{value}).ptr);
 }
 
 void MailMergeFormat::text(Column, std::string_view value) {
-  separate();
-  line_.push_back('"');
-  line_.append(value);
-  line_.push_back('"');
+  char* at = room(value.size() + 2);
+  *at++ = '"';
+  std::memcpy(at, value.data(), value.size());
+  at += value.size();
+  *at++ = '"';
+  advance(at);
 }
 
 void MailMergeFormat::date(Column, const db::StoredDate& value) {
-  separate();
-  line_.append(viewOf(formatDate(value.year, value.monthDay)));
+  const DateBuffer digits = formatDate(value.year, value.monthDay);
+  char* at = room(digits.size());
+  std::memcpy(at, digits.data(), digits.size());
+  advance(at + digits.size());
 }
 
 void MailMergeFormat::emptyText(Column) {
-  separate();
-  line_.append("\"\"");
+  char* at = room(2);
+  at[0] = '"';
+  at[1] = '"';
+  advance(at + 2);
+}
+
+void MailMergeFormat::endLine() {
+  if (used_ + 2 > work_.size()) work_.resize(used_ + 2);
+  work_[used_] = '\r';
+  work_[used_ + 1] = '\n';
+  line_.assign(work_.data(), used_ + 2);
 }
 
 ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags)
@@ -146,8 +161,7 @@ ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags,
 std::vector<Column> ExportLineBuilder::columns() const {
   ColumnRecorder recorder;
   ExportLineBuilder blank(db_, flags_, recorder);
-  db::PersonRecord nobody;
-  blank.build(nobody);
+  blank.build(db::PersonView{});
   return recorder.columns;
 }
 
@@ -175,13 +189,13 @@ ExportLineBuilder::Outcome ExportLineBuilder::failed(db::FileRole role) {
 
 // The most recent marriage; a reference past the end of the MISC file is
 // no marriage at all, and a spouse the NAME file does not hold is no spouse.
-bool ExportLineBuilder::findSpouse(const db::PersonRecord& person, Spouse& spouse) {
+bool ExportLineBuilder::findSpouse(const db::PersonView& person, Spouse& spouse) {
   if (person.marriageRef > 0) {
-    db::ReadResult<db::MarriageRecord> read = db::readMarriage(db_, person.marriageRef);
+    db::ReadResult<db::MarriageView> read = db::readMarriageView(db_, person.marriageRef);
     if (!read.ok) return false;
     if (read.present) {
       spouse.married = true;
-      spouse.marriage = std::move(read.record);
+      spouse.marriage = read.record;
       spouse.divorced = isDivorced(spouse.marriage.marriageStatus);
       spouse.id = spouse.marriage.partner1Id == person.personId ? spouse.marriage.partner2Id
                                                                 : spouse.marriage.partner1Id;
@@ -191,7 +205,7 @@ bool ExportLineBuilder::findSpouse(const db::PersonRecord& person, Spouse& spous
   return true;
 }
 
-void ExportLineBuilder::writeIds(const db::PersonRecord& person, std::int16_t spouseId) {
+void ExportLineBuilder::writeIds(const db::PersonView& person, std::int16_t spouseId) {
   sink_.number(Column::id, person.personId);
   if (!flags_.withParentIds) return;
   sink_.number(Column::parent1Id, person.parent1Id);
@@ -199,14 +213,14 @@ void ExportLineBuilder::writeIds(const db::PersonRecord& person, std::int16_t sp
   if (flags_.withMarriage) sink_.number(Column::spouseId, spouseId);
 }
 
-bool ExportLineBuilder::writePersonColumns(const db::PersonRecord& person, bool spouse) {
+bool ExportLineBuilder::writePersonColumns(const db::PersonView& person, bool spouse) {
   workText(personColumn(Column::givenNames, spouse), person.givenNames);
   if (!flags_.withLifeDates) return true;
   std::string_view birthPlace = kBlankPlace;
   std::string_view deathPlace = kBlankPlace;
-  db::ReadResult<db::PlaceRecord> places;
+  db::ReadResult<db::PlaceView> places;
   if (flags_.withPlaces && person.placesRef > 0) {
-    places = db::readPlace(db_, person.placesRef);
+    places = db::readPlaceView(db_, person.placesRef);
     if (!places.ok) return false;
     if (places.present) {
       birthPlace = places.record.place1;
@@ -234,9 +248,9 @@ bool ExportLineBuilder::writeMarriageColumns(const Spouse& spouse) {
   date(Column::marriageDate, spouse.married ? spouse.marriage.marriage : db::StoredDate{});
   if (!flags_.withPlaces) return true;
   std::string_view marriagePlace = kBlankPlace;
-  db::ReadResult<db::PlaceRecord> read;
+  db::ReadResult<db::PlaceView> read;
   if (spouse.married && spouse.marriage.marriagePlaceRef > 0) {
-    read = db::readPlace(db_, spouse.marriage.marriagePlaceRef);
+    read = db::readPlaceView(db_, spouse.marriage.marriagePlaceRef);
     if (!read.ok) return false;
     if (read.present) marriagePlace = read.record.place1;
   }
@@ -246,20 +260,20 @@ bool ExportLineBuilder::writeMarriageColumns(const Spouse& spouse) {
 
 // Of the person's own address and the couple's address of the most recent
 // marriage, the later one; the couple's address when the dates are equal.
-bool ExportLineBuilder::writeAddressColumns(const db::PersonRecord& person,
+bool ExportLineBuilder::writeAddressColumns(const db::PersonView& person,
                                             std::int16_t coupleAddressRef) {
-  db::ReadResult<db::AddressRecord> own;
+  db::ReadResult<db::AddressView> own;
   if (person.addressRef > 0) {
-    own = db::readAddress(db_, person.addressRef);
+    own = db::readAddressView(db_, person.addressRef);
     if (!own.ok) return false;
   }
-  db::ReadResult<db::AddressRecord> couple;
+  db::ReadResult<db::AddressView> couple;
   if (coupleAddressRef > 0) {
-    couple = db::readAddress(db_, coupleAddressRef);
+    couple = db::readAddressView(db_, coupleAddressRef);
     if (!couple.ok) return false;
   }
   db::StoredDate ownDate = own.present ? own.record.date : db::StoredDate{};
-  const db::AddressRecord* chosen = own.present ? &own.record : nullptr;
+  const db::AddressView* chosen = own.present ? &own.record : nullptr;
   if (couple.present) {
     const db::StoredDate& b = couple.record.date;
     if (b.year > ownDate.year || (b.year == ownDate.year && b.monthDay >= ownDate.monthDay))
@@ -278,6 +292,10 @@ bool ExportLineBuilder::writeAddressColumns(const db::PersonRecord& person,
 }
 
 ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonRecord& person) {
+  return build(db::viewOf(person));
+}
+
+ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonView& person) {
   pending_.fill(0);
 
   Spouse spouse;
@@ -292,11 +310,11 @@ ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonRecord& pers
   const bool husbandsSurname =
       person.sex == 'F' && flags_.husbandSurname && !keepsOwn && spouse.id > 0;
   // The spouse's record, read only for the couple line or the surname.
-  db::PersonRecord partner;
+  db::PersonView partner;
   if (coupleLine || husbandsSurname) {
-    db::ReadResult<db::PersonRecord> read = db::readPerson(db_, spouse.id);
+    db::ReadResult<db::PersonView> read = db::readPersonView(db_, spouse.id);
     if (!read.ok) return failed(db::FileRole::name);
-    partner = std::move(read.record);
+    partner = read.record;
   }
   count(counter::lines);
 

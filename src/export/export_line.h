@@ -84,6 +84,8 @@ class ExportLineBuilder {
   // is in lineCounts() until the next build, so that a line that never
   // reaches its file can be left uncounted.
   Outcome build(const db::PersonRecord& person);
+  // The same over the person's record as it lies in the NAME file.
+  Outcome build(const db::PersonView& person);
   const std::string& line() const { return format_.line(); }
   const std::array<int, counter::count>& lineCounts() const { return pending_; }
   db::FileRole faultRole() const { return faultRole_; }
@@ -97,17 +99,17 @@ class ExportLineBuilder {
     bool married = false;
     bool divorced = false;
     std::int16_t id = 0;
-    db::MarriageRecord marriage;
+    db::MarriageView marriage;
   };
 
   ExportLineBuilder(db::Database& db, const ExportFlags& flags, ColumnSink& sink);
 
-  bool findSpouse(const db::PersonRecord& person, Spouse& spouse);
-  void writeIds(const db::PersonRecord& person, std::int16_t spouseId);
-  bool writePersonColumns(const db::PersonRecord& person, bool spouse);
+  bool findSpouse(const db::PersonView& person, Spouse& spouse);
+  void writeIds(const db::PersonView& person, std::int16_t spouseId);
+  bool writePersonColumns(const db::PersonView& person, bool spouse);
   void writeEmptyPersonColumns();
   bool writeMarriageColumns(const Spouse& spouse);
-  bool writeAddressColumns(const db::PersonRecord& person, std::int16_t coupleAddressRef);
+  bool writeAddressColumns(const db::PersonView& person, std::int16_t coupleAddressRef);
 
   void workText(Column column, std::string_view value);
   void place(Column column, std::string_view value);

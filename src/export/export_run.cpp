@@ -72,8 +72,8 @@ ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrd
       personId = entry.present ? entry.record : 0;
     }
     if (db::isSelected(db, personId)) {
-      db::ReadResult<db::PersonRecord> person =
-          db::readPerson(db, static_cast<std::int16_t>(personId));
+      db::ReadResult<db::PersonView> person =
+          db::readPersonView(db, static_cast<std::int16_t>(personId));
       if (!person.ok) {
         result.fault = readFault(db, db::FileRole::name);
         return result;

@@ -1,6 +1,8 @@
 #include "export/value_format.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <charconv>
 #include <cstdlib>
 
@@ -34,14 +36,45 @@ std::string digitsOf(std::int32_t value) {
   return out;
 }
 
+static_assert(std::endian::native == std::endian::little, "the blank scan reads words");
+
+// Eight bytes at a time: a word's blank bytes are marked by their top bit
+// (exactly, with no borrow from byte to byte), and a blank whose next byte
+// is marked too starts the double blank.
+std::size_t firstDoubleBlank(std::string_view text) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  bool carry = false;  // the byte before i is a blank
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    const std::uint64_t x = word ^ kBlanks;
+    const std::uint64_t blank = ~(((x & kLow) + kLow) | x) & kHigh;
+    if (carry && (blank & 0x80) != 0) return i - 1;
+    const std::uint64_t pair = blank & (blank >> 8);
+    if (pair != 0) return i + static_cast<std::size_t>(std::countr_zero(pair)) / 8;
+    carry = (blank >> 63) != 0;
+  }
+  for (; i < n; ++i) {
+    const bool isBlank = p[i] == ' ';
+    if (carry && isBlank) return i - 1;
+    carry = isBlank;
+  }
+  return std::string_view::npos;
+}
+
 std::string_view columnText(std::string_view text) {
-  std::size_t p = text.find("  ");
+  std::size_t p = firstDoubleBlank(text);
   return p == std::string_view::npos ? text : text.substr(0, p);
 }
 
 std::string_view workTextColumn(std::string_view value) {
   if (value.size() >= kWorkTextLength) return columnText(value.substr(0, kWorkTextLength));
-  std::size_t p = value.find("  ");
+  std::size_t p = firstDoubleBlank(value);
   if (p != std::string_view::npos) return value.substr(0, p);
   // The padding blanks follow: a value ending in one blank ends at a double blank.
   if (!value.empty() && value.back() == ' ') value.remove_suffix(1);
@@ -61,6 +94,15 @@ DateBuffer formatDate(std::int16_t year, std::int16_t monthDay) {
 }
 
 PhoneBuffer formatPhone(const db::AddressRecord& address, bool layout2) {
+  db::AddressView view;
+  view.phoneArea = address.phoneArea;
+  view.phoneExchange = address.phoneExchange;
+  view.phoneLine = address.phoneLine;
+  view.phoneText = address.phoneText;
+  return formatPhone(view, layout2);
+}
+
+PhoneBuffer formatPhone(const db::AddressView& address, bool layout2) {
   PhoneBuffer out;
   if (layout2) {
     out.fill(' ');

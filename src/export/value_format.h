@@ -13,6 +13,9 @@ namespace vestrope {
 void appendDigits(std::string& out, std::int32_t value);
 std::string digitsOf(std::int32_t value);
 
+// Where the first double blank of `text` starts; npos when it has none.
+std::size_t firstDoubleBlank(std::string_view text);
+
 // The characters of `text` before its first double blank; the whole text
 // when it holds none.
 std::string_view columnText(std::string_view text);
@@ -30,6 +33,7 @@ DateBuffer formatDate(std::int16_t year, std::int16_t monthDay);
 // layout 2, "AAA-EEE-LLLL" and two blanks from the three groups in layout 1.
 using PhoneBuffer = std::array<char, 14>;
 PhoneBuffer formatPhone(const db::AddressRecord& address, bool layout2);
+PhoneBuffer formatPhone(const db::AddressView& address, bool layout2);
 
 inline std::string_view viewOf(const DateBuffer& b) { return {b.data(), b.size()}; }
 inline std::string_view viewOf(const PhoneBuffer& b) { return {b.data(), b.size()}; }

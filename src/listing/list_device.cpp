@@ -86,6 +86,10 @@ bool openListDevice(Context& ctx, Listing& listing) {
     std::string start = printerString(ctx, 1) + printerString(ctx, 2) + printerString(ctx, 3);
     if (!start.empty() && !listing.listChannel->send(start)) return false;
   }
+  // The start strings are out at once; after them a file takes the lines
+  // in large writes, while a device still gets one write a line, so that
+  // a failing printer shows at its line.
+  listing.listChannel->gather();
   return true;
 }
 

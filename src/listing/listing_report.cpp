@@ -32,21 +32,37 @@ void placeText(Listing& listing, int position, std::string_view text, std::size_
   listing.lineBuffer.replace(start, count, text.substr(0, count));
 }
 
+// The write-error handler: true to retry, false when the user gave up
+// with Esc (then nothing held for the channel is sent any more).
+bool retryAfterWriteError(Context& ctx, Listing& listing) {
+  showStatusMessage(ctx, 28, "Error writing to " + listing.listDevice + "...");
+  platform::Key key = ctx.machine.waitKey();
+  clearStatusLine(ctx);
+  if (key.isEsc()) {
+    listing.listAborted = true;
+    listing.listStopRequested = true;
+    listing.listChannel->discard();
+    return false;
+  }
+  showPrinting(ctx);
+  return true;
+}
+
 // Sends one piece; a failure goes to the write-error handler, which
 // retries what has not gone out yet until the user gives up with Esc.
 bool sendPiece(Context& ctx, Listing& listing, std::string_view piece) {
   while (!listing.listChannel->send(piece)) {
     piece.remove_prefix(std::min(listing.listChannel->lastSent(), piece.size()));
-    showStatusMessage(ctx, 28, "Error writing to " + listing.listDevice + "...");
-    platform::Key key = ctx.machine.waitKey();
-    clearStatusLine(ctx);
-    if (key.isEsc()) {
-      listing.listAborted = true;
-      listing.listStopRequested = true;
-      return false;
-    }
-    showPrinting(ctx);
+    if (!retryAfterWriteError(ctx, listing)) return false;
   }
+  return true;
+}
+
+// What a file destination gathered goes out before the listing ends,
+// through the same handler.
+bool sendHeld(Context& ctx, Listing& listing) {
+  while (!listing.listChannel->flush())
+    if (!retryAfterWriteError(ctx, listing)) return false;
   return true;
 }
 
@@ -154,7 +170,7 @@ void printListLine(Context& ctx, Listing& listing) {
       piece += printerString(ctx, 3);
 
     // The whole line goes out in one send, so a failing printer shows at
-    // the line it fails on.
+    // the line it fails on (a file gathers the sends).
     if (sendPiece(ctx, listing, piece) && ctx.machine.pollKey()) pauseListing(ctx, listing);
   }
 
@@ -184,6 +200,7 @@ void finishListing(Context& ctx, Listing& listing) {
   if (listing.listTarget == listTargetPrinter && listing.pageLineCount > 0 &&
       !listing.listAborted && !newPage.empty())
     sendPiece(ctx, listing, newPage);
+  if (listing.listChannel != nullptr && !listing.listAborted) sendHeld(ctx, listing);
   // A print job prints only once its document is closed; what was sent
   // before a stop is printed too. A printer already given up with Esc is
   // not reported again.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "platform/printing/print_job.h"
@@ -20,7 +21,6 @@ namespace vestrope::platform {
 
 namespace {
 
-constexpr std::int64_t kBlockSize = kRecordBlockSize;
 constexpr std::size_t kTextBuffer = 64 * 1024;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -153,61 +153,118 @@ DeviceMap defaultDevices() {
 // ---- RecordFile ----
 
 RecordFile::RecordFile(int fd, int recordLength, std::int64_t size)
-    : fd_(fd), recordLength_(recordLength), size_(size) {}
+    : fd_(fd), recordLength_(recordLength), size_(size) {
+  load();
+  shapeRecords();
+}
 
 RecordFile::~RecordFile() { ::close(fd_); }
 
-void RecordFile::setRecordLength(int recordLength) { recordLength_ = recordLength; }
+namespace {
 
-std::int64_t RecordFile::recordsPresent() const {
-  if (recordLength_ <= 0) return 0;
-  return (size_ + recordLength_ - 1) / recordLength_;
-}
-
-const std::vector<std::uint8_t>* RecordFile::block(std::int64_t index) {
-  auto found = blocks_.find(index);
-  if (found != blocks_.end()) return &found->second;
-  if (blocks_.size() >= kMaxRecordBlocks) blocks_.clear();
-  std::int64_t start = index * kBlockSize;
-  std::int64_t want = std::min(kBlockSize, size_ - start);
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(want));
+// Reads `want` bytes from `offset` into `out`; bytes the file no longer
+// has (it shrank) are zeros. False with errno on a read error.
+bool readFully(int fd, std::uint8_t* out, std::int64_t want, std::int64_t offset) {
   std::int64_t got = 0;
   while (got < want) {
-    ssize_t n = ::pread(fd_, data.data() + got, static_cast<std::size_t>(want - got), start + got);
+    ssize_t n = ::pread(fd, out + got, static_cast<std::size_t>(want - got), offset + got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      errno_ = errno;
-      return nullptr;
+      return false;
     }
-    if (n == 0) break;  // the file shrank: the rest reads as zero bytes
+    if (n == 0) break;
     got += n;
   }
-  return &blocks_.emplace(index, std::move(data)).first->second;
+  std::memset(out + got, 0, static_cast<std::size_t>(want - got));
+  return true;
 }
 
-bool RecordFile::read(std::int64_t record, std::vector<std::uint8_t>& out) {
-  out.assign(static_cast<std::size_t>(std::max(recordLength_, 0)), 0);
+}  // namespace
+
+// One read of the whole file (as far as it is held): the export then
+// takes every record from memory, with no system call and no copy.
+void RecordFile::load() {
+  const std::int64_t want = std::clamp<std::int64_t>(size_, 0, kRecordBytesHeld);
+  if (want == 0) return;
+  bytes_.reset(new std::uint8_t[static_cast<std::size_t>(want)]);
+  if (!readFully(fd_, bytes_.get(), want, 0)) {
+    loadErrno_ = errno;
+    bytes_.reset();
+    return;
+  }
+  held_ = static_cast<std::size_t>(want);
+}
+
+void RecordFile::shapeRecords() {
+  const auto length = static_cast<std::size_t>(std::max(recordLength_, 0));
+  recordsPresent_ = recordLength_ > 0 ? (size_ + recordLength_ - 1) / recordLength_ : 0;
+  zeros_.assign(length, 0);
+  last_.clear();
+  if (length == 0 || size_ % recordLength_ == 0) return;
+  const std::int64_t start = size_ / recordLength_ * recordLength_;
+  if (size_ > static_cast<std::int64_t>(held_)) return;  // read when viewed
+  last_.assign(length, 0);
+  std::memcpy(last_.data(), bytes_.get() + start, static_cast<std::size_t>(size_ - start));
+}
+
+void RecordFile::setRecordLength(int recordLength) {
+  recordLength_ = recordLength;
+  shapeRecords();
+}
+
+
+// A record reaching past the held bytes is read from the file.
+bool RecordFile::readBeyond(std::int64_t offset, std::int64_t end) {
+  beyond_.assign(zeros_.size(), 0);
+  const auto held = static_cast<std::int64_t>(held_);
+  std::int64_t from = offset;
+  if (from < held) {
+    std::memcpy(beyond_.data(), bytes_.get() + from, static_cast<std::size_t>(held - from));
+    from = held;
+  }
+  if (!readFully(fd_, beyond_.data() + (from - offset), end - from, from)) {
+    errno_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool RecordFile::view(std::int64_t record, std::span<const std::uint8_t>& out) {
+  out = {};
   if (record < 1 || recordLength_ <= 0) {
     errno_ = EINVAL;
     return false;
   }
-  std::int64_t offset = (record - 1) * recordLength_;
-  std::int64_t end = std::min(offset + recordLength_, size_);
-  std::size_t written = 0;
-  while (offset < end) {
-    const std::vector<std::uint8_t>* data = block(offset / kBlockSize);
-    if (data == nullptr) {
-      std::fill(out.begin(), out.end(), 0);
-      return false;
-    }
-    std::int64_t within = offset % kBlockSize;
-    std::int64_t available = static_cast<std::int64_t>(data->size()) - within;
-    if (available <= 0) break;
-    std::int64_t take = std::min(end - offset, available);
-    std::memcpy(out.data() + written, data->data() + within, static_cast<std::size_t>(take));
-    written += static_cast<std::size_t>(take);
-    offset += take;
+  if (loadErrno_ != 0) {
+    errno_ = loadErrno_;
+    return false;
   }
+  if (record - 1 >= (std::numeric_limits<std::int64_t>::max() / recordLength_)) {
+    out = zeros_;
+    return true;
+  }
+  const std::int64_t offset = (record - 1) * recordLength_;
+  const std::int64_t end = offset + recordLength_;
+  if (offset >= size_) {
+    out = zeros_;
+  } else if (end <= static_cast<std::int64_t>(held_)) {
+    out = {bytes_.get() + offset, zeros_.size()};
+  } else if (end > size_ && !last_.empty()) {
+    out = last_;
+  } else {
+    if (!readBeyond(offset, std::min(end, size_))) return false;
+    out = beyond_;
+  }
+  return true;
+}
+
+bool RecordFile::read(std::int64_t record, std::vector<std::uint8_t>& out) {
+  std::span<const std::uint8_t> bytes;
+  if (!view(record, bytes)) {
+    out.assign(static_cast<std::size_t>(std::max(recordLength_, 0)), 0);
+    return false;
+  }
+  out.assign(bytes.begin(), bytes.end());
   return true;
 }
 
@@ -257,7 +314,7 @@ bool TextReader::readLine(std::string& line) {
 // ---- TextWriter ----
 
 TextWriter::TextWriter(int fd, const DeviceWait* wait) : fd_(fd), wait_(wait) {
-  buffer_.reserve(kTextBuffer);
+  buffer_.reserve(kWritePiece);
   // A file appended to (a port mapped to a file) is cut back only to its
   // own part.
   struct stat info {};
@@ -271,14 +328,24 @@ TextWriter::~TextWriter() {
   ::close(fd_);
 }
 
+// The buffer never grows past one piece: what would overflow it goes out
+// first, and bytes of a piece or more go out as they are.
 bool TextWriter::write(std::string_view bytes) {
   if (errno_ != 0) return false;
   if (fd_ < 0) {
     errno_ = EBADF;
     return false;
   }
+  if (buffer_.size() + bytes.size() > kWritePiece) {
+    if (!flush()) return false;
+    if (bytes.size() >= kWritePiece) {
+      std::size_t sent = 0;
+      bool ok = writeAll(fd_, bytes, errno_, &sent, wait_);
+      written_ += sent;
+      return ok;
+    }
+  }
   buffer_.append(bytes);
-  if (buffer_.size() >= kTextBuffer) return flush();
   return true;
 }
 
@@ -328,7 +395,26 @@ Channel::~Channel() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+bool Channel::gather() {
+  struct stat info {};
+  gathering_ = fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  if (gathering_) held_.reserve(kGatherBytes);
+  return gathering_;
+}
+
+bool Channel::flush() {
+  sent_ = 0;
+  if (held_.empty()) return true;
+  std::size_t accepted = 0;
+  const bool ok = writeAll(fd_, held_, errno_, &accepted, wait_);
+  // Exactly what the file took leaves the buffer: a retry sends the rest.
+  held_.erase(0, accepted);
+  failedOut_ = !ok;
+  return ok;
+}
+
 bool Channel::finish() {
+  if (gathering_ && !flush()) return false;
   if (job_ == nullptr || job_->finish()) return true;
   errno_ = job_->lastErrno();
   return false;
@@ -354,6 +440,12 @@ bool Channel::send(std::string_view bytes) {
     const bool ok = job_->write(bytes);
     sent_ = ok ? bytes.size() : 0;
     if (!ok) errno_ = job_->lastErrno();
+    return ok;
+  }
+  if (gathering_) {
+    held_.append(bytes);
+    const bool ok = held_.size() < kGatherBytes && !failedOut_ ? true : flush();
+    sent_ = bytes.size();
     return ok;
   }
   return writeAll(fd_, bytes, errno_, &sent_, wait_);

@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/printing/print_job.h"
@@ -40,10 +39,11 @@ struct DeviceWait {
   std::function<void()> beforeWait;
 };
 
-// Record files are read in blocks of this many bytes, and at most this
-// many blocks of a file are kept in memory.
-inline constexpr std::int64_t kRecordBlockSize = 64 * 1024;
-inline constexpr std::size_t kMaxRecordBlocks = 128;
+// A record file is read whole when it is opened, up to this many bytes;
+// the database files, addressed by 16-bit record numbers, are never
+// larger. The bytes past it (only a damaged file has them) are read from
+// the file record by record.
+inline constexpr std::int64_t kRecordBytesHeld = 8 * 1024 * 1024;
 
 // A file of fixed-length records, read by record number (from 1). A
 // record past the end of the file reads as a full record of zero bytes,
@@ -60,26 +60,40 @@ class RecordFile {
   // Reads record `record` into `out`, which is resized to the record
   // length. False on a read error (then `out` is all zero bytes).
   bool read(std::int64_t record, std::vector<std::uint8_t>& out);
+  // Record `record` without a copy: one full record length of bytes. The
+  // view stays valid while the file is open and its record length is
+  // unchanged, except for a record that reaches past kRecordBytesHeld,
+  // whose view lasts until the next such record is viewed. False on a read
+  // error, with `out` empty.
+  bool view(std::int64_t record, std::span<const std::uint8_t>& out);
   // The number of whole or partial records the file holds.
-  std::int64_t recordsPresent() const;
+  std::int64_t recordsPresent() const { return recordsPresent_; }
   int lastErrno() const { return errno_; }
-  // The blocks kept in memory now.
-  std::size_t blocksHeld() const { return blocks_.size(); }
+  // The bytes of the file held in memory.
+  std::size_t bytesHeld() const { return held_; }
 
  private:
   friend class FileTable;
   RecordFile(int fd, int recordLength, std::int64_t size);
-  const std::vector<std::uint8_t>* block(std::int64_t index);
+  void load();
+  void shapeRecords();
+  bool readBeyond(std::int64_t offset, std::int64_t end);
 
   int fd_;
   int recordLength_;
   std::int64_t size_;
+  std::int64_t recordsPresent_ = 0;
   int errno_ = 0;
-  // Blocks of the file kept in memory once read, so that the export's
-  // many small reads cost no system call each. The database files are
-  // addressed by 16-bit record numbers, so they stay small; a larger
-  // (damaged) file only ever holds kMaxRecordBlocks blocks here.
-  std::unordered_map<std::int64_t, std::vector<std::uint8_t>> blocks_;
+  // A failed read of the file at its open fails every read after it.
+  int loadErrno_ = 0;
+  // The file's first bytes, read at the open.
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t held_ = 0;
+  // A record of zero bytes; the last record, when the end cuts it short,
+  // filled up with zero bytes; a record read from past the held bytes.
+  std::vector<std::uint8_t> zeros_;
+  std::vector<std::uint8_t> last_;
+  std::vector<std::uint8_t> beyond_;
 };
 
 // A text file read line by line. Lines end at CR LF, LF or CR; the line
@@ -110,6 +124,9 @@ class TextReader {
   bool eof_ = false;
   int errno_ = 0;
 };
+
+// A text file is written in pieces of this many bytes.
+inline constexpr std::size_t kWritePiece = 1024 * 1024;
 
 // A text file written in order through a buffer. A write error is kept
 // and reported by every later call; nothing is written after it.
@@ -164,6 +181,17 @@ class Channel {
   // How many bytes of the last send went out: after a failure, the rest
   // is what still has to be sent.
   std::size_t lastSent() const { return sent_; }
+  // From now on a channel to a regular file gathers what it is sent and
+  // writes it out in pieces of kGatherBytes; any other keeps one write a
+  // send. A gathering send takes all its bytes (lastSent() is their
+  // number) and fails when the write-out it made failed: the bytes the
+  // file did not accept stay held, and the next send, even an empty one,
+  // writes them out first. True when the channel gathers.
+  bool gather();
+  // Writes out what is held; the same failure as a send.
+  bool flush();
+  // Lets what is held go unsent (the user gave up).
+  void discard() { held_.clear(); }
   int lastErrno() const { return errno_; }
   // Ends the output: a print job's document is closed, so the job prints
   // what it was sent, and a job that was sent nothing is cancelled. Files,
@@ -183,7 +211,13 @@ class Channel {
   std::unique_ptr<printing::PrintJob> job_;
   std::size_t sent_ = 0;
   int errno_ = 0;
+  bool gathering_ = false;
+  bool failedOut_ = false;
+  std::string held_;
 };
+
+// What a gathering channel holds before it writes out.
+inline constexpr std::size_t kGatherBytes = 64 * 1024;
 
 // Where the printer and serial device names go: a path, or a CUPS
 // destination ("cups:QUEUE", "cups:" for the user's default one). Missing

@@ -97,5 +97,30 @@ TEST(FormatPhone, LayoutTwoTakesTheStoredTextAsItIs) {
   EXPECT_EQ(std::string(viewOf(formatPhone(a, true))), "+44 20 7946 09");
 }
 
+// The word-at-a-time scan against the plain search, over every text of
+// blanks and letters up to 17 bytes (two words and a byte), and each of
+// them at every start within a word, so that pairs fall across the
+// words' edges.
+TEST(ValueFormat, TheDoubleBlankScanFindsWhatThePlainSearchFinds) {
+  std::string text;
+  for (std::size_t length = 0; length <= 17; ++length) {
+    for (std::uint32_t bits = 0; bits < (1u << length); ++bits) {
+      text.assign(length, 'a');
+      for (std::size_t i = 0; i < length; ++i)
+        if ((bits >> i & 1u) != 0) text[i] = ' ';
+      ASSERT_EQ(firstDoubleBlank(text), std::string_view(text).find("  ")) << '"' << text << '"';
+    }
+  }
+  const std::string padded = "xx" + std::string(40, 'y') + "z  " + std::string(6, 'q');
+  for (std::size_t start = 0; start < 8; ++start) {
+    std::string_view v = std::string_view(padded).substr(start);
+    ASSERT_EQ(firstDoubleBlank(v), v.find("  ")) << start;
+  }
+  // Bytes above 127 next to a blank are no blanks.
+  using namespace std::string_view_literals;
+  EXPECT_EQ(firstDoubleBlank("\xA0\xA0 \xA0 \xA0\xA0\xA0  "sv), 8u);
+  EXPECT_EQ(firstDoubleBlank("\xA0\x20\xA0\x20\x00\x20\xC0\xA0\x20\xA0"sv), std::string_view::npos);
+}
+
 }  // namespace
 }  // namespace vestrope

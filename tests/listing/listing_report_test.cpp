@@ -179,6 +179,38 @@ INSTANTIATE_TEST_SUITE_P(Listing, ListingPrinterFailure,
                                            FailureCase{"NewPageEsc", 1, platform::keys::kEsc}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A listing into a file many gathered writes long, whose disk fills in
+// the middle of one of them: the retry sends exactly what the file did
+// not take, nothing twice; Esc leaves what it took.
+class ListingGatheredFailure : public ListingTest, public ::testing::WithParamInterface<char> {};
+
+TEST_P(ListingGatheredFailure, RetryAfterAPartialGatheredWriteSendsOnlyTheRest) {
+  writeExport(records(2500));
+  const std::string complete = printed(withHeading(records(2500)), 80);
+  ASSERT_GT(complete.size(), 3 * platform::kGatherBytes);
+  const std::size_t limit = platform::kGatherBytes + platform::kGatherBytes / 3 + 7;
+  machine.type("2");
+  machine.later(platform::Key::character(GetParam())).later("k");
+  {
+    FileSizeLimit full(limit);
+    machine.onWait = [&](std::size_t wait) {
+      if (wait == 1) full.lift();
+    };
+    listExportFile(ctx());
+  }
+  const bool retried = GetParam() != platform::keys::kEsc;
+  const std::string written = readFile("LIST.PRN");
+  EXPECT_EQ(written.size(), retried ? complete.size() : limit);
+  EXPECT_TRUE(written == (retried ? complete : complete.substr(0, limit)));
+  ASSERT_EQ(machine.screensAtWaits.size(), 3u);
+  EXPECT_EQ(machine.statusAtWait(1),
+            padded(std::string(27, ' ') + "Error writing to LIST.PRN      ...", 80));
+  EXPECT_EQ(machine.statusAtWait(2), padded(kEnd, 80));
+}
+
+INSTANTIATE_TEST_SUITE_P(Listing, ListingGatheredFailure, ::testing::Values('r', platform::keys::kEsc),
+                         [](const auto& info) { return info.param == 'r' ? "Retry" : "Esc"; });
+
 TEST_F(ListingTest, PrinterWhoseWritesAllFailIsRetriedThenGivenUp) {
   state_.devices["LPT1:"] = "/dev/full";
   setDestination("LPT1:");

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/signals.h"
+#include "support/file_size_limit.h"
 #include "support/test_files.h"
 
 namespace vestrope::platform {
@@ -90,36 +91,87 @@ TEST_F(FilesTest, RecordsAcrossTheCacheBlocksReadWhole) {
   }
 }
 
-// A (damaged) file larger than the block cache: every block read keeps
-// the cache within its bound, and what is read after blocks were let go
-// is still the file's own bytes.
-TEST_F(FilesTest, TheBlockCacheLetsBlocksGoAndReadsThemAgain) {
-  constexpr int kLength = 152;  // records straddle the block boundaries
-  const std::int64_t blocks = static_cast<std::int64_t>(kMaxRecordBlocks) + 3;
-  std::string bytes(static_cast<std::size_t>(blocks * kRecordBlockSize + 100), '\0');
+// A (damaged) file larger than what is held in memory: the memory stays
+// within its bound, and the records on both sides of the bound, across
+// it and past it, read as the file's own bytes, in any order and again;
+// a view of a held record outlives the reads beyond the bound.
+TEST_F(FilesTest, AFileLargerThanWhatIsHeldReadsWholeBeyondTheBound) {
+  constexpr int kLength = 152;  // a record straddles the bound
+  const std::int64_t size = kRecordBytesHeld + 3 * kLength + 100;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
   put("huge.dat", bytes);
   FileTable files(screen, {}, dir);
   RecordFile* f = files.openRecords("huge.dat", kLength);
   ASSERT_NE(f, nullptr);
+  EXPECT_LE(f->bytesHeld(), static_cast<std::size_t>(kRecordBytesHeld));
+  std::span<const std::uint8_t> first;
+  ASSERT_TRUE(f->view(1, first));
 
-  // The record that starts in each block and ends in the next, in order,
-  // then backwards, then the first again.
-  std::vector<std::int64_t> records;
-  for (std::int64_t b = 1; b <= blocks; ++b) records.push_back(b * kRecordBlockSize / kLength + 1);
-  for (std::int64_t b = blocks; b >= 1; --b) records.push_back(b * kRecordBlockSize / kLength + 1);
-  records.push_back(1);
+  const std::int64_t straddling = kRecordBytesHeld / kLength + 1;
+  const std::int64_t last = f->recordsPresent();
+  std::vector<std::int64_t> records = {1, straddling - 1, straddling, straddling + 1, last,
+                                       last + 1, last, straddling, 2, straddling + 2, 1};
   std::vector<std::uint8_t> out;
   for (std::int64_t r : records) {
+    std::span<const std::uint8_t> viewed;
     ASSERT_TRUE(f->read(r, out));
-    ASSERT_LE(f->blocksHeld(), kMaxRecordBlocks) << "record " << r;
+    ASSERT_TRUE(f->view(r, viewed));
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(kLength));
+    ASSERT_EQ(viewed.size(), static_cast<std::size_t>(kLength));
     for (int i = 0; i < kLength; ++i) {
       std::size_t at = static_cast<std::size_t>((r - 1) * kLength + i);
       std::uint8_t want = at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0;
       ASSERT_EQ(out[static_cast<std::size_t>(i)], want) << "record " << r << " byte " << i;
+      ASSERT_EQ(viewed[static_cast<std::size_t>(i)], want) << "record " << r << " byte " << i;
     }
+    ASSERT_LE(f->bytesHeld(), static_cast<std::size_t>(kRecordBytesHeld));
   }
+  EXPECT_EQ(first[5], static_cast<std::uint8_t>(bytes[5]));
+  EXPECT_EQ(first[151], static_cast<std::uint8_t>(bytes[151]));
+}
+
+// The bytes are taken at the open: a view is the record's bytes without a
+// copy, stable while the file stays open, and a file cut short or emptied
+// behind the program's back reads as it was when it was opened.
+TEST_F(FilesTest, RecordViewsAreTheBytesReadAtTheOpen) {
+  put("v.dat", "abcdefg");
+  FileTable files(screen, {}, dir);
+  RecordFile* f = files.openRecords("v.dat", 3);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->bytesHeld(), 7u);
+  std::span<const std::uint8_t> two;
+  std::span<const std::uint8_t> three;
+  std::span<const std::uint8_t> past;
+  ASSERT_TRUE(f->view(2, two));
+  ASSERT_TRUE(f->view(3, three));
+  ASSERT_TRUE(f->view(9, past));
+  fs::resize_file(dir / "v.dat", 0);
+  std::span<const std::uint8_t> again;
+  ASSERT_TRUE(f->view(2, again));
+  EXPECT_EQ(again.data(), two.data());
+  EXPECT_EQ(std::string(two.begin(), two.end()), "def");
+  EXPECT_EQ(std::vector<std::uint8_t>(three.begin(), three.end()),
+            (std::vector<std::uint8_t>{'g', 0, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(past.begin(), past.end()),
+            (std::vector<std::uint8_t>{0, 0, 0}));
+  EXPECT_FALSE(f->view(0, again));
+  EXPECT_TRUE(again.empty());
+  // Another record length shapes the records anew over the same bytes.
+  f->setRecordLength(4);
+  ASSERT_TRUE(f->view(2, two));
+  EXPECT_EQ(std::vector<std::uint8_t>(two.begin(), two.end()),
+            (std::vector<std::uint8_t>{'e', 'f', 'g', 0}));
+  EXPECT_EQ(f->recordsPresent(), 2);
+
+  put("empty.dat", "");
+  RecordFile* e = files.openRecords("empty.dat", 3);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(e->view(1, past));
+  EXPECT_EQ(std::vector<std::uint8_t>(past.begin(), past.end()),
+            (std::vector<std::uint8_t>{0, 0, 0}));
+  EXPECT_EQ(e->recordsPresent(), 0);
 }
 
 TEST_F(FilesTest, TextLinesEndAtCrLfLfOrCr) {
@@ -195,6 +247,51 @@ TEST_F(FilesTest, AFailingDeviceIsSeenAtTheSend) {
   ASSERT_NE(lpt, nullptr);
   EXPECT_FALSE(lpt->send("line"));
   EXPECT_EQ(lpt->lastErrno(), ENOSPC);
+}
+
+// A channel to a file gathers its sends into writes of kGatherBytes; one
+// that fails part-way keeps what the file did not take, and the next send
+// (even an empty one) writes exactly that out first. A device gathers
+// nothing.
+TEST_F(FilesTest, AGatheringChannelRetriesExactlyWhatTheFileDidNotTake) {
+  FileTable files(screen, {}, dir);
+  Channel* device = files.openChannel("/dev/null");
+  ASSERT_NE(device, nullptr);
+  EXPECT_FALSE(device->gather());
+  Channel* file = files.openChannel("GATHER.TXT");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->gather());
+
+  std::string expected;
+  auto line = [](int n) { return "line " + std::to_string(n) + std::string(70, '.') + "\r\n"; };
+  const std::size_t limit = platform::kGatherBytes / 2 + 3;
+  int n = 0;
+  {
+    support::FileSizeLimit full(limit);
+    // Nothing reaches the file until a piece is gathered.
+    for (; expected.size() + 80 < platform::kGatherBytes / 4; ++n) {
+      expected += line(n);
+      ASSERT_TRUE(file->send(line(n)));
+    }
+    EXPECT_EQ(get("GATHER.TXT"), "");
+    bool failed = false;
+    for (; !failed; ++n) {
+      expected += line(n);
+      failed = !file->send(line(n));
+      ASSERT_EQ(file->lastSent(), line(n).size());
+    }
+    EXPECT_EQ(file->lastErrno(), EFBIG);
+    EXPECT_EQ(get("GATHER.TXT"), expected.substr(0, limit));
+    EXPECT_FALSE(file->send(""));
+    EXPECT_EQ(get("GATHER.TXT").size(), limit);
+    full.lift();
+    EXPECT_TRUE(file->send(""));
+  }
+  EXPECT_EQ(get("GATHER.TXT"), expected);
+  expected += "tail\r\n";
+  EXPECT_TRUE(file->send("tail\r\n"));
+  EXPECT_TRUE(file->finish());
+  EXPECT_EQ(get("GATHER.TXT"), expected);
 }
 
 TEST_F(FilesTest, AFifoIsNeverWaitedOnAndIsNoFileToReadOrExportInto) {

@@ -46,6 +46,12 @@ using Clock = std::chrono::steady_clock;
 // While a command runs the screen is shown at most this often, so that a
 // long export or listing is not held up by the terminal.
 constexpr auto kPresentInterval = std::chrono::milliseconds(33);
+// A poll for a key reads the terminal about this often, or every
+// kPollsSkipped polls when they come faster: a loop that polls once per
+// person then makes a few system calls a millisecond, not one a person,
+// and an Esc is still seen within a millisecond.
+constexpr auto kTerminalPollInterval = std::chrono::milliseconds(1);
+constexpr int kPollsSkipped = 128;
 
 constexpr double kTicksPerSecond = 18.2;
 // The Linux console's bell back at its own pitch and length.
@@ -315,7 +321,20 @@ class TerminalMachine final : public Machine, private ScreenObserver {
         keys_.pop_front();
         return key;
       }
-      if (!readTerminal(wait)) return std::nullopt;
+      if (!wait) {
+        // After a poll that found nothing, the terminal is asked again a
+        // millisecond or kPollsSkipped polls later, whichever comes first;
+        // after one that found something, at once, so that keys typed
+        // ahead can all be taken (and dropped).
+        const Clock::time_point now = Clock::now();
+        if (lastPollEmpty_ && now - lastTerminalPoll_ < kTerminalPollInterval &&
+            ++pollsSkipped_ < kPollsSkipped)
+          return std::nullopt;
+        lastTerminalPoll_ = now;
+        pollsSkipped_ = 0;
+      }
+      lastPollEmpty_ = !readTerminal(wait);
+      if (lastPollEmpty_) return std::nullopt;
     }
   }
 
@@ -546,6 +565,9 @@ class TerminalMachine final : public Machine, private ScreenObserver {
   std::unordered_map<int, char32_t> keypadCharacters_;
   std::uint64_t presentedChange_ = ~std::uint64_t{0};
   Clock::time_point lastPresent_{};
+  Clock::time_point lastTerminalPoll_{};
+  bool lastPollEmpty_ = false;
+  int pollsSkipped_ = 0;
   bool fitted_ = false;
   std::optional<bool> cursorShown_;
   std::deque<Key> keys_;
