@@ -28,66 +28,6 @@ StoredDate dateAt(std::span<const std::uint8_t> record, std::size_t offset) {
   return StoredDate{wordAt(record, offset), wordAt(record, offset + 2)};
 }
 
-}  // namespace
-
-PersonRecord parsePerson(std::span<const std::uint8_t> record, std::int16_t personId) {
-  PersonRecord p;
-  p.personId = personId;
-  p.parent1Id = wordAt(record, 3);
-  p.parent2Id = wordAt(record, 5);
-  p.placesRef = wordAt(record, 13);
-  p.marriageRef = wordAt(record, 15);
-  p.addressRef = wordAt(record, 19);
-  p.nameFlags = byteAt(record, 34);
-  p.sex = static_cast<char>(byteAt(record, 37));
-  p.birth = dateAt(record, 38);
-  p.death = dateAt(record, 44);
-  p.surname = textAt(record, 50, 20);
-  p.givenNames = textAt(record, 70, 30);
-  return p;
-}
-
-MarriageRecord parseMarriage(std::span<const std::uint8_t> record) {
-  MarriageRecord m;
-  m.partner1Id = wordAt(record, 4);
-  m.coupleAddressRef = wordAt(record, 8);
-  m.marriage = dateAt(record, 12);
-  m.marriagePlaceRef = wordAt(record, 20);
-  m.partner2Id = wordAt(record, 22);
-  m.marriageStatus = textAt(record, 38, 12);
-  return m;
-}
-
-PlaceRecord parsePlace(std::span<const std::uint8_t> record) {
-  return PlaceRecord{textAt(record, 6, 22), textAt(record, 28, 22)};
-}
-
-AddressRecord parseAddress(std::span<const std::uint8_t> record, std::int16_t layoutVersion) {
-  AddressRecord a;
-  a.date = dateAt(record, 10);
-  if (!isLayout2(layoutVersion)) {
-    a.phoneArea = wordAt(record, 18);
-    a.phoneExchange = wordAt(record, 20);
-    a.phoneLine = wordAt(record, 22);
-    a.parts[0] = textAt(record, 24, 30);
-    a.parts[1] = textAt(record, 54, 30);
-    a.parts[2] = textAt(record, 84, 15);
-    a.parts[3] = textAt(record, 99, 4);
-    a.parts[4] = textAt(record, 103, 5);
-  } else {
-    a.phoneText = textAt(record, 18, 14);
-    a.parts[0] = textAt(record, 32, 30);
-    a.parts[1] = textAt(record, 62, 30);
-    a.parts[2] = textAt(record, 92, 20);
-    a.parts[3] = textAt(record, 112, 12);
-    a.parts[4] = textAt(record, 124, 12);
-    a.parts[5] = textAt(record, 136, 16);
-  }
-  return a;
-}
-
-namespace {
-
 // `width` bytes at `offset`, or as many of them as the record has.
 std::string_view textView(std::span<const std::uint8_t> record, std::size_t offset,
                           std::size_t width) {
@@ -96,10 +36,11 @@ std::string_view textView(std::span<const std::uint8_t> record, std::size_t offs
           std::min(width, record.size() - offset)};
 }
 
-}  // namespace
-
-PersonView viewPerson(std::span<const std::uint8_t> record, std::int16_t personId) {
-  PersonView p;
+// Each layout is written down once: the owning records and the views are
+// read by the same offsets, and differ only in how a text is taken.
+template <class Person, class Text>
+Person personOf(std::span<const std::uint8_t> record, std::int16_t personId, Text text) {
+  Person p;
   p.personId = personId;
   p.parent1Id = wordAt(record, 3);
   p.parent2Id = wordAt(record, 5);
@@ -110,48 +51,82 @@ PersonView viewPerson(std::span<const std::uint8_t> record, std::int16_t personI
   p.sex = static_cast<char>(byteAt(record, 37));
   p.birth = dateAt(record, 38);
   p.death = dateAt(record, 44);
-  p.surname = textView(record, 50, 20);
-  p.givenNames = textView(record, 70, 30);
+  p.surname = text(record, 50, 20);
+  p.givenNames = text(record, 70, 30);
   return p;
 }
 
-MarriageView viewMarriage(std::span<const std::uint8_t> record) {
-  MarriageView m;
+template <class Marriage, class Text>
+Marriage marriageOf(std::span<const std::uint8_t> record, Text text) {
+  Marriage m;
   m.partner1Id = wordAt(record, 4);
   m.coupleAddressRef = wordAt(record, 8);
   m.marriage = dateAt(record, 12);
   m.marriagePlaceRef = wordAt(record, 20);
   m.partner2Id = wordAt(record, 22);
-  m.marriageStatus = textView(record, 38, 12);
+  m.marriageStatus = text(record, 38, 12);
   return m;
 }
 
-PlaceView viewPlace(std::span<const std::uint8_t> record) {
-  return PlaceView{textView(record, 6, 22), textView(record, 28, 22)};
+template <class Place, class Text>
+Place placeOf(std::span<const std::uint8_t> record, Text text) {
+  Place place;
+  place.place1 = text(record, 6, 22);
+  place.place2 = text(record, 28, 22);
+  return place;
 }
 
-AddressView viewAddress(std::span<const std::uint8_t> record, std::int16_t layoutVersion) {
-  AddressView a;
+template <class Address, class Text>
+Address addressOf(std::span<const std::uint8_t> record, std::int16_t layoutVersion, Text text) {
+  Address a;
   a.date = dateAt(record, 10);
   if (!isLayout2(layoutVersion)) {
     a.phoneArea = wordAt(record, 18);
     a.phoneExchange = wordAt(record, 20);
     a.phoneLine = wordAt(record, 22);
-    a.parts[0] = textView(record, 24, 30);
-    a.parts[1] = textView(record, 54, 30);
-    a.parts[2] = textView(record, 84, 15);
-    a.parts[3] = textView(record, 99, 4);
-    a.parts[4] = textView(record, 103, 5);
+    a.parts[0] = text(record, 24, 30);
+    a.parts[1] = text(record, 54, 30);
+    a.parts[2] = text(record, 84, 15);
+    a.parts[3] = text(record, 99, 4);
+    a.parts[4] = text(record, 103, 5);
   } else {
-    a.phoneText = textView(record, 18, 14);
-    a.parts[0] = textView(record, 32, 30);
-    a.parts[1] = textView(record, 62, 30);
-    a.parts[2] = textView(record, 92, 20);
-    a.parts[3] = textView(record, 112, 12);
-    a.parts[4] = textView(record, 124, 12);
-    a.parts[5] = textView(record, 136, 16);
+    a.phoneText = text(record, 18, 14);
+    a.parts[0] = text(record, 32, 30);
+    a.parts[1] = text(record, 62, 30);
+    a.parts[2] = text(record, 92, 20);
+    a.parts[3] = text(record, 112, 12);
+    a.parts[4] = text(record, 124, 12);
+    a.parts[5] = text(record, 136, 16);
   }
   return a;
+}
+
+}  // namespace
+
+PersonRecord parsePerson(std::span<const std::uint8_t> record, std::int16_t personId) {
+  return personOf<PersonRecord>(record, personId, textAt);
+}
+MarriageRecord parseMarriage(std::span<const std::uint8_t> record) {
+  return marriageOf<MarriageRecord>(record, textAt);
+}
+PlaceRecord parsePlace(std::span<const std::uint8_t> record) {
+  return placeOf<PlaceRecord>(record, textAt);
+}
+AddressRecord parseAddress(std::span<const std::uint8_t> record, std::int16_t layoutVersion) {
+  return addressOf<AddressRecord>(record, layoutVersion, textAt);
+}
+
+PersonView viewPerson(std::span<const std::uint8_t> record, std::int16_t personId) {
+  return personOf<PersonView>(record, personId, textView);
+}
+MarriageView viewMarriage(std::span<const std::uint8_t> record) {
+  return marriageOf<MarriageView>(record, textView);
+}
+PlaceView viewPlace(std::span<const std::uint8_t> record) {
+  return placeOf<PlaceView>(record, textView);
+}
+AddressView viewAddress(std::span<const std::uint8_t> record, std::int16_t layoutVersion) {
+  return addressOf<AddressView>(record, layoutVersion, textView);
 }
 
 PersonView viewOf(const PersonRecord& person) {
