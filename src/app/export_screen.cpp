@@ -32,31 +32,15 @@ constexpr int kCountRow = 11;
 constexpr int kCountColumn = 39;
 using statusLine::kLastColumn;
 
-// The same file: the same device and inode when both are there; for a
-// file not there yet, the same path once links and dots are resolved.
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  if (a.empty() || b.empty()) return false;
-  struct stat first {};
-  struct stat second {};
-  const bool firstThere = ::stat(a.c_str(), &first) == 0;
-  const bool secondThere = ::stat(b.c_str(), &second) == 0;
-  if (firstThere && secondThere) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  if (firstThere || secondThere) return false;
-  std::error_code ec;
-  std::filesystem::path x = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
-  std::filesystem::path y = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
-  return !ec && x == y;
-}
-
 // True when the export would land on a file the suite needs: one of the
 // database files, the suite state the program was started with, or the
 // printer set-up table, under whatever name or link.
 bool isSuiteFile(Context& ctx, const std::filesystem::path& path) {
   for (int slot : {slot::kName, slot::kAddress, slot::kMisc, slot::kIndex, slot::kSelect,
                    slot::kSetupTable}) {
-    if (sameFile(path, ctx.files.resolve(db::heldFileName(ctx, slot)))) return true;
+    if (platform::sameFile(path, ctx.files.resolve(db::heldFileName(ctx, slot)))) return true;
   }
-  return sameFile(path, ctx.statePath);
+  return platform::sameFile(path, ctx.statePath);
 }
 
 platform::TextWriter* openExportFile(Context& ctx) {

@@ -49,39 +49,22 @@ std::optional<std::int16_t> parseColumns(std::string_view list) {
 
 enum LongOnly { kOptions = 1000, kNoHeader, kBom, kDates };
 
-// The same file: the same device and inode when both are there; for a
-// name not there yet, the same path once links and dots are resolved.
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  if (a.empty() || b.empty()) return false;
-  struct stat first {};
-  struct stat second {};
-  const bool firstThere = ::stat(a.c_str(), &first) == 0;
-  const bool secondThere = ::stat(b.c_str(), &second) == 0;
-  if (firstThere && secondThere)
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  if (firstThere || secondThere) return false;
-  std::error_code ec;
-  const auto x = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
-  const auto y = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
-  return !ec && x == y;
-}
-
 // The words for an output that would land on a file of the suite.
 std::optional<std::string> refusedOutput(const std::string& output, DatabaseSource& source) {
   if (output.empty() || output == "-") return std::nullopt;
   const std::filesystem::path path = output;
   for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
                             db::FileRole::index, db::FileRole::select}) {
-    if (sameFile(path, source.files().resolve(source.name(role)))) {
+    if (platform::sameFile(path, source.files().resolve(source.name(role)))) {
       const std::string shown = displayName(path);
       const std::string known = source.displayPath(role);
       return shown + ": is the database's " + std::string(db::specOf(role).role) + " file" +
              (known != shown ? " " + known : std::string()) + "; the export is not written over it";
     }
   }
-  if (source.statePath() && sameFile(path, *source.statePath()))
+  if (source.statePath() && platform::sameFile(path, *source.statePath()))
     return displayName(path) + ": is the suite state file; the export is not written over it";
-  if (auto table = source.setupTablePath(); table && sameFile(path, *table))
+  if (auto table = source.setupTablePath(); table && platform::sameFile(path, *table))
     return displayName(path) +
            ": is the printer set-up table; the export is not written over it";
   return std::nullopt;

@@ -726,4 +726,19 @@ std::size_t FileTable::openCount() const {
   return records_.size() + readers_.size() + writers_.size() + channels_.size();
 }
 
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat first {};
+  struct stat second {};
+  const bool firstThere = ::stat(a.c_str(), &first) == 0;
+  const bool secondThere = ::stat(b.c_str(), &second) == 0;
+  if (firstThere && secondThere)
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  if (firstThere || secondThere) return false;
+  std::error_code ec;
+  std::filesystem::path x = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
+  std::filesystem::path y = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
+  return !ec && x == y;
+}
+
 }  // namespace vestrope::platform

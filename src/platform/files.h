@@ -334,4 +334,8 @@ class FileTable {
 // Trailing blanks are not part of a name held blank-padded.
 std::string_view trimName(std::string_view name);
 
+// The same file: the same device and inode when both are there; for a
+// name not there yet, the same path once links and dots are resolved.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace vestrope::platform
