@@ -14,7 +14,6 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/printing/print_job.h"
 #include "platform/signals.h"
 
 namespace vestrope::platform {
@@ -144,7 +143,7 @@ bool isPortName(std::string_view name) {
 }
 
 DeviceMap defaultDevices() {
-  return {{"LPT1:", std::string(printing::kCupsPrefix)},
+  return {{"LPT1:", std::string(kCupsPrefix)},
           {"LPT2:", "/dev/lp0"},
           {"COM1:", "/dev/ttyS0"},
           {"COM2:", "/dev/ttyS1"}};
@@ -388,7 +387,7 @@ bool TextWriter::cutTo(std::uint64_t length) {
 
 // ---- Channel ----
 
-Channel::Channel(std::unique_ptr<printing::PrintJob> job)
+Channel::Channel(std::unique_ptr<PrintJob> job)
     : fd_(-1), screen_(nullptr), wait_(nullptr), job_(std::move(job)) {}
 
 Channel::~Channel() {
@@ -510,9 +509,9 @@ DeviceTarget FileTable::deviceTarget(std::string_view name) const {
   if (!isPortName(name)) return target;
   auto found = devices_.find(upper(trimName(name)));
   if (found == devices_.end()) return target;
-  if (printing::isCupsDestination(found->second)) {
+  if (isCupsDestination(found->second)) {
     target.cups = true;
-    target.queue = printing::cupsQueue(found->second);
+    target.queue = cupsQueue(found->second);
     return target;
   }
   target.path = resolveIn(deviceDirectory_.empty() ? directory_ : deviceDirectory_, found->second);
@@ -680,8 +679,12 @@ Channel* FileTable::openChannel(std::string_view device) {
 
 Channel* FileTable::openChannel(std::string_view device, std::string_view jobName) {
   if (DeviceTarget target = deviceTarget(device); target.cups) {
-    int err = 0;
-    auto job = printing::PrintJob::create(target.queue, std::string(jobName), wait_.timeoutMs, err);
+    // A name no queue can have is refused before the scheduler is asked;
+    // a program without print jobs has no printer there.
+    int err = isValidQueue(target.queue) ? ENODEV : EINVAL;
+    std::unique_ptr<PrintJob> job;
+    if (err != EINVAL && printJobs_)
+      job = printJobs_(target.queue, std::string(jobName), wait_.timeoutMs, err);
     if (job == nullptr) {
       fail(FileError::failed, err);
       return nullptr;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/printing/print_job.h"
+#include "platform/print_job.h"
 #include "platform/screen.h"
 
 namespace vestrope::platform {
@@ -203,12 +203,12 @@ class Channel {
   friend class FileTable;
   explicit Channel(Screen* screen) : fd_(-1), screen_(screen), wait_(nullptr) {}
   Channel(int fd, const DeviceWait* wait) : fd_(fd), screen_(nullptr), wait_(wait) {}
-  explicit Channel(std::unique_ptr<printing::PrintJob> job);
+  explicit Channel(std::unique_ptr<PrintJob> job);
 
   int fd_;
   Screen* screen_;
   const DeviceWait* wait_;
-  std::unique_ptr<printing::PrintJob> job_;
+  std::unique_ptr<PrintJob> job_;
   std::size_t sent_ = 0;
   int errno_ = 0;
   bool gathering_ = false;
@@ -267,6 +267,10 @@ class FileTable {
   // ("SCRN:" is always the screen, whatever the map says).
   DeviceTarget deviceTarget(std::string_view name) const;
 
+  // How print jobs are opened for a port mapped to a CUPS destination;
+  // without it such a port cannot be opened.
+  void setPrintJobs(PrintJobFactory factory) { printJobs_ = std::move(factory); }
+
   // Called before a write waits on a device that takes no bytes.
   void setWaitHook(std::function<void()> hook) { wait_.beforeWait = std::move(hook); }
 
@@ -317,6 +321,7 @@ class FileTable {
   std::filesystem::path directory_;
   std::filesystem::path deviceDirectory_;
   DeviceWait wait_;
+  PrintJobFactory printJobs_;
   std::vector<std::unique_ptr<RecordFile>> records_;
   std::vector<std::unique_ptr<TextReader>> readers_;
   std::vector<std::unique_ptr<TextWriter>> writers_;
