@@ -215,9 +215,11 @@ class LineMarks {
 class ScreenRun final : public LineSink, public ExportObserver {
  public:
   ScreenRun(Context& ctx, platform::TextWriter& out)
-      : ctx_(ctx), out_(out), marks_(ctx.exportCounters) {}
+      : ctx_(ctx), out_(out), marks_(ctx.exportCounters), counts_(ctx.exportCounters) {}
 
   bool write(std::string_view line) override {
+    // A device that takes no bytes is waited on with the screen shown.
+    if (out_.sendsAt(line.size())) showCounters();
     if (!out_.write(line)) return false;
     offered_ += line.size();
     return true;
@@ -228,21 +230,32 @@ class ScreenRun final : public LineSink, public ExportObserver {
   int lastErrno() const override { return out_.lastErrno(); }
 
   void lineWritten(const ExportCounts& counts) override {
-    for (std::size_t k = 0; k < counts.size(); ++k) {
-      if (counts[k] == ctx_.exportCounters[k]) continue;
-      ctx_.exportCounters[k] = counts[k];
-      paintCounter(ctx_, k);
-    }
+    counts_ = counts;
     marks_.add(counts, offered_, out_.bytesWritten());
   }
 
   bool personDone(std::int32_t step) override {
+    // The counters are painted a batch of persons at a time: the terminal
+    // shows the screen only some 30 times a second, and the screen is
+    // brought up to date before anything is shown on it or waited for.
+    if (++sincePainted_ >= kPaintEvery) showCounters();
     std::optional<platform::Key> key = ctx_.machine.pollKey();
     if (!key) return true;
+    showCounters();
     if (key->isEsc()) return false;
     setRole(ctx_, roleNormal);
     showStatusMessage(ctx_, 29, "Processing seq # " + digitsOf(step) + " ");
     return true;
+  }
+
+  // Paints each counter that changed since it was last painted.
+  void showCounters() {
+    sincePainted_ = 0;
+    for (std::size_t k = 0; k < counts_.size(); ++k) {
+      if (counts_[k] == ctx_.exportCounters[k]) continue;
+      ctx_.exportCounters[k] = counts_[k];
+      paintCounter(ctx_, k);
+    }
   }
 
   const LineMarks& marks() const { return marks_; }
@@ -252,6 +265,9 @@ class ScreenRun final : public LineSink, public ExportObserver {
   platform::TextWriter& out_;
   LineMarks marks_;
   std::uint64_t offered_ = 0;
+  ExportCounts counts_;
+  int sincePainted_ = 0;
+  static constexpr int kPaintEvery = 256;
 };
 
 void resetCounters(Context& ctx) {
@@ -298,6 +314,7 @@ void createMailMergeFile(Context& ctx) {
     const ExportResult result =
         exportPersons(db, flags, indexOrder ? ExportOrder::byIndex : ExportOrder::byId, run, run,
                       ctx.exportCounters);
+    run.showCounters();
     if (!result.fault) {
       setRole(ctx, roleNormal);
       showStatusMessage(ctx, 29, "Export Finished at " + timeOfDay(ctx) + "...");

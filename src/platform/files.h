@@ -145,6 +145,9 @@ class TextWriter {
   bool close();
   // The bytes that reached the file so far.
   std::uint64_t bytesWritten() const { return written_; }
+  // Whether a write of `bytes` more would hand bytes to the system (and
+  // so might wait on a device).
+  bool sendsAt(std::size_t bytes) const { return buffer_.size() + bytes > kWritePiece; }
   // Cuts a file back to its first `length` bytes; false for a device,
   // which keeps what it was sent.
   bool cutTo(std::uint64_t length);
