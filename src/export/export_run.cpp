@@ -86,7 +86,7 @@ ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrd
           return result;
         }
         if (outcome == ExportLineBuilder::Outcome::line) {
-          if (!out.write(builder.line())) {
+          if (!out.write(builder.lineBytes())) {
             result.fault = writeFault(out);
             return result;
           }
