@@ -6,6 +6,10 @@
 #include <charconv>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vestrope {
 
 namespace {
@@ -38,10 +42,12 @@ std::string digitsOf(std::int32_t value) {
 
 static_assert(std::endian::native == std::endian::little, "the blank scan reads words");
 
+namespace {
+
 // Eight bytes at a time: a word's blank bytes are marked by their top bit
 // (exactly, with no borrow from byte to byte), and a blank whose next byte
 // is marked too starts the double blank.
-std::size_t firstDoubleBlank(std::string_view text) {
+std::size_t firstDoubleBlankByWords(std::string_view text) {
   constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
   constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
   constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -65,6 +71,35 @@ std::size_t firstDoubleBlank(std::string_view text) {
     carry = isBlank;
   }
   return std::string_view::npos;
+}
+
+#if defined(__SSE2__)
+// Bit i set where byte i of the 16 at `p` is a blank.
+std::uint64_t blanksOf16(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+}
+#endif
+
+}  // namespace
+
+// The fields are short (at most 50 bytes): from 16 bytes on, a mask of
+// every blank of the text in a few 16-byte compares, the last one reaching
+// back to end at the text's end, so that nothing past it is read.
+std::size_t firstDoubleBlank(std::string_view text) {
+#if defined(__SSE2__)
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n >= 16 && n <= 64) {
+    std::uint64_t blanks = blanksOf16(p);
+    std::size_t i = 16;
+    for (; i + 16 <= n; i += 16) blanks |= blanksOf16(p + i) << i;
+    if (i < n) blanks |= blanksOf16(p + n - 16) << (n - 16);
+    const std::uint64_t pair = blanks & (blanks >> 1);
+    return pair != 0 ? static_cast<std::size_t>(std::countr_zero(pair)) : std::string_view::npos;
+  }
+#endif
+  return firstDoubleBlankByWords(text);
 }
 
 std::string_view columnText(std::string_view text) {

@@ -116,6 +116,23 @@ TEST(ValueFormat, TheDoubleBlankScanFindsWhatThePlainSearchFinds) {
     std::string_view v = std::string_view(padded).substr(start);
     ASSERT_EQ(firstDoubleBlank(v), v.find("  ")) << start;
   }
+  // Longer texts, as the 16-byte compares see them: every length up to
+  // 70, with blanks at random places and the pair at every place.
+  std::uint32_t seed = 12345;
+  for (std::size_t length = 18; length <= 70; ++length) {
+    for (int round = 0; round < 200; ++round) {
+      text.assign(length, 'a');
+      for (std::size_t i = 0; i < length; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 16) % 3 == 0) text[i] = ' ';
+      }
+      for (std::size_t i = 1; i < length; ++i)
+        if (text[i - 1] == ' ' && text[i] == ' ') text[round % 2 == 0 ? i : i - 1] = 'b';
+      if (round % 4 == 1) text[length - 2] = text[length - 1] = ' ';
+      if (round % 4 == 3) text[(round / 4) % (length - 1)] = text[(round / 4) % (length - 1) + 1] = ' ';
+      ASSERT_EQ(firstDoubleBlank(text), std::string_view(text).find("  ")) << '"' << text << '"';
+    }
+  }
   // Bytes above 127 next to a blank are no blanks.
   using namespace std::string_view_literals;
   EXPECT_EQ(firstDoubleBlank("\xA0\xA0 \xA0 \xA0\xA0\xA0  "sv), 8u);
