@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,14 +179,33 @@ bool readFully(int fd, std::uint8_t* out, std::int64_t want, std::int64_t offset
   return true;
 }
 
+// Memory for a whole file: the fresh pages are faulted in by the read,
+// so whole 2 MiB stretches are offered to the system as huge pages (one
+// fault each instead of 512); the rest of the buffer stays in small pages,
+// so no more memory is resident than the file's bytes.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::uint8_t* allocateBytes(std::size_t bytes) {
+  if (bytes < kHugePage) return static_cast<std::uint8_t*>(std::malloc(bytes));
+  void* at = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+  if (at != nullptr) ::madvise(at, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+  return static_cast<std::uint8_t*>(at);
+}
+
 }  // namespace
+
+void RecordFile::FreeBytes::operator()(std::uint8_t* bytes) const { std::free(bytes); }
 
 // One read of the whole file (as far as it is held): the export then
 // takes every record from memory, with no system call and no copy.
 void RecordFile::load() {
   const std::int64_t want = std::clamp<std::int64_t>(size_, 0, kRecordBytesHeld);
   if (want == 0) return;
-  bytes_.reset(new std::uint8_t[static_cast<std::size_t>(want)]);
+  bytes_.reset(allocateBytes(static_cast<std::size_t>(want)));
+  if (bytes_ == nullptr) {
+    loadErrno_ = ENOMEM;
+    return;
+  }
   if (!readFully(fd_, bytes_.get(), want, 0)) {
     loadErrno_ = errno;
     bytes_.reset();

@@ -87,7 +87,10 @@ class RecordFile {
   // A failed read of the file at its open fails every read after it.
   int loadErrno_ = 0;
   // The file's first bytes, read at the open.
-  std::unique_ptr<std::uint8_t[]> bytes_;
+  struct FreeBytes {
+    void operator()(std::uint8_t* bytes) const;
+  };
+  std::unique_ptr<std::uint8_t[], FreeBytes> bytes_;
   std::size_t held_ = 0;
   // A record of zero bytes; the last record, when the end cuts it short,
   // filled up with zero bytes; a record read from past the held bytes.
