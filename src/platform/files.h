@@ -66,6 +66,21 @@ class RecordFile {
   // whose view lasts until the next such record is viewed. False on a read
   // error, with `out` empty.
   bool view(std::int64_t record, std::span<const std::uint8_t>& out);
+  // Record `record` as it is held in memory, with nothing read and nothing
+  // changed; null when it is not held there whole.
+  const std::uint8_t* heldRecord(std::int64_t record) const {
+    if (record < 1 || recordLength_ <= 0 || loadErrno_ != 0) return nullptr;
+    if (record - 1 >= static_cast<std::int64_t>(held_) / recordLength_) return nullptr;
+    return bytes_.get() + (record - 1) * recordLength_;
+  }
+  // Asks the processor to bring a held record into its cache, so that a
+  // view of it soon after does not wait for memory.
+  void prefetch(std::int64_t record) const {
+    const std::uint8_t* at = heldRecord(record);
+    if (at == nullptr) return;
+    for (int i = 0; i < recordLength_; i += 64) __builtin_prefetch(at + i);
+    __builtin_prefetch(at + recordLength_ - 1);
+  }
   // The number of whole or partial records the file holds.
   std::int64_t recordsPresent() const { return recordsPresent_; }
   int lastErrno() const { return errno_; }
