@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,10 @@
 #include <system_error>
 
 #include "platform/signals.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vestrope::platform {
 
@@ -312,6 +317,26 @@ bool TextReader::fill() {
 
 bool TextReader::atEnd() { return !fill(); }
 
+namespace {
+
+// The first CR or LF in [begin, stop), or stop; 16 bytes at a time.
+const char* findLineEnd(const char* begin, const char* stop) {
+  const char* p = begin;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; stop - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int found =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (found != 0) return p + std::countr_zero(static_cast<unsigned>(found));
+  }
+#endif
+  return std::find_if(p, stop, [](char c) { return c == '\r' || c == '\n'; });
+}
+
+}  // namespace
+
 bool TextReader::readLine(std::string& line) {
   line.clear();
   if (!fill()) return false;
@@ -319,7 +344,7 @@ bool TextReader::readLine(std::string& line) {
     if (!fill()) return errno_ == 0;
     const char* begin = buffer_.data() + position_;
     const char* stop = buffer_.data() + length_;
-    const char* end = std::find_if(begin, stop, [](char c) { return c == '\r' || c == '\n'; });
+    const char* end = findLineEnd(begin, stop);
     line.append(begin, end);
     position_ += static_cast<std::size_t>(end - begin);
     if (end == stop) continue;
