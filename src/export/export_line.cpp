@@ -117,10 +117,9 @@ void MailMergeFormat::text(Column, std::string_view value) {
 }
 
 void MailMergeFormat::date(Column, const db::StoredDate& value) {
-  const DateBuffer digits = formatDate(value.year, value.monthDay);
-  char* at = room(digits.size());
-  std::memcpy(at, digits.data(), digits.size());
-  advance(at + digits.size());
+  char* at = room(sizeof(DateBuffer));
+  formatDateInto(at, value.year, value.monthDay);
+  advance(at + sizeof(DateBuffer));
 }
 
 void MailMergeFormat::emptyText(Column) {

@@ -1,6 +1,7 @@
 #include "export/value_format.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <charconv>
@@ -16,9 +17,40 @@ namespace {
 
 constexpr std::size_t kWorkTextLength = 50;
 
+// "00" to "99", two characters each.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+void putPair(char* out, int value) {
+  std::memcpy(out, kDigitPairs.data() + 2 * value, 2);
+}
+
 // The last `width` digits of |value|, zero-filled on the left, into `out`.
 void putDigits(char* out, int width, std::int16_t value) {
   int magnitude = value < 0 ? -static_cast<int>(value) : value;
+  switch (width) {
+    case 2:
+      putPair(out, magnitude % 100);
+      return;
+    case 3:
+      magnitude %= 1000;
+      out[0] = static_cast<char>('0' + magnitude / 100);
+      putPair(out + 1, magnitude % 100);
+      return;
+    case 4:
+      magnitude %= 10000;
+      putPair(out, magnitude / 100);
+      putPair(out + 2, magnitude % 100);
+      return;
+    default:
+      break;
+  }
   for (int i = width - 1; i >= 0; --i) {
     out[i] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
@@ -116,15 +148,19 @@ std::string_view workTextColumn(std::string_view value) {
   return value;
 }
 
-DateBuffer formatDate(std::int16_t year, std::int16_t monthDay) {
-  DateBuffer out;
-  out.fill('0');
-  if (year == 0 && monthDay == 0) return out;
+void formatDateInto(char* out, std::int16_t year, std::int16_t monthDay) {
+  std::memcpy(out, "00000000", 8);
+  if (year == 0 && monthDay == 0) return;
   int month = monthDay / 100;
   int day = monthDay % 100;
-  if (year > 0) putDigits(out.data(), 4, year);
-  if (month > 0) putDigits(out.data() + 4, 2, static_cast<std::int16_t>(month));
-  if (day > 0) putDigits(out.data() + 6, 2, static_cast<std::int16_t>(day));
+  if (year > 0) putDigits(out, 4, year);
+  if (month > 0) putDigits(out + 4, 2, static_cast<std::int16_t>(month));
+  if (day > 0) putDigits(out + 6, 2, static_cast<std::int16_t>(day));
+}
+
+DateBuffer formatDate(std::int16_t year, std::int16_t monthDay) {
+  DateBuffer out;
+  formatDateInto(out.data(), year, monthDay);
   return out;
 }
 

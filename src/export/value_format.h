@@ -28,6 +28,8 @@ std::string_view workTextColumn(std::string_view value);
 // stays zeros.
 using DateBuffer = std::array<char, 8>;
 DateBuffer formatDate(std::int16_t year, std::int16_t monthDay);
+// The same eight digits written at `out`.
+void formatDateInto(char* out, std::int16_t year, std::int16_t monthDay);
 
 // The telephone number of an address, 14 characters: the stored text in
 // layout 2, "AAA-EEE-LLLL" and two blanks from the three groups in layout 1.
