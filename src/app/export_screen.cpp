@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "app/database_messages.h"
 #include "db/database.h"
@@ -188,14 +188,22 @@ class LineMarks {
 
   void add(const ExportCounts& counts, std::uint64_t end, std::uint64_t inFile) {
     marks_.push_back({end, counts});
-    while (marks_.size() >= 2 && marks_[1].end <= inFile) marks_.pop_front();
+    // The file takes bytes only a piece at a time: the marks it passed are
+    // let go then, and their room is taken back once they are the most.
+    if (inFile == inFile_) return;
+    inFile_ = inFile;
+    while (first_ + 1 < marks_.size() && marks_[first_ + 1].end <= inFile) ++first_;
+    if (first_ > kCompactAfter && first_ * 2 > marks_.size()) {
+      marks_.erase(marks_.begin(), marks_.begin() + static_cast<std::ptrdiff_t>(first_));
+      first_ = 0;
+    }
   }
 
   void keepWholeLines(Context& ctx, platform::TextWriter& out) const {
     const std::uint64_t inFile = out.bytesWritten();
-    const Mark* kept = &marks_.front();
-    for (const Mark& mark : marks_)
-      if (mark.end <= inFile) kept = &mark;
+    const Mark* kept = &marks_[first_];
+    for (std::size_t i = first_; i < marks_.size(); ++i)
+      if (marks_[i].end <= inFile) kept = &marks_[i];
     // A device keeps what it was sent; a file loses its cut-off line.
     if (kept->end < inFile) out.cutTo(kept->end);
     for (std::size_t k = 0; k < kept->counters.size(); ++k) setCounter(ctx, k, kept->counters[k]);
@@ -206,7 +214,11 @@ class LineMarks {
     std::uint64_t end;
     ExportCounts counters;
   };
-  std::deque<Mark> marks_;
+  static constexpr std::size_t kCompactAfter = 4096;
+  std::vector<Mark> marks_;
+  // The last mark known to be in the file, and what the file held then.
+  std::size_t first_ = 0;
+  std::uint64_t inFile_ = 0;
 };
 
 // The run as F4 shows it: the lines go to the export file, each counter
