@@ -222,6 +222,7 @@ void RecordFile::load() {
 void RecordFile::shapeRecords() {
   const auto length = static_cast<std::size_t>(std::max(recordLength_, 0));
   recordsPresent_ = recordLength_ > 0 ? (size_ + recordLength_ - 1) / recordLength_ : 0;
+  heldRecords_ = recordLength_ > 0 ? static_cast<std::int64_t>(held_) / recordLength_ : 0;
   zeros_.assign(length, 0);
   last_.clear();
   if (length == 0 || size_ % recordLength_ == 0) return;
@@ -253,7 +254,7 @@ bool RecordFile::readBeyond(std::int64_t offset, std::int64_t end) {
   return true;
 }
 
-bool RecordFile::view(std::int64_t record, std::span<const std::uint8_t>& out) {
+bool RecordFile::viewOutside(std::int64_t record, std::span<const std::uint8_t>& out) {
   out = {};
   if (record < 1 || recordLength_ <= 0) {
     errno_ = EINVAL;

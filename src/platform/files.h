@@ -65,12 +65,17 @@ class RecordFile {
   // unchanged, except for a record that reaches past kRecordBytesHeld,
   // whose view lasts until the next such record is viewed. False on a read
   // error, with `out` empty.
-  bool view(std::int64_t record, std::span<const std::uint8_t>& out);
+  bool view(std::int64_t record, std::span<const std::uint8_t>& out) {
+    if (record >= 1 && record <= heldRecords_) {
+      out = {bytes_.get() + (record - 1) * recordLength_, zeros_.size()};
+      return true;
+    }
+    return viewOutside(record, out);
+  }
   // Record `record` as it is held in memory, with nothing read and nothing
   // changed; null when it is not held there whole.
   const std::uint8_t* heldRecord(std::int64_t record) const {
-    if (record < 1 || recordLength_ <= 0 || loadErrno_ != 0) return nullptr;
-    if (record - 1 >= static_cast<std::int64_t>(held_) / recordLength_) return nullptr;
+    if (record < 1 || record > heldRecords_) return nullptr;
     return bytes_.get() + (record - 1) * recordLength_;
   }
   // Asks the processor to bring a held record into its cache, so that a
@@ -93,6 +98,8 @@ class RecordFile {
   void load();
   void shapeRecords();
   bool readBeyond(std::int64_t offset, std::int64_t end);
+  // A record that is not held whole in memory.
+  bool viewOutside(std::int64_t record, std::span<const std::uint8_t>& out);
 
   int fd_;
   int recordLength_;
@@ -107,6 +114,8 @@ class RecordFile {
   };
   std::unique_ptr<std::uint8_t[], FreeBytes> bytes_;
   std::size_t held_ = 0;
+  // The records held whole in memory, from the first.
+  std::int64_t heldRecords_ = 0;
   // A record of zero bytes; the last record, when the end cuts it short,
   // filled up with zero bytes; a record read from past the held bytes.
   std::vector<std::uint8_t> zeros_;
