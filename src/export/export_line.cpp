@@ -103,8 +103,7 @@ std::string_view columnName(Column column) {
 }
 
 void MailMergeFormat::number(Column, std::int16_t value) {
-  char* at = room(6);
-  advance(std::to_chars(at, at + 6, value < 0 ? -static_cast<int>(value) : int{value}).ptr);
+  advance(putNumberDigits(room(5), value));
 }
 
 void MailMergeFormat::text(Column, std::string_view value) {

@@ -66,6 +66,33 @@ void appendDigits(std::string& out, std::int32_t value) {
   out.append(digits, result.ptr);
 }
 
+char* putNumberDigits(char* out, std::int16_t value) {
+  int m = value < 0 ? -static_cast<int>(value) : value;
+  if (m < 10) {
+    *out = static_cast<char>('0' + m);
+    return out + 1;
+  }
+  if (m < 100) {
+    putPair(out, m);
+    return out + 2;
+  }
+  if (m < 1000) {
+    *out = static_cast<char>('0' + m / 100);
+    putPair(out + 1, m % 100);
+    return out + 3;
+  }
+  if (m < 10000) {
+    putPair(out, m / 100);
+    putPair(out + 2, m % 100);
+    return out + 4;
+  }
+  *out = static_cast<char>('0' + m / 10000);
+  m %= 10000;
+  putPair(out + 1, m / 100);
+  putPair(out + 3, m % 100);
+  return out + 5;
+}
+
 std::string digitsOf(std::int32_t value) {
   std::string out;
   appendDigits(out, value);

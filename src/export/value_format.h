@@ -12,6 +12,9 @@ namespace vestrope {
 // Appends the decimal digits of |value|, without sign or fill (-5 gives "5").
 void appendDigits(std::string& out, std::int32_t value);
 std::string digitsOf(std::int32_t value);
+// The digits of |value| (a 16-bit value) written at `out`, at most five;
+// the end of them.
+char* putNumberDigits(char* out, std::int16_t value);
 
 // Where the first double blank of `text` starts; npos when it has none.
 std::size_t firstDoubleBlank(std::string_view text);

@@ -97,6 +97,16 @@ TEST(FormatPhone, LayoutTwoTakesTheStoredTextAsItIs) {
   EXPECT_EQ(std::string(viewOf(formatPhone(a, true))), "+44 20 7946 09");
 }
 
+// A number's digits at every change of their count, both signs.
+TEST(ValueFormat, NumberDigitsAreTheMagnitudes) {
+  for (int value : {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 32767, -1, -10, -9999, -10000,
+                    -32767, -32768}) {
+    char out[8] = {};
+    char* end = putNumberDigits(out, static_cast<std::int16_t>(value));
+    EXPECT_EQ(std::string(out, end), std::to_string(std::abs(value))) << value;
+  }
+}
+
 // The word-at-a-time scan against the plain search, over every text of
 // blanks and letters up to 17 bytes (two words and a byte), and each of
 // them at every start within a word, so that pairs fall across the
