@@ -14,8 +14,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 # layer -> the layers it may include (itself always)
 ALLOWED = {
-    "printing": set(),
-    "platform": {"printing"},
+    "platform": set(),
+    "printing": {"platform"},
     "terminal": {"platform"},
     "state": {"platform"},
     "db": {"platform"},
@@ -23,9 +23,10 @@ ALLOWED = {
     "ui": {"state", "db", "platform"},
     "forms": {"ui", "state", "db", "platform"},
     "commands": {"forms", "ui", "state", "db", "export", "platform"},
-    "app": {"commands", "forms", "ui", "state", "db", "export", "platform", "terminal"},
+    "app": {"commands", "forms", "ui", "state", "db", "export", "platform", "terminal", "printing"},
     "cli": {"export", "db", "state", "platform"},
-    "suite": {"app", "commands", "forms", "ui", "state", "db", "export", "platform", "terminal"},
+    "suite": {"app", "commands", "forms", "ui", "state", "db", "export", "platform", "terminal",
+              "printing"},
 }
 FOLDER_LAYER = {
     "platform": "platform",

@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "app/database_messages.h"
 #include "db/database.h"
@@ -172,14 +172,22 @@ class LineMarks {
 
   void add(const ExportCounts& counts, std::uint64_t end, std::uint64_t inFile) {
     marks_.push_back({end, counts});
-    while (marks_.size() >= 2 && marks_[1].end <= inFile) marks_.pop_front();
+    // The file takes bytes only a piece at a time: the marks it passed are
+    // let go then, and their room is taken back once they are the most.
+    if (inFile == inFile_) return;
+    inFile_ = inFile;
+    while (first_ + 1 < marks_.size() && marks_[first_ + 1].end <= inFile) ++first_;
+    if (first_ > kCompactAfter && first_ * 2 > marks_.size()) {
+      marks_.erase(marks_.begin(), marks_.begin() + static_cast<std::ptrdiff_t>(first_));
+      first_ = 0;
+    }
   }
 
   void keepWholeLines(Context& ctx, platform::TextWriter& out) const {
     const std::uint64_t inFile = out.bytesWritten();
-    const Mark* kept = &marks_.front();
-    for (const Mark& mark : marks_)
-      if (mark.end <= inFile) kept = &mark;
+    const Mark* kept = &marks_[first_];
+    for (std::size_t i = first_; i < marks_.size(); ++i)
+      if (marks_[i].end <= inFile) kept = &marks_[i];
     // A device keeps what it was sent; a file loses its cut-off line.
     if (kept->end < inFile) out.cutTo(kept->end);
     for (std::size_t k = 0; k < kept->counters.size(); ++k) setCounter(ctx, k, kept->counters[k]);
@@ -190,7 +198,11 @@ class LineMarks {
     std::uint64_t end;
     ExportCounts counters;
   };
-  std::deque<Mark> marks_;
+  static constexpr std::size_t kCompactAfter = 4096;
+  std::vector<Mark> marks_;
+  // The last mark known to be in the file, and what the file held then.
+  std::size_t first_ = 0;
+  std::uint64_t inFile_ = 0;
 };
 
 // The run as F4 shows it: the lines go to the export file, each counter
@@ -199,9 +211,11 @@ class LineMarks {
 class ScreenRun final : public LineSink, public ExportObserver {
  public:
   ScreenRun(Context& ctx, platform::TextWriter& out)
-      : ctx_(ctx), out_(out), marks_(ctx.exportCounters) {}
+      : ctx_(ctx), out_(out), marks_(ctx.exportCounters), counts_(ctx.exportCounters) {}
 
   bool write(std::string_view line) override {
+    // A device that takes no bytes is waited on with the screen shown.
+    if (out_.sendsAt(line.size())) showCounters();
     if (!out_.write(line)) return false;
     offered_ += line.size();
     return true;
@@ -212,21 +226,32 @@ class ScreenRun final : public LineSink, public ExportObserver {
   int lastErrno() const override { return out_.lastErrno(); }
 
   void lineWritten(const ExportCounts& counts) override {
-    for (std::size_t k = 0; k < counts.size(); ++k) {
-      if (counts[k] == ctx_.exportCounters[k]) continue;
-      ctx_.exportCounters[k] = counts[k];
-      paintCounter(ctx_, k);
-    }
+    counts_ = counts;
     marks_.add(counts, offered_, out_.bytesWritten());
   }
 
   bool personDone(std::int32_t step) override {
+    // The counters are painted a batch of persons at a time: the terminal
+    // shows the screen only some 30 times a second, and the screen is
+    // brought up to date before anything is shown on it or waited for.
+    if (++sincePainted_ >= kPaintEvery) showCounters();
     std::optional<platform::Key> key = ctx_.machine.pollKey();
     if (!key) return true;
+    showCounters();
     if (key->isEsc()) return false;
     setRole(ctx_, roleNormal);
     showStatusMessage(ctx_, 29, "Processing seq # " + digitsOf(step) + " ");
     return true;
+  }
+
+  // Paints each counter that changed since it was last painted.
+  void showCounters() {
+    sincePainted_ = 0;
+    for (std::size_t k = 0; k < counts_.size(); ++k) {
+      if (counts_[k] == ctx_.exportCounters[k]) continue;
+      ctx_.exportCounters[k] = counts_[k];
+      paintCounter(ctx_, k);
+    }
   }
 
   const LineMarks& marks() const { return marks_; }
@@ -236,6 +261,9 @@ class ScreenRun final : public LineSink, public ExportObserver {
   platform::TextWriter& out_;
   LineMarks marks_;
   std::uint64_t offered_ = 0;
+  ExportCounts counts_;
+  int sincePainted_ = 0;
+  static constexpr int kPaintEvery = 256;
 };
 
 void resetCounters(Context& ctx) {
@@ -282,6 +310,7 @@ void createMailMergeFile(Context& ctx) {
     const ExportResult result =
         exportPersons(db, flags, indexOrder ? ExportOrder::byIndex : ExportOrder::byId, run, run,
                       ctx.exportCounters);
+    run.showCounters();
     if (!result.fault) {
       setRole(ctx, roleNormal);
       showStatusMessage(ctx, 29, "Export Finished at " + timeOfDay(ctx) + "...");

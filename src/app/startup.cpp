@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/menu_loop.h"
+#include "platform/printing/print_job.h"
 #include "ui/screen_means.h"
 
 namespace vestrope {
@@ -28,6 +29,7 @@ bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
   }
 
   Context ctx(machine, std::move(*state), statePath);
+  ctx.files.setPrintJobs(printing::cupsPrintJobs());
   initialiseWorkingValues(ctx);
   clearFrameInterior(ctx, 1, 1);
   paintMainScreen(ctx);

@@ -17,6 +17,9 @@ namespace vestrope::cli {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
+// The disk is asked to take the temporary file's bytes every so many, so
+// that the sync at the end waits only for the last of them.
+constexpr std::uint64_t kWritebackStep = 1 << 20;
 
 // The temporary file's path for the signal handler, which may use nothing
 // but async-signal-safe calls: a fixed buffer, empty when there is none.
@@ -119,6 +122,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       mode_(other.mode_),
       display_(std::move(other.display_)),
       buffer_(std::move(other.buffer_)),
+      written_(other.written_),
+      started_(other.started_),
       errno_(other.errno_) {
   other.fd_ = -1;
   other.ownsFd_ = false;
@@ -134,14 +139,30 @@ bool OutputFile::flush() {
   if (errno_ != 0) return false;
   if (buffer_.empty()) return true;
   const bool ok = writeAll(fd_, buffer_.data(), buffer_.size(), errno_);
+  written_ += buffer_.size();
   buffer_.clear();
+  startWriteback();
   return ok;
+}
+
+// Starts the writing out of what the temporary file holds, without
+// waiting for it; a failure shows at the sync.
+void OutputFile::startWriteback() {
+  if (temp_.empty() || written_ - started_ < kWritebackStep) return;
+  ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                    SYNC_FILE_RANGE_WRITE);
+  started_ = written_;
 }
 
 bool OutputFile::write(std::string_view bytes) {
   if (errno_ != 0) return false;
   if (buffer_.size() + bytes.size() > kBufferSize && !flush()) return false;
-  if (bytes.size() >= kBufferSize) return writeAll(fd_, bytes.data(), bytes.size(), errno_);
+  if (bytes.size() >= kBufferSize) {
+    if (!writeAll(fd_, bytes.data(), bytes.size(), errno_)) return false;
+    written_ += bytes.size();
+    startWriteback();
+    return true;
+  }
   buffer_.append(bytes);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@ class OutputFile final : public LineSink {
  private:
   OutputFile() = default;
   bool flush();
+  void startWriteback();
 
   int fd_ = -1;
   bool ownsFd_ = false;
@@ -43,6 +45,10 @@ class OutputFile final : public LineSink {
   std::optional<mode_t> mode_;
   std::string display_;
   std::string buffer_;
+  // Bytes of the temporary file written so far, and how many of them the
+  // disk was already asked to take.
+  std::uint64_t written_ = 0;
+  std::uint64_t started_ = 0;
   int errno_ = 0;
 };
 

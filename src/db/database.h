@@ -150,6 +150,10 @@ ReadResult<PlaceRecord> readPlace(Database& db, std::int16_t miscRef);
 // The same without a copy: views of the record's bytes in the open file
 // (see RecordFile::view), for a run that reads every record once.
 ReadResult<PersonView> readPersonView(Database& db, std::int16_t personId);
+// Brings the person's records, and the marriage, places and address they
+// name, into the processor's cache, for a read of them soon after. Reads
+// nothing from the files and changes nothing.
+void prefetchPerson(const Database& db, std::int16_t personId);
 ReadResult<AddressView> readAddressView(Database& db, std::int16_t addressRef);
 ReadResult<MarriageView> readMarriageView(Database& db, std::int16_t miscRef);
 ReadResult<PlaceView> readPlaceView(Database& db, std::int16_t miscRef);

@@ -39,4 +39,18 @@ ReadResult<PersonView> readPersonView(Database& db, std::int16_t personId) {
   return {read.ok, read.present, viewPerson(bytes, personId)};
 }
 
+void prefetchPerson(const Database& db, std::int16_t personId) {
+  if (db.nameFile == nullptr || personId <= 0) return;
+  const std::uint8_t* at = db.nameFile->heldRecord(std::int64_t{personId} + 1);
+  if (at == nullptr) return;
+  const auto length = static_cast<std::size_t>(db.nameFile->recordLength());
+  const PersonView person = viewPerson({at, length}, personId);
+  if (db.miscFile != nullptr) {
+    if (person.marriageRef > 0) db.miscFile->prefetch(std::int64_t{person.marriageRef} + 1);
+    if (person.placesRef > 0) db.miscFile->prefetch(std::int64_t{person.placesRef} + 1);
+  }
+  if (db.addressFile != nullptr && person.addressRef > 0)
+    db.addressFile->prefetch(std::int64_t{person.addressRef} + 1);
+}
+
 }  // namespace vestrope::db

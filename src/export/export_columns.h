@@ -69,6 +69,8 @@ class LineFormat : public ColumnSink {
  public:
   // The whole line just ended, line end included.
   const std::string& line() const { return line_; }
+  // The same bytes, wherever the format keeps them.
+  virtual std::string_view lineBytes() const { return line_; }
   // Before the first line; `columns` are those of every line of the run.
   virtual std::string head(std::span<const Column> columns) {
     (void)columns;
@@ -82,20 +84,20 @@ class LineFormat : public ColumnSink {
 
 // F4's file: numbers and dates bare, texts in double quotes with nothing
 // escaped, one comma between columns, CR LF at the end. The line is built
-// with a cursor into a buffer that only ever grows, and taken into line()
-// in one copy at its end.
+// with a cursor into a buffer that only ever grows, and handed out by
+// lineBytes() where it was built, with no copy.
 class MailMergeFormat final : public LineFormat {
  public:
-  MailMergeFormat() {
-    line_.reserve(kStartLength);
-    work_.resize(kStartLength);
-  }
+  MailMergeFormat() { work_.resize(kStartLength); }
   void beginLine() override { used_ = 0; }
   void number(Column column, std::int16_t value) override;
   void text(Column column, std::string_view value) override;
   void date(Column column, const db::StoredDate& value) override;
   void emptyText(Column column) override;
   void endLine() override;
+  std::string_view lineBytes() const override { return {work_.data(), used_}; }
+  // The line is never copied into line_.
+  const std::string& line() const = delete;
 
  private:
   static constexpr std::size_t kStartLength = 2048;

@@ -103,8 +103,7 @@ std::string_view columnName(Column column) {
 }
 
 void MailMergeFormat::number(Column, std::int16_t value) {
-  char* at = room(6);
-  advance(std::to_chars(at, at + 6, value < 0 ? -static_cast<int>(value) : int{value}).ptr);
+  advance(putNumberDigits(room(5), value));
 }
 
 void MailMergeFormat::text(Column, std::string_view value) {
@@ -117,10 +116,9 @@ void MailMergeFormat::text(Column, std::string_view value) {
 }
 
 void MailMergeFormat::date(Column, const db::StoredDate& value) {
-  const DateBuffer digits = formatDate(value.year, value.monthDay);
-  char* at = room(digits.size());
-  std::memcpy(at, digits.data(), digits.size());
-  advance(at + digits.size());
+  char* at = room(sizeof(DateBuffer));
+  formatDateInto(at, value.year, value.monthDay);
+  advance(at + sizeof(DateBuffer));
 }
 
 void MailMergeFormat::emptyText(Column) {
@@ -134,7 +132,7 @@ void MailMergeFormat::endLine() {
   if (used_ + 2 > work_.size()) work_.resize(used_ + 2);
   work_[used_] = '\r';
   work_[used_ + 1] = '\n';
-  line_.assign(work_.data(), used_ + 2);
+  used_ += 2;
 }
 
 ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags)
@@ -146,7 +144,8 @@ ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags,
       flags_(flags),
       layout2_(db::isLayout2(db.layoutVersion)),
       sink_(format),
-      format_(format) {}
+      format_(format),
+      mailMergeSink_(dynamic_cast<MailMergeFormat*>(&format)) {}
 
 ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags,
                                      ColumnSink& sink)
@@ -166,7 +165,7 @@ std::vector<Column> ExportLineBuilder::columns() const {
 }
 
 void ExportLineBuilder::workText(Column column, std::string_view value) {
-  sink_.text(column, workTextColumn(value));
+  putText(column, workTextColumn(value));
 }
 
 // A place text is counted when it does not begin with a blank.
@@ -177,9 +176,9 @@ void ExportLineBuilder::place(Column column, std::string_view value) {
 
 void ExportLineBuilder::date(Column column, const db::StoredDate& value) {
   if (value.year > 0 || value.monthDay > 0)
-    sink_.date(column, value);
+    putDate(column, value);
   else
-    sink_.emptyText(column);
+    putEmptyText(column);
 }
 
 ExportLineBuilder::Outcome ExportLineBuilder::failed(db::FileRole role) {
@@ -206,11 +205,11 @@ bool ExportLineBuilder::findSpouse(const db::PersonView& person, Spouse& spouse)
 }
 
 void ExportLineBuilder::writeIds(const db::PersonView& person, std::int16_t spouseId) {
-  sink_.number(Column::id, person.personId);
+  putNumber(Column::id, person.personId);
   if (!flags_.withParentIds) return;
-  sink_.number(Column::parent1Id, person.parent1Id);
-  sink_.number(Column::parent2Id, person.parent2Id);
-  if (flags_.withMarriage) sink_.number(Column::spouseId, spouseId);
+  putNumber(Column::parent1Id, person.parent1Id);
+  putNumber(Column::parent2Id, person.parent2Id);
+  if (flags_.withMarriage) putNumber(Column::spouseId, spouseId);
 }
 
 bool ExportLineBuilder::writePersonColumns(const db::PersonView& person, bool spouse) {
@@ -235,12 +234,12 @@ bool ExportLineBuilder::writePersonColumns(const db::PersonView& person, bool sp
 }
 
 void ExportLineBuilder::writeEmptyPersonColumns() {
-  sink_.emptyText(Column::spouseGivenNames);
+  putEmptyText(Column::spouseGivenNames);
   if (!flags_.withLifeDates) return;
-  sink_.emptyText(Column::spouseBirthDate);
-  if (flags_.withPlaces) sink_.emptyText(Column::spouseBirthPlace);
-  sink_.emptyText(Column::spouseDeathDate);
-  if (flags_.withPlaces) sink_.emptyText(Column::spouseDeathPlace);
+  putEmptyText(Column::spouseBirthDate);
+  if (flags_.withPlaces) putEmptyText(Column::spouseBirthPlace);
+  putEmptyText(Column::spouseDeathDate);
+  if (flags_.withPlaces) putEmptyText(Column::spouseDeathPlace);
 }
 
 bool ExportLineBuilder::writeMarriageColumns(const Spouse& spouse) {
@@ -281,8 +280,8 @@ bool ExportLineBuilder::writeAddressColumns(const db::PersonView& person,
   }
   const std::size_t parts = layout2_ ? 6 : 5;
   if (chosen == nullptr) {
-    sink_.emptyText(Column::phone);
-    for (std::size_t i = 0; i < parts; ++i) sink_.emptyText(addressColumn(i));
+    putEmptyText(Column::phone);
+    for (std::size_t i = 0; i < parts; ++i) putEmptyText(addressColumn(i));
     return true;
   }
   count(counter::addresses);
@@ -318,9 +317,9 @@ ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonView& person
   }
   count(counter::lines);
 
-  sink_.beginLine();
+  putBeginLine();
   writeIds(person, spouse.id);
-  sink_.text(Column::title, titleText({.sex = person.sex,
+  putText(Column::title, titleText({.sex = person.sex,
                                        .married = spouse.married,
                                        .keepsOwnSurname = keepsOwn,
                                        .husbandSurname = flags_.husbandSurname,
@@ -340,7 +339,7 @@ ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonView& person
                            spouse.married ? spouse.marriage.coupleAddressRef : std::int16_t{0}))
     return failed(db::FileRole::address);
 
-  sink_.endLine();
+  putEndLine();
   return Outcome::line;
 }
 

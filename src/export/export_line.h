@@ -86,7 +86,8 @@ class ExportLineBuilder {
   Outcome build(const db::PersonRecord& person);
   // The same over the person's record as it lies in the NAME file.
   Outcome build(const db::PersonView& person);
-  const std::string& line() const { return format_.line(); }
+  std::string_view lineBytes() const { return format_.lineBytes(); }
+  std::string line() const { return std::string(lineBytes()); }
   const std::array<int, counter::count>& lineCounts() const { return pending_; }
   db::FileRole faultRole() const { return faultRole_; }
 
@@ -117,6 +118,45 @@ class ExportLineBuilder {
   void count(counter::Index k) { ++pending_[k]; }
   Outcome failed(db::FileRole role);
 
+  // F4's own format is called directly, so that its columns are built
+  // inline; any other sink through its interface.
+  void putBeginLine() {
+    if (mailMergeSink_ != nullptr)
+      mailMergeSink_->beginLine();
+    else
+      sink_.beginLine();
+  }
+  void putNumber(Column column, std::int16_t value) {
+    if (mailMergeSink_ != nullptr)
+      mailMergeSink_->number(column, value);
+    else
+      sink_.number(column, value);
+  }
+  void putText(Column column, std::string_view value) {
+    if (mailMergeSink_ != nullptr)
+      mailMergeSink_->text(column, value);
+    else
+      sink_.text(column, value);
+  }
+  void putDate(Column column, const db::StoredDate& value) {
+    if (mailMergeSink_ != nullptr)
+      mailMergeSink_->date(column, value);
+    else
+      sink_.date(column, value);
+  }
+  void putEmptyText(Column column) {
+    if (mailMergeSink_ != nullptr)
+      mailMergeSink_->emptyText(column);
+    else
+      sink_.emptyText(column);
+  }
+  void putEndLine() {
+    if (mailMergeSink_ != nullptr)
+      mailMergeSink_->endLine();
+    else
+      sink_.endLine();
+  }
+
   db::Database& db_;
   ExportFlags flags_;
   bool layout2_;
@@ -125,6 +165,7 @@ class ExportLineBuilder {
   // object, except while columns() records them).
   ColumnSink& sink_;
   LineFormat& format_;
+  MailMergeFormat* mailMergeSink_ = nullptr;
   std::array<int, counter::count> pending_{};
   db::FileRole faultRole_ = db::FileRole::name;
 };

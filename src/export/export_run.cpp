@@ -71,6 +71,8 @@ ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrd
       // An entry past the end of a short INDEX file names nobody.
       personId = entry.present ? entry.record : 0;
     }
+    // The next person's records are on their way while this one is built.
+    if (order == ExportOrder::byId && s < n) db::prefetchPerson(db, static_cast<std::int16_t>(s + 1));
     if (db::isSelected(db, personId)) {
       db::ReadResult<db::PersonView> person =
           db::readPersonView(db, static_cast<std::int16_t>(personId));
@@ -86,7 +88,7 @@ ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrd
           return result;
         }
         if (outcome == ExportLineBuilder::Outcome::line) {
-          if (!out.write(builder.line())) {
+          if (!out.write(builder.lineBytes())) {
             result.fault = writeFault(out);
             return result;
           }

@@ -12,6 +12,9 @@ namespace vestrope {
 // Appends the decimal digits of |value|, without sign or fill (-5 gives "5").
 void appendDigits(std::string& out, std::int32_t value);
 std::string digitsOf(std::int32_t value);
+// The digits of |value| (a 16-bit value) written at `out`, at most five;
+// the end of them.
+char* putNumberDigits(char* out, std::int16_t value);
 
 // Where the first double blank of `text` starts; npos when it has none.
 std::size_t firstDoubleBlank(std::string_view text);
@@ -28,6 +31,8 @@ std::string_view workTextColumn(std::string_view value);
 // stays zeros.
 using DateBuffer = std::array<char, 8>;
 DateBuffer formatDate(std::int16_t year, std::int16_t monthDay);
+// The same eight digits written at `out`.
+void formatDateInto(char* out, std::int16_t year, std::int16_t monthDay);
 
 // The telephone number of an address, 14 characters: the stored text in
 // layout 2, "AAA-EEE-LLLL" and two blanks from the three groups in layout 1.

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -14,8 +16,11 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/printing/print_job.h"
 #include "platform/signals.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vestrope::platform {
 
@@ -144,7 +149,7 @@ bool isPortName(std::string_view name) {
 }
 
 DeviceMap defaultDevices() {
-  return {{"LPT1:", std::string(printing::kCupsPrefix)},
+  return {{"LPT1:", std::string(kCupsPrefix)},
           {"LPT2:", "/dev/lp0"},
           {"COM1:", "/dev/ttyS0"},
           {"COM2:", "/dev/ttyS1"}};
@@ -179,14 +184,33 @@ bool readFully(int fd, std::uint8_t* out, std::int64_t want, std::int64_t offset
   return true;
 }
 
+// Memory for a whole file: the fresh pages are faulted in by the read,
+// so whole 2 MiB stretches are offered to the system as huge pages (one
+// fault each instead of 512); the rest of the buffer stays in small pages,
+// so no more memory is resident than the file's bytes.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::uint8_t* allocateBytes(std::size_t bytes) {
+  if (bytes < kHugePage) return static_cast<std::uint8_t*>(std::malloc(bytes));
+  void* at = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+  if (at != nullptr) ::madvise(at, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+  return static_cast<std::uint8_t*>(at);
+}
+
 }  // namespace
+
+void RecordFile::FreeBytes::operator()(std::uint8_t* bytes) const { std::free(bytes); }
 
 // One read of the whole file (as far as it is held): the export then
 // takes every record from memory, with no system call and no copy.
 void RecordFile::load() {
   const std::int64_t want = std::clamp<std::int64_t>(size_, 0, kRecordBytesHeld);
   if (want == 0) return;
-  bytes_.reset(new std::uint8_t[static_cast<std::size_t>(want)]);
+  bytes_.reset(allocateBytes(static_cast<std::size_t>(want)));
+  if (bytes_ == nullptr) {
+    loadErrno_ = ENOMEM;
+    return;
+  }
   if (!readFully(fd_, bytes_.get(), want, 0)) {
     loadErrno_ = errno;
     bytes_.reset();
@@ -198,6 +222,7 @@ void RecordFile::load() {
 void RecordFile::shapeRecords() {
   const auto length = static_cast<std::size_t>(std::max(recordLength_, 0));
   recordsPresent_ = recordLength_ > 0 ? (size_ + recordLength_ - 1) / recordLength_ : 0;
+  heldRecords_ = recordLength_ > 0 ? static_cast<std::int64_t>(held_) / recordLength_ : 0;
   zeros_.assign(length, 0);
   last_.clear();
   if (length == 0 || size_ % recordLength_ == 0) return;
@@ -229,7 +254,7 @@ bool RecordFile::readBeyond(std::int64_t offset, std::int64_t end) {
   return true;
 }
 
-bool RecordFile::view(std::int64_t record, std::span<const std::uint8_t>& out) {
+bool RecordFile::viewOutside(std::int64_t record, std::span<const std::uint8_t>& out) {
   out = {};
   if (record < 1 || recordLength_ <= 0) {
     errno_ = EINVAL;
@@ -293,6 +318,26 @@ bool TextReader::fill() {
 
 bool TextReader::atEnd() { return !fill(); }
 
+namespace {
+
+// The first CR or LF in [begin, stop), or stop; 16 bytes at a time.
+const char* findLineEnd(const char* begin, const char* stop) {
+  const char* p = begin;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; stop - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int found =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (found != 0) return p + std::countr_zero(static_cast<unsigned>(found));
+  }
+#endif
+  return std::find_if(p, stop, [](char c) { return c == '\r' || c == '\n'; });
+}
+
+}  // namespace
+
 bool TextReader::readLine(std::string& line) {
   line.clear();
   if (!fill()) return false;
@@ -300,7 +345,7 @@ bool TextReader::readLine(std::string& line) {
     if (!fill()) return errno_ == 0;
     const char* begin = buffer_.data() + position_;
     const char* stop = buffer_.data() + length_;
-    const char* end = std::find_if(begin, stop, [](char c) { return c == '\r' || c == '\n'; });
+    const char* end = findLineEnd(begin, stop);
     line.append(begin, end);
     position_ += static_cast<std::size_t>(end - begin);
     if (end == stop) continue;
@@ -388,7 +433,7 @@ bool TextWriter::cutTo(std::uint64_t length) {
 
 // ---- Channel ----
 
-Channel::Channel(std::unique_ptr<printing::PrintJob> job)
+Channel::Channel(std::unique_ptr<PrintJob> job)
     : fd_(-1), screen_(nullptr), wait_(nullptr), job_(std::move(job)) {}
 
 Channel::~Channel() {
@@ -510,9 +555,9 @@ DeviceTarget FileTable::deviceTarget(std::string_view name) const {
   if (!isPortName(name)) return target;
   auto found = devices_.find(upper(trimName(name)));
   if (found == devices_.end()) return target;
-  if (printing::isCupsDestination(found->second)) {
+  if (isCupsDestination(found->second)) {
     target.cups = true;
-    target.queue = printing::cupsQueue(found->second);
+    target.queue = cupsQueue(found->second);
     return target;
   }
   target.path = resolveIn(deviceDirectory_.empty() ? directory_ : deviceDirectory_, found->second);
@@ -680,8 +725,12 @@ Channel* FileTable::openChannel(std::string_view device) {
 
 Channel* FileTable::openChannel(std::string_view device, std::string_view jobName) {
   if (DeviceTarget target = deviceTarget(device); target.cups) {
-    int err = 0;
-    auto job = printing::PrintJob::create(target.queue, std::string(jobName), wait_.timeoutMs, err);
+    // A name no queue can have is refused before the scheduler is asked;
+    // a program without print jobs has no printer there.
+    int err = isValidQueue(target.queue) ? ENODEV : EINVAL;
+    std::unique_ptr<PrintJob> job;
+    if (err != EINVAL && printJobs_)
+      job = printJobs_(target.queue, std::string(jobName), wait_.timeoutMs, err);
     if (job == nullptr) {
       fail(FileError::failed, err);
       return nullptr;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/printing/print_job.h"
+#include "platform/print_job.h"
 #include "platform/screen.h"
 
 namespace vestrope::platform {
@@ -65,7 +65,27 @@ class RecordFile {
   // unchanged, except for a record that reaches past kRecordBytesHeld,
   // whose view lasts until the next such record is viewed. False on a read
   // error, with `out` empty.
-  bool view(std::int64_t record, std::span<const std::uint8_t>& out);
+  bool view(std::int64_t record, std::span<const std::uint8_t>& out) {
+    if (record >= 1 && record <= heldRecords_) {
+      out = {bytes_.get() + (record - 1) * recordLength_, zeros_.size()};
+      return true;
+    }
+    return viewOutside(record, out);
+  }
+  // Record `record` as it is held in memory, with nothing read and nothing
+  // changed; null when it is not held there whole.
+  const std::uint8_t* heldRecord(std::int64_t record) const {
+    if (record < 1 || record > heldRecords_) return nullptr;
+    return bytes_.get() + (record - 1) * recordLength_;
+  }
+  // Asks the processor to bring a held record into its cache, so that a
+  // view of it soon after does not wait for memory.
+  void prefetch(std::int64_t record) const {
+    const std::uint8_t* at = heldRecord(record);
+    if (at == nullptr) return;
+    for (int i = 0; i < recordLength_; i += 64) __builtin_prefetch(at + i);
+    __builtin_prefetch(at + recordLength_ - 1);
+  }
   // The number of whole or partial records the file holds.
   std::int64_t recordsPresent() const { return recordsPresent_; }
   int lastErrno() const { return errno_; }
@@ -78,6 +98,8 @@ class RecordFile {
   void load();
   void shapeRecords();
   bool readBeyond(std::int64_t offset, std::int64_t end);
+  // A record that is not held whole in memory.
+  bool viewOutside(std::int64_t record, std::span<const std::uint8_t>& out);
 
   int fd_;
   int recordLength_;
@@ -87,8 +109,13 @@ class RecordFile {
   // A failed read of the file at its open fails every read after it.
   int loadErrno_ = 0;
   // The file's first bytes, read at the open.
-  std::unique_ptr<std::uint8_t[]> bytes_;
+  struct FreeBytes {
+    void operator()(std::uint8_t* bytes) const;
+  };
+  std::unique_ptr<std::uint8_t[], FreeBytes> bytes_;
   std::size_t held_ = 0;
+  // The records held whole in memory, from the first.
+  std::int64_t heldRecords_ = 0;
   // A record of zero bytes; the last record, when the end cuts it short,
   // filled up with zero bytes; a record read from past the held bytes.
   std::vector<std::uint8_t> zeros_;
@@ -145,6 +172,9 @@ class TextWriter {
   bool close();
   // The bytes that reached the file so far.
   std::uint64_t bytesWritten() const { return written_; }
+  // Whether a write of `bytes` more would hand bytes to the system (and
+  // so might wait on a device).
+  bool sendsAt(std::size_t bytes) const { return buffer_.size() + bytes > kWritePiece; }
   // Cuts a file back to its first `length` bytes; false for a device,
   // which keeps what it was sent.
   bool cutTo(std::uint64_t length);
@@ -203,12 +233,12 @@ class Channel {
   friend class FileTable;
   explicit Channel(Screen* screen) : fd_(-1), screen_(screen), wait_(nullptr) {}
   Channel(int fd, const DeviceWait* wait) : fd_(fd), screen_(nullptr), wait_(wait) {}
-  explicit Channel(std::unique_ptr<printing::PrintJob> job);
+  explicit Channel(std::unique_ptr<PrintJob> job);
 
   int fd_;
   Screen* screen_;
   const DeviceWait* wait_;
-  std::unique_ptr<printing::PrintJob> job_;
+  std::unique_ptr<PrintJob> job_;
   std::size_t sent_ = 0;
   int errno_ = 0;
   bool gathering_ = false;
@@ -267,6 +297,10 @@ class FileTable {
   // ("SCRN:" is always the screen, whatever the map says).
   DeviceTarget deviceTarget(std::string_view name) const;
 
+  // How print jobs are opened for a port mapped to a CUPS destination;
+  // without it such a port cannot be opened.
+  void setPrintJobs(PrintJobFactory factory) { printJobs_ = std::move(factory); }
+
   // Called before a write waits on a device that takes no bytes.
   void setWaitHook(std::function<void()> hook) { wait_.beforeWait = std::move(hook); }
 
@@ -317,6 +351,7 @@ class FileTable {
   std::filesystem::path directory_;
   std::filesystem::path deviceDirectory_;
   DeviceWait wait_;
+  PrintJobFactory printJobs_;
   std::vector<std::unique_ptr<RecordFile>> records_;
   std::vector<std::unique_ptr<TextReader>> readers_;
   std::vector<std::unique_ptr<TextWriter>> writers_;

@@ -97,6 +97,16 @@ TEST(FormatPhone, LayoutTwoTakesTheStoredTextAsItIs) {
   EXPECT_EQ(std::string(viewOf(formatPhone(a, true))), "+44 20 7946 09");
 }
 
+// A number's digits at every change of their count, both signs.
+TEST(ValueFormat, NumberDigitsAreTheMagnitudes) {
+  for (int value : {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 32767, -1, -10, -9999, -10000,
+                    -32767, -32768}) {
+    char out[8] = {};
+    char* end = putNumberDigits(out, static_cast<std::int16_t>(value));
+    EXPECT_EQ(std::string(out, end), std::to_string(std::abs(value))) << value;
+  }
+}
+
 // The word-at-a-time scan against the plain search, over every text of
 // blanks and letters up to 17 bytes (two words and a byte), and each of
 // them at every start within a word, so that pairs fall across the
@@ -115,6 +125,23 @@ TEST(ValueFormat, TheDoubleBlankScanFindsWhatThePlainSearchFinds) {
   for (std::size_t start = 0; start < 8; ++start) {
     std::string_view v = std::string_view(padded).substr(start);
     ASSERT_EQ(firstDoubleBlank(v), v.find("  ")) << start;
+  }
+  // Longer texts, as the 16-byte compares see them: every length up to
+  // 70, with blanks at random places and the pair at every place.
+  std::uint32_t seed = 12345;
+  for (std::size_t length = 18; length <= 70; ++length) {
+    for (int round = 0; round < 200; ++round) {
+      text.assign(length, 'a');
+      for (std::size_t i = 0; i < length; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 16) % 3 == 0) text[i] = ' ';
+      }
+      for (std::size_t i = 1; i < length; ++i)
+        if (text[i - 1] == ' ' && text[i] == ' ') text[round % 2 == 0 ? i : i - 1] = 'b';
+      if (round % 4 == 1) text[length - 2] = text[length - 1] = ' ';
+      if (round % 4 == 3) text[(round / 4) % (length - 1)] = text[(round / 4) % (length - 1) + 1] = ' ';
+      ASSERT_EQ(firstDoubleBlank(text), std::string_view(text).find("  ")) << '"' << text << '"';
+    }
   }
   // Bytes above 127 next to a blank are no blanks.
   using namespace std::string_view_literals;

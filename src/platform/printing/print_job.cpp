@@ -10,21 +10,6 @@ namespace vestrope::printing {
 
 namespace {
 
-// The longest queue or instance name the scheduler takes.
-constexpr std::size_t kMaxName = 127;
-
-// The scheduler's own rule for queue and instance names: printable ASCII
-// without blanks, slashes, quotes, '#' or '?'.
-bool isValidName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxName) return false;
-  for (char c : name) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u <= ' ' || u >= 0x7F) return false;
-    if (c == '/' || c == '\\' || c == '?' || c == '\'' || c == '"' || c == '#') return false;
-  }
-  return true;
-}
-
 // The scheduler never gets a password from this program: a prompt would
 // write over the screen. A queue that asks for one cannot be opened.
 const char* noPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
@@ -54,27 +39,24 @@ struct PrintJob::Connection {
   http_t* http;
 };
 
-bool isCupsDestination(std::string_view value) { return value.starts_with(kCupsPrefix); }
-
-std::string cupsQueue(std::string_view value) {
-  return isCupsDestination(value) ? std::string(value.substr(kCupsPrefix.size())) : std::string();
+platform::PrintJobFactory cupsPrintJobs() {
+  return [](std::string_view queue, const std::string& title, int timeoutMs,
+            int& err) -> std::unique_ptr<platform::PrintJob> {
+    return PrintJob::create(queue, title, timeoutMs, err);
+  };
 }
 
 std::unique_ptr<PrintJob> PrintJob::create(std::string_view queue, const std::string& title,
                                            int timeoutMs, int& err) {
   std::string name(queue);
   std::string instance;
+  if (!platform::isValidQueue(queue)) {
+    err = EINVAL;
+    return nullptr;
+  }
   if (auto slash = name.find('/'); slash != std::string::npos) {
     instance = name.substr(slash + 1);
     name.resize(slash);
-    if (!isValidName(instance)) {
-      err = EINVAL;
-      return nullptr;
-    }
-  }
-  if (!queue.empty() && !isValidName(name)) {
-    err = EINVAL;
-    return nullptr;
   }
 
   // The server is looked up again for every job, so the environment of

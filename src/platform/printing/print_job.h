@@ -5,23 +5,21 @@
 #include <string>
 #include <string_view>
 
+#include "platform/print_job.h"
+
 // Printing through the system's print scheduler (CUPS). Nothing here
-// knows the program: it takes a queue name and bytes.
+// knows the program: it takes a queue name and bytes. Only the screen
+// program links it, and gives its file table the factory below.
 namespace vestrope::printing {
 
-// A device value that names a CUPS destination: "cups:QUEUE", or "cups:"
-// alone for the user's default destination. Anything else is a path.
-inline constexpr std::string_view kCupsPrefix = "cups:";
-bool isCupsDestination(std::string_view value);
-// The QUEUE of "cups:QUEUE" (it may carry an instance, "QUEUE/INSTANCE");
-// empty for the default destination.
-std::string cupsQueue(std::string_view value);
+// Opens jobs with PrintJob::create.
+platform::PrintJobFactory cupsPrintJobs();
 
 // One raw job on a CUPS queue: the document format is raw, so no filter
 // of the scheduler touches a byte, and the printer receives exactly what
 // was written. The document is started at the first byte, so a job that
 // never received one can be cancelled before anything reaches the printer.
-class PrintJob {
+class PrintJob final : public platform::PrintJob {
  public:
   // Connects to the scheduler (CUPS_SERVER, the client configuration or
   // the local default), finds the queue (empty: the user's default
@@ -33,20 +31,20 @@ class PrintJob {
   // for a name no queue can have, EACCES when the scheduler refuses.
   static std::unique_ptr<PrintJob> create(std::string_view queue, const std::string& title,
                                           int timeoutMs, int& err);
-  ~PrintJob();
+  ~PrintJob() override;
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;
 
   // Sends all of `bytes` into the document, at once: a failure shows at
   // the write that met it. After one, the connection is given up and
   // every later write fails too.
-  bool write(std::string_view bytes);
+  bool write(std::string_view bytes) override;
   // Closes the document, so the job prints what it received; a job that
   // received no byte is cancelled instead. Later calls give the result of
   // the first. The destructor finishes a job that was not finished.
-  bool finish();
+  bool finish() override;
 
-  int lastErrno() const { return errno_; }
+  int lastErrno() const override { return errno_; }
   std::size_t bytesWritten() const { return written_; }
   const std::string& queue() const { return queue_; }
   int jobId() const { return jobId_; }
