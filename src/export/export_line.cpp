@@ -1,6 +1,5 @@
 #include "export/export_line.h"
 
-#include <charconv>
 #include <cstring>
 #include <utility>
 
