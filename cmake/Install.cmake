@@ -5,28 +5,17 @@
 
 include(GNUInstallDirs)
 
-set(VESTROPE_PROGRAMS vestrope quessal ORBELIN vestrope-demo)
-# The command-line programs, when they are part of this build.
-foreach(program vestrope-export vestrope-check)
-  if(TARGET ${program})
-    list(APPEND VESTROPE_PROGRAMS ${program})
-  endif()
-endforeach()
+set(VESTROPE_PROGRAMS vestrope quessal ORBELIN vestrope-demo vestrope-export vestrope-check)
 install(TARGETS ${VESTROPE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Each page compressed with gzip -9n (no name, no time stamp), so that the
-# package is the same for the same sources. A page of a program that is not
-# part of this build is left out.
+# package is the same for the same sources.
 find_program(GZIP_PROGRAM gzip)
 set(VESTROPE_MAN_ARCHIVES)
 foreach(page ${VESTROPE_MAN_PAGES})
   get_filename_component(name ${page} NAME)
-  string(REGEX MATCH "^(.+)\\.([0-9])$" found ${name})
-  set(program ${CMAKE_MATCH_1})
-  set(section ${CMAKE_MATCH_2})
-  if(section STREQUAL "1" AND NOT program IN_LIST VESTROPE_PROGRAMS)
-    continue()
-  endif()
+  string(REGEX MATCH "\\.([0-9])$" found ${name})
+  set(section ${CMAKE_MATCH_1})
   if(SCDOC_PROGRAM AND GZIP_PROGRAM)
     add_custom_command(OUTPUT ${page}.gz
       COMMAND ${GZIP_PROGRAM} -9nfk ${page}
@@ -76,10 +65,7 @@ if(PKG_CONFIG_FOUND)
     set(VESTROPE_COMPLETIONS_DIR ${CMAKE_MATCH_1})
   endif()
 endif()
-foreach(program vestrope-export vestrope-check)
-  if(program IN_LIST VESTROPE_PROGRAMS)
-    install(FILES completion/${program} DESTINATION ${VESTROPE_COMPLETIONS_DIR})
-  endif()
-endforeach()
+install(FILES completion/vestrope-export completion/vestrope-check
+  DESTINATION ${VESTROPE_COMPLETIONS_DIR})
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -26,7 +26,7 @@ file, on the suite's own 80 x 25 terminal screen with its keys and
 messages.
 .
 The package holds vestrope, the suite's stand-ins quessal and ORBELIN,
-vestrope-demo, which makes a demo suite to try it on, and, when built,
-the command-line programs vestrope-export and vestrope-check.")
+vestrope-demo, which makes a demo suite to try it on, and the
+command-line programs vestrope-export and vestrope-check.")
 
 include(CPack)

@@ -12,22 +12,37 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
-# layer -> the layers it may include (itself always)
-ALLOWED = {
+# Each layer and the layers right below it, as CMakeLists.txt links them;
+# a layer may include every layer it reaches down through these.
+BELOW = {
     "platform": set(),
     "printing": {"platform"},
     "terminal": {"platform"},
     "state": {"platform"},
     "db": {"platform"},
-    "export": {"db", "platform"},
-    "ui": {"state", "db", "platform"},
-    "forms": {"ui", "state", "db", "platform"},
-    "commands": {"forms", "ui", "state", "db", "export", "platform"},
-    "app": {"commands", "forms", "ui", "state", "db", "export", "platform", "terminal", "printing"},
-    "cli": {"export", "db", "state", "platform"},
-    "suite": {"app", "commands", "forms", "ui", "state", "db", "export", "platform", "terminal",
-              "printing"},
+    "export": {"db"},
+    "ui": {"state"},
+    "forms": {"ui"},
+    "commands": {"forms", "export"},
+    "app": {"commands", "db", "terminal", "printing"},
+    "cli": {"export", "state"},
+    # The stand-ins, and the demo maker that writes a set-up table.
+    "suite": {"ui", "terminal", "commands"},
+    # Not a library: the benchmarks, fuzz targets and tests of the whole.
+    "program": {"app", "suite", "cli"},
 }
+
+
+def reach(layer, seen=None):
+    seen = set() if seen is None else seen
+    for lower in BELOW[layer]:
+        if lower not in seen:
+            seen.add(lower)
+            reach(lower, seen)
+    return seen
+
+
+ALLOWED = {layer: reach(layer) for layer in BELOW}
 FOLDER_LAYER = {
     "platform": "platform",
     "platform/fake": "platform",
@@ -47,7 +62,7 @@ FOLDER_LAYER = {
 
 # A test stands on the layer of the folder it is in (tests/db is a db
 # test) and may use the test support of that layer or below. The core
-# layers' tests (platform, terminal, state, db, export, cli) build into a
+# layers' tests (platform, state, db, export, cli) build into a
 # program of their own without the screen program, so they keep to their
 # layer; the screen program's tests (ui, forms, commands) drive their code
 # through its main screen and menu loop, so they stand on app.
@@ -97,10 +112,10 @@ def layer_of_file(path: pathlib.Path):
             header = "support/" + rest[len("support/"):].replace(".cpp", ".h")
             return SUPPORT_LAYER.get(header), True
         # Tests of the whole program stand on top.
-        own = layer_of_path(rest) or "suite"
+        own = layer_of_path(rest) or "program"
         return TEST_STANDS_ON.get(own, own), True
     # Benchmarks and fuzz targets measure the whole program.
-    return "suite", True
+    return "program", True
 
 
 def main() -> int:

@@ -26,8 +26,7 @@ bin="$work/root/usr/bin"
 
 fail() { echo "package-test: $*" >&2; exit 1; }
 
-programs=(vestrope quessal ORBELIN vestrope-demo)
-for p in vestrope-export vestrope-check; do [[ -e "$bin/$p" ]] && programs+=("$p"); done
+programs=(vestrope quessal ORBELIN vestrope-demo vestrope-export vestrope-check)
 for p in "${programs[@]}"; do
   said=$("$bin/$p" --version) || fail "$p --version failed"
   [[ $said == "$p $version" ]] || fail "$p --version says '$said', not '$p $version'"
@@ -44,27 +43,25 @@ for f in NAME.DAT ADDRESS.DAT MISC.DAT INDEX.DAT SELECT.WRK SUITE.STA PRINTER.TB
 done
 echo "package-test: vestrope-demo made a demo suite"
 
-if [[ -e "$bin/vestrope-export" ]]; then
-  for p in vestrope-export vestrope-check; do
-    [[ -f "$work/root/usr/share/bash-completion/completions/$p" ]] || fail "no completion for $p"
-  done
-  "$bin/vestrope-export" --database "$demo" --output "$work/MAILMRG.TXT" ||
-    fail "vestrope-export failed on the demo database"
-  # The golden table's key: database/options/selection order, with answer
-  # 1 (all persons) and 2 (ID order) of F4; 112 is the start options.
-  python3 - "$work/MAILMRG.TXT" "$root_dir/tests/export/golden/exports.txt" demo2/112/12 <<'PY'
+for p in vestrope-export vestrope-check; do
+  [[ -f "$work/root/usr/share/bash-completion/completions/$p" ]] || fail "no completion for $p"
+done
+"$bin/vestrope-export" --database "$demo" --output "$work/MAILMRG.TXT" ||
+  fail "vestrope-export failed on the demo database"
+# The golden table's key: database/options/selection order, with answer
+# 1 (all persons) and 2 (ID order) of F4; 112 is the start options.
+python3 - "$work/MAILMRG.TXT" "$root_dir/tests/export/golden/exports.txt" demo2/112/12 <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
 h = 0xcbf29ce484222325
 for b in data:
-    h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+  h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
 got = "%x:%d" % (h, len(data))
 table = dict(line.split() for line in open(sys.argv[2]))
 if table[sys.argv[3]] != got:
-    sys.exit("package-test: vestrope-export's file (%s) is not F4's (%s)" % (got, table[sys.argv[3]]))
+  sys.exit("package-test: vestrope-export's file (%s) is not F4's (%s)" % (got, table[sys.argv[3]]))
 PY
-  echo "package-test: vestrope-export on the demo gives F4's file"
-fi
+echo "package-test: vestrope-export on the demo gives F4's file"
 
 lintian --fail-on error "$deb" || fail "lintian found errors in $(basename "$deb")"
 echo "package-test: lintian finds no error"

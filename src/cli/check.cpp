@@ -59,10 +59,10 @@ class Checker {
     bool nameOk = file(db::FileRole::name, files);
     bool addressOk = nameOk && file(db::FileRole::address, files);
     bool miscOk = nameOk && file(db::FileRole::misc, files);
-    bool selectOk = nameOk && file(db::FileRole::select, files);
-    bool indexOk = nameOk && file(db::FileRole::index, files);
-    (void)selectOk;
-    (void)indexOk;
+    if (nameOk) {
+      file(db::FileRole::select, files);
+      file(db::FileRole::index, files);
+    }
     report_.json["files"] = std::move(files);
     if (nameOk) skipped(addressOk, miscOk);
     report_.json["stops"] = report_.stops;

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/atomic_file.h"
 #include "platform/signals.h"
 #include "state/suite_state.h"
 
@@ -40,20 +40,6 @@ void removeTempAndEnd(int signal) {
   if (havePendingTemp != 0) ::unlink(pendingTemp);
   std::signal(signal, SIG_DFL);
   std::raise(signal);
-}
-
-bool writeAll(int fd, const char* data, std::size_t size, int& err) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 mode_t creationMode() {
@@ -138,7 +124,8 @@ OutputFile::~OutputFile() {
 bool OutputFile::flush() {
   if (errno_ != 0) return false;
   if (buffer_.empty()) return true;
-  const bool ok = writeAll(fd_, buffer_.data(), buffer_.size(), errno_);
+  const bool ok = platform::writeAll(fd_, buffer_);
+  if (!ok) errno_ = errno;
   written_ += buffer_.size();
   buffer_.clear();
   startWriteback();
@@ -158,7 +145,10 @@ bool OutputFile::write(std::string_view bytes) {
   if (errno_ != 0) return false;
   if (buffer_.size() + bytes.size() > kBufferSize && !flush()) return false;
   if (bytes.size() >= kBufferSize) {
-    if (!writeAll(fd_, bytes.data(), bytes.size(), errno_)) return false;
+    if (!platform::writeAll(fd_, bytes)) {
+      errno_ = errno;
+      return false;
+    }
     written_ += bytes.size();
     startWriteback();
     return true;

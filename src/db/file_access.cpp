@@ -34,12 +34,7 @@ Result<OpenedFile> openHeader(platform::FileTable& files, FileRole role, std::st
     const bool missing = err == ENOENT || err == ENOTDIR;
     return faultOf(role, name, missing ? FaultKind::missing : FaultKind::cannotOpen, err);
   }
-  if (!opened.file->read(1, opened.header)) {
-    const int err = opened.file->lastErrno();
-    files.close(opened.file);
-    return faultOf(role, name, FaultKind::readError, err);
-  }
-  return opened;
+  return rereadHeader(files, role, name, std::move(opened));
 }
 
 Result<OpenedFile> rereadHeader(platform::FileTable& files, FileRole role, std::string_view name,

@@ -10,8 +10,6 @@ namespace vestrope {
 namespace {
 
 constexpr std::string_view kDivorced = "Divorced";
-constexpr std::string_view kBlankPlace = "                      ";
-
 bool isDivorced(std::string_view status) {
   while (!status.empty() && status.back() == ' ') status.remove_suffix(1);
   return status == kDivorced;
@@ -214,8 +212,9 @@ void ExportLineBuilder::writeIds(const db::PersonView& person, std::int16_t spou
 bool ExportLineBuilder::writePersonColumns(const db::PersonView& person, bool spouse) {
   workText(personColumn(Column::givenNames, spouse), person.givenNames);
   if (!flags_.withLifeDates) return true;
-  std::string_view birthPlace = kBlankPlace;
-  std::string_view deathPlace = kBlankPlace;
+  // No place record: both places are all blanks, written as empty texts.
+  std::string_view birthPlace;
+  std::string_view deathPlace;
   db::ReadResult<db::PlaceView> places;
   if (flags_.withPlaces && person.placesRef > 0) {
     places = db::readPlaceView(db_, person.placesRef);
@@ -245,7 +244,7 @@ bool ExportLineBuilder::writeMarriageColumns(const Spouse& spouse) {
   if (spouse.married) count(counter::marriages);
   date(Column::marriageDate, spouse.married ? spouse.marriage.marriage : db::StoredDate{});
   if (!flags_.withPlaces) return true;
-  std::string_view marriagePlace = kBlankPlace;
+  std::string_view marriagePlace;
   db::ReadResult<db::PlaceView> read;
   if (spouse.married && spouse.marriage.marriagePlaceRef > 0) {
     read = db::readPlaceView(db_, spouse.marriage.marriagePlaceRef);

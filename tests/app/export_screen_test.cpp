@@ -75,7 +75,7 @@ class ExportRun : public ::testing::Test {
   }
   // The key for the wait after the loop: the loop's polls never see it.
   void keyAfterTheLoop() { machine.pressAfterPolls(1 << 30, Key::character(13)); }
-  std::string exportFile() { return support::readWholeFile(dir / "MAILMRG.TXT"); }
+  std::string exportFile() { return support::readFile(dir / "MAILMRG.TXT"); }
   // The first column of every line of the export file.
   std::vector<int> exportedIds() {
     std::vector<int> ids;
@@ -258,8 +258,8 @@ TEST_F(ExportRun, AFullDiskStopsTheRunWithAMessageInPlaceOfTheFinish) {
 
 TEST_F(ExportRun, AnExportFileNameThatIsADatabaseFileIsRefused) {
   write(family());
-  const std::string name = support::readWholeFile(dir / "NAME.DAT");
-  const std::string misc = support::readWholeFile(dir / "MISC.DAT");
+  const std::string name = support::readFile(dir / "NAME.DAT");
+  const std::string misc = support::readFile(dir / "MISC.DAT");
   setExportName("NAME.DAT");
   machine.type("1 ");
   run();
@@ -267,18 +267,18 @@ TEST_F(ExportRun, AnExportFileNameThatIsADatabaseFileIsRefused) {
   machine.type("1 ");
   run();
   // The INDEX and SELECT work files are not open yet, but are refused too.
-  const std::string index = support::readWholeFile(dir / "INDEX.DAT");
-  const std::string select = support::readWholeFile(dir / "SELECT.WRK");
+  const std::string index = support::readFile(dir / "INDEX.DAT");
+  const std::string select = support::readFile(dir / "SELECT.WRK");
   std::filesystem::create_symlink(dir / "INDEX.DAT", dir / "LINK.TXT");
   for (const char* other : {"select.wrk", "LINK.TXT"}) {
     setExportName(other);
     machine.type("1 ");
     run();
   }
-  EXPECT_EQ(support::readWholeFile(dir / "NAME.DAT"), name);
-  EXPECT_EQ(support::readWholeFile(dir / "MISC.DAT"), misc);
-  EXPECT_EQ(support::readWholeFile(dir / "INDEX.DAT"), index);
-  EXPECT_EQ(support::readWholeFile(dir / "SELECT.WRK"), select);
+  EXPECT_EQ(support::readFile(dir / "NAME.DAT"), name);
+  EXPECT_EQ(support::readFile(dir / "MISC.DAT"), misc);
+  EXPECT_EQ(support::readFile(dir / "INDEX.DAT"), index);
+  EXPECT_EQ(support::readFile(dir / "SELECT.WRK"), select);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.TXT"));
   EXPECT_TRUE(shown(statusAt(23, "Unable to Open File NAME.DAT      ...")));
   EXPECT_TRUE(shown(statusAt(23, "Unable to Open File misc.dat      ...")));
@@ -357,8 +357,8 @@ TEST_F(ExportRun, TheStateFileAndTheSetUpTableAreRefusedUnderAnyName) {
     EXPECT_EQ(machine.atWaits.back().text(25, 1, 78),
               statusAt(23, "Unable to Open File " + ctx->state.fileNames[11].str() + "..."));
   }
-  EXPECT_EQ(support::readWholeFile(dir / "SUITE.STA"), "sta");
-  EXPECT_EQ(support::readWholeFile(dir / "PRINTER.TBL"), "tbl");
+  EXPECT_EQ(support::readFile(dir / "SUITE.STA"), "sta");
+  EXPECT_EQ(support::readFile(dir / "PRINTER.TBL"), "tbl");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "STATE.LNK"));
   EXPECT_EQ(machine.tones().size(), names.size());
 }
@@ -373,7 +373,7 @@ TEST_F(ExportRun, AnExportFileNamedLikeAPortGoesToThePrinter) {
   keyAfterTheLoop();
   run();
   EXPECT_EQ(machine.atWaits.back().text(25, 1, 78), statusAt(29, "Export Finished at 13:05:09..."));
-  const std::string printed = support::readWholeFile(dir / "printer.out");
+  const std::string printed = support::readFile(dir / "printer.out");
   EXPECT_EQ(printed.substr(0, 3), "p\r\n");
   EXPECT_EQ(printed.substr(3, 30), R"(1,"Mr. & Mrs.","Smith","John",)");
   EXPECT_FALSE(std::filesystem::exists(dir / "lpt1:"));

@@ -44,7 +44,7 @@ std::string exportOnce(const testdb::TempDir& dir, const char* addressFile, int 
   machine.pressAfterPolls(1 << 30, platform::Key::character(13));
   createMailMergeFile(ctx);
   ctx.files.closeAll();
-  return support::readWholeFile(dir / "MAILMRG.TXT");
+  return support::readFile(dir / "MAILMRG.TXT");
 }
 
 TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {

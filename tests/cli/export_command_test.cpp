@@ -38,7 +38,7 @@ std::string exportFile(const testdb::TempDir& dir, std::vector<std::string> args
   std::ostringstream err;
   status = cli::runExport(*parsed.request, err);
   errors = err.str();
-  return support::readWholeFile(out);
+  return support::readFile(out);
 }
 
 TEST(CliExport, MailMergeIsF4sFileForEveryOptionSelectionAndOrder) {
@@ -114,28 +114,32 @@ TEST(CliExport, ColumnsNameTheOptionsBits) {
 }
 
 TEST(CliExport, UsageErrorsSayWhy) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-x"},
-      {"-d"},
-      {"-s", "some"},
-      {"-r", "name"},
-      {"-c", "parents,shoes"},
-      {"-c", ""},
-      {"--options", "128"},
-      {"--options", "7x"},
-      {"-c", "all", "--options", "1"},
-      {"-f", "xml"},
-      {"--bom"},
-      {"-f", "json", "--no-header"},
-      {"--dates", "iso"},
-      {"-f", "csv", "--dates", "roman"},
-      {"-d", "x", "STATE"},
-      {"A", "B"},
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
   };
-  for (const auto& args : cases) {
-    cli::ExportArguments parsed = parse(args);
-    EXPECT_FALSE(parsed.request) << args.front();
-    EXPECT_FALSE(parsed.usageError.empty()) << args.front();
+  const std::vector<Case> cases = {
+      {{"-x"}, "unknown option '-x'"},
+      {{"-d"}, "option '-d' needs a value"},
+      {{"-s", "some"}, "--selection takes all or saved, not 'some'"},
+      {{"-r", "name"}, "--order takes id or index, not 'name'"},
+      {{"-c", "parents,shoes"}, "--columns: unknown column list 'parents,shoes'"},
+      {{"-c", ""}, "--columns: unknown column list ''"},
+      {{"--options", "128"}, "--options takes a number from 0 to 127, not '128'"},
+      {{"--options", "7x"}, "--options takes a number from 0 to 127, not '7x'"},
+      {{"-c", "all", "--options", "1"}, "give either --columns or --options, not both"},
+      {{"-f", "xml"}, "--format takes mailmerge, csv, json or jsonl, not 'xml'"},
+      {{"--bom"}, "--no-header and --bom are for --format csv"},
+      {{"-f", "json", "--no-header"}, "--no-header and --bom are for --format csv"},
+      {{"--dates", "iso"}, "--dates is for --format csv, json or jsonl; mailmerge keeps F4's digits"},
+      {{"-f", "csv", "--dates", "roman"}, "--dates takes iso or digits, not 'roman'"},
+      {{"-d", "x", "STATE"}, "give either --database or a STATEFILE, not both"},
+      {{"A", "B"}, "only one STATEFILE may be given"},
+  };
+  for (const Case& c : cases) {
+    cli::ExportArguments parsed = parse(c.args);
+    EXPECT_FALSE(parsed.request) << c.args.front();
+    EXPECT_EQ(parsed.usageError, c.reason) << c.args.front();
   }
   EXPECT_TRUE(parse({"-h"}).help);
   EXPECT_TRUE(parse({"--version"}).version);

@@ -268,11 +268,6 @@ def check_refusals_and_usage(export, demo):
     assert r.returncode == 0 and r.stdout.startswith(b"1,")
     assert re.match(rb"vestrope-export: 12 of 12 records selected for export; \d+ lines, \d+ places, "
                     rb"\d+ marriages, \d+ addresses\n$", r.stderr), r.stderr
-    # A reader that goes away is a write error, not a silent end.
-    big = subprocess.Popen([str(export), "-d", demo, "-c", "all", "-f", "json"],
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    big.stdout.close()
-    assert big.wait(timeout=10) in (0, 1)
 
 
 def big_database(directory, n=30000):
@@ -310,6 +305,16 @@ def check_interrupted(export, root):
         assert status == 0
         out.write_bytes(b"old\n")
     assert caught, "the export always ended before SIGTERM came"
+
+    # A reader that goes away is a write error, not a silent end: the export
+    # of 30,000 persons is far more than a pipe holds.
+    p = subprocess.Popen([str(export), "-d", db, "-c", "all", "-f", "json"],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    p.stdout.close()
+    assert p.wait(timeout=10) == 1
+    said = p.stderr.read()
+    p.stderr.close()
+    assert said.endswith(b": cannot be written (Broken pipe)\n"), said
 
     # Standard output to a reader that pauses: the program waits in a write
     # and ends by the signal.

@@ -5,8 +5,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,13 +16,9 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "support/db_builder.h"
+#include "support/test_files.h"
 
 namespace vestrope::support {
-
-inline std::string readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A family with one case of each naming and couple rule.
 inline testdb::TestDatabase family() {

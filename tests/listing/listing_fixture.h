@@ -4,10 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,19 +106,14 @@ class ListingTest : public ::testing::Test {
   }
 
   void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    ASSERT_TRUE(support::writeFile(dir_ / name, bytes));
   }
   void writeExport(const std::vector<std::string>& lines) {
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\r\n";
     writeFile("MAILMRG.TXT", bytes);
   }
-  std::string readFile(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string readFile(const std::string& name) { return support::readFile(dir_ / name); }
   std::filesystem::path path(const std::string& name) const { return dir_ / name; }
 
   // What a printer with the state's strings receives for these printed

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "support/test_files.h"
 
 namespace vestrope::platform {
 namespace {
@@ -16,16 +17,10 @@ namespace fs = std::filesystem;
 
 class DeviceTargetTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("vestrope-devices-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "suite");
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { fs::create_directories(dir / "suite"); }
 
-  fs::path dir;
+  support::TempDir temp;
+  fs::path dir = temp.path();
   Screen screen;
 };
 

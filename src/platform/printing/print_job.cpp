@@ -133,7 +133,6 @@ bool PrintJob::write(std::string_view bytes) {
   if (cupsWriteRequestData(http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE ||
       httpFlushWrite(http) < 0)
     return fail(httpError(http));
-  written_ += bytes.size();
   return true;
 }
 

@@ -45,9 +45,6 @@ class PrintJob final : public platform::PrintJob {
   bool finish() override;
 
   int lastErrno() const override { return errno_; }
-  std::size_t bytesWritten() const { return written_; }
-  const std::string& queue() const { return queue_; }
-  int jobId() const { return jobId_; }
 
  private:
   struct Connection;
@@ -62,7 +59,6 @@ class PrintJob final : public platform::PrintJob {
   bool broken_ = false;
   bool finished_ = false;
   bool finishedOk_ = false;
-  std::size_t written_ = 0;
   int errno_ = 0;
 };
 

@@ -98,11 +98,7 @@ volatile std::sig_atomic_t rescueReady = 0;
     }
     if (rescue.haveShellModes) ::tcsetattr(rescue.inputFd, TCSANOW, &rescue.shellModes);
   }
-  const int signal = endingSignal();
-  if (signal == SIGTERM || signal == SIGINT) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-  }
+  endAsSignalled();
   ::_exit(1);
 }
 
