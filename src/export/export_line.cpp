@@ -10,6 +10,8 @@ namespace vestrope {
 namespace {
 
 constexpr std::string_view kDivorced = "Divorced";
+constexpr std::string_view kBlankPlace = "                      ";
+
 bool isDivorced(std::string_view status) {
   while (!status.empty() && status.back() == ' ') status.remove_suffix(1);
   return status == kDivorced;
@@ -212,9 +214,8 @@ void ExportLineBuilder::writeIds(const db::PersonView& person, std::int16_t spou
 bool ExportLineBuilder::writePersonColumns(const db::PersonView& person, bool spouse) {
   workText(personColumn(Column::givenNames, spouse), person.givenNames);
   if (!flags_.withLifeDates) return true;
-  // No place record: both places are all blanks, written as empty texts.
-  std::string_view birthPlace;
-  std::string_view deathPlace;
+  std::string_view birthPlace = kBlankPlace;
+  std::string_view deathPlace = kBlankPlace;
   db::ReadResult<db::PlaceView> places;
   if (flags_.withPlaces && person.placesRef > 0) {
     places = db::readPlaceView(db_, person.placesRef);
@@ -244,7 +245,7 @@ bool ExportLineBuilder::writeMarriageColumns(const Spouse& spouse) {
   if (spouse.married) count(counter::marriages);
   date(Column::marriageDate, spouse.married ? spouse.marriage.marriage : db::StoredDate{});
   if (!flags_.withPlaces) return true;
-  std::string_view marriagePlace;
+  std::string_view marriagePlace = kBlankPlace;
   db::ReadResult<db::PlaceView> read;
   if (spouse.married && spouse.marriage.marriagePlaceRef > 0) {
     read = db::readPlaceView(db_, spouse.marriage.marriagePlaceRef);
