@@ -26,6 +26,8 @@
 
 #include "db/records.h"
 #include "app/export_screen.h"
+#include "db/database.h"
+#include "export/export_run.h"
 #include "platform/fake/fake_machine.h"
 #include "platform/files.h"
 #include "ui/context.h"
@@ -160,6 +162,50 @@ void BM_Export(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(gExportBytes);
 }
 
+// The core alone over a database opened once: every line into a sink
+// that only counts its bytes, with the helper threads given by the
+// argument (-1: as many as the run takes by itself).
+void BM_ExportCore(benchmark::State& state) {
+  platform::Screen screen;
+  platform::FileTable files(screen, platform::defaultDevices(), gDirectory);
+  db::Database db;
+  auto name = db::openName(files, testdb::kNameFile);
+  auto address = name ? db::openAddress(files, testdb::kAddressFile, (db.take(*name), db))
+                      : decltype(db::openAddress(files, "", db))(name.fault());
+  if (!name || !address) {
+    state.SkipWithError("cannot open the database");
+    return;
+  }
+  db.take(*address);
+  auto misc = db::openMisc(files, testdb::kMiscFile, db);
+  auto selection = db::selectAll(db);
+  if (!misc || !selection) {
+    state.SkipWithError("cannot open the database");
+    return;
+  }
+  db.take(*misc);
+  db.take(std::move(*selection));
+  struct CountingSink final : LineSink {
+    std::uint64_t bytes = 0;
+    bool write(std::string_view line) override {
+      bytes += line.size();
+      return true;
+    }
+  } sink;
+  ExportObserver quiet;
+  ExportThreads threads;
+  threads.helpers = static_cast<int>(state.range(0));
+  const ExportFlags flags = fixExportFlags(127, false, false);
+  for (auto _ : state) {
+    sink.bytes = 0;
+    benchmark::DoNotOptimize(exportPersons(db, flags, ExportOrder::byId, sink, quiet, {}, threads));
+  }
+  state.counters["persons/s"] =
+      benchmark::Counter(static_cast<double>(kPersons) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+  state.counters["bytes"] = static_cast<double>(sink.bytes);
+}
+
 void BM_Baseline(benchmark::State& state) {
   for (auto _ : state) {
     platform::Screen screen;
@@ -262,6 +308,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // The export first: the baseline writes as many bytes as it did.
   benchmark::RegisterBenchmark("BM_Export", BM_Export)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ExportCore", BM_ExportCore)
+      ->Unit(benchmark::kMillisecond)
+      ->Arg(0)
+      ->Arg(1)
+      ->Arg(3)
+      ->Arg(7)
+      ->Arg(-1);
   benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_RawIo", BM_RawIo)->Unit(benchmark::kMillisecond);
   Capture capture;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,6 +78,10 @@ class LineFormat : public ColumnSink {
     return {};
   }
   virtual std::string tail() { return {}; }
+  // A new format that makes the same bytes of every line as this one, for
+  // a helper thread to build lines with; null for a format whose lines
+  // depend on the lines before them.
+  virtual std::unique_ptr<LineFormat> copyForHelper() const { return nullptr; }
 
  protected:
   std::string line_;
@@ -96,6 +101,9 @@ class MailMergeFormat final : public LineFormat {
   void emptyText(Column column) override;
   void endLine() override;
   std::string_view lineBytes() const override { return {work_.data(), used_}; }
+  std::unique_ptr<LineFormat> copyForHelper() const override {
+    return std::make_unique<MailMergeFormat>();
+  }
   // The line is never copied into line_.
   const std::string& line() const = delete;
 

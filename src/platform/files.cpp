@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -15,7 +16,10 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <thread>
+#include <vector>
 
+#include "platform/processors.h"
 #include "platform/signals.h"
 
 #if defined(__SSE2__)
@@ -184,6 +188,47 @@ bool readFully(int fd, std::uint8_t* out, std::int64_t want, std::int64_t offset
   return true;
 }
 
+// A large file is read in pieces by several threads at once: the copy
+// out of the system's cache, and the first touch of the fresh memory it
+// goes into, then take a fraction of the time. A thread that cannot be
+// started leaves its pieces to the others.
+constexpr std::int64_t kLoadPiece = std::int64_t{1} << 21;
+constexpr int kMostLoaders = 4;
+
+bool readWhole(int fd, std::uint8_t* out, std::int64_t want) {
+  const std::int64_t pieces = (want + kLoadPiece - 1) / kLoadPiece;
+  const auto loaders = static_cast<int>(
+      std::min<std::int64_t>({pieces, kMostLoaders, processorsAvailable()}));
+  if (loaders <= 1) return readFully(fd, out, want, 0);
+  std::atomic<std::int64_t> next{0};
+  std::atomic<int> failure{0};
+  auto work = [&] {
+    for (std::int64_t i = next.fetch_add(1); i < pieces; i = next.fetch_add(1)) {
+      const std::int64_t offset = i * kLoadPiece;
+      if (!readFully(fd, out + offset, std::min(kLoadPiece, want - offset), offset)) {
+        int none = 0;
+        failure.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(loaders - 1));
+  for (int k = 1; k < loaders; ++k) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& thread : threads) thread.join();
+  if (failure.load() != 0) {
+    errno = failure.load();
+    return false;
+  }
+  return true;
+}
+
 // Memory for a whole file: the fresh pages are faulted in by the read,
 // so whole 2 MiB stretches are offered to the system as huge pages (one
 // fault each instead of 512); the rest of the buffer stays in small pages,
@@ -211,7 +256,7 @@ void RecordFile::load() {
     loadErrno_ = ENOMEM;
     return;
   }
-  if (!readFully(fd_, bytes_.get(), want, 0)) {
+  if (!readWhole(fd_, bytes_.get(), want)) {
     loadErrno_ = errno;
     bytes_.reset();
     return;

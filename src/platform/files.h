@@ -88,6 +88,12 @@ class RecordFile {
   }
   // The number of whole or partial records the file holds.
   std::int64_t recordsPresent() const { return recordsPresent_; }
+  // Every byte of the file was read at its open: a view then reads
+  // nothing and changes nothing, so views may be taken from several
+  // threads at once (as long as the record length stays).
+  bool wholeInMemory() const {
+    return loadErrno_ == 0 && static_cast<std::int64_t>(held_) == size_ && recordLength_ > 0;
+  }
   int lastErrno() const { return errno_; }
   // The bytes of the file held in memory.
   std::size_t bytesHeld() const { return held_; }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,61 @@ TEST_F(ExportCore, AFailedWriteStopsTheRunWithTheCountsOfTheLinesTaken) {
   EXPECT_EQ(listener.steps, (std::vector<std::int32_t>{1, 2, 3}));
 }
 
+// With helper threads the sink, the observer and the result hear exactly
+// what they hear from the run alone: the same lines, counts and steps,
+// the same stop after an Esc, the same failed write, in either order.
+TEST_F(ExportCore, HelpersChangeNothingTheRunTellsOrWrites) {
+  testdb::TestDatabase data = family();
+  // One entry names nobody.
+  for (std::int16_t id = 22; id >= 1; --id) data.index.push_back(id == 11 ? 0 : id);
+  write(data, 1);
+  ExportThreads helpers;
+  helpers.helpers = 4;
+  helpers.chunk = 3;
+  helpers.fewestPersons = 0;
+  struct Case {
+    std::int32_t stopAfter;
+    std::optional<int> failAfter;
+  };
+  const Case cases[] = {{1 << 30, std::nullopt}, {1, std::nullopt}, {2, std::nullopt},
+                        {3, std::nullopt},       {7, std::nullopt}, {1 << 30, 0},
+                        {1 << 30, 2},            {1 << 30, 9}};
+  for (ExportOrder order : {ExportOrder::byId, ExportOrder::byIndex}) {
+    for (const Case& c : cases) {
+      auto runWith = [&](const ExportThreads& threads, support::StringSink& out,
+                         Listener& heard) {
+        open();
+        if (order == ExportOrder::byIndex) openIndex();
+        out.failAfter = c.failAfter;
+        out.err = EIO;
+        heard.stopAfter = c.stopAfter;
+        return exportPersons(db, fixExportFlags(kEveryOption, order == ExportOrder::byIndex,
+                                                db.useHusbandSurname),
+                             order, out, heard, {}, threads);
+      };
+      support::StringSink aloneSink;
+      Listener alone;
+      const ExportResult expected = runWith(ExportThreads{}, aloneSink, alone);
+      support::StringSink sharedSink;
+      Listener shared;
+      const ExportResult result = runWith(helpers, sharedSink, shared);
+      const std::string what = "stop after " + std::to_string(c.stopAfter) + ", fail after " +
+                               std::to_string(c.failAfter.value_or(-1)) +
+                               (order == ExportOrder::byIndex ? ", by index" : ", by ID");
+      EXPECT_EQ(sharedSink.bytes, aloneSink.bytes) << what;
+      EXPECT_EQ(sharedSink.finished, aloneSink.finished) << what;
+      EXPECT_EQ(shared.steps, alone.steps) << what;
+      EXPECT_EQ(shared.written, alone.written) << what;
+      EXPECT_EQ(result.counts, expected.counts) << what;
+      ASSERT_EQ(result.fault.has_value(), expected.fault.has_value()) << what;
+      if (expected.fault) {
+        EXPECT_EQ(result.fault->kind, expected.fault->kind) << what;
+        EXPECT_EQ(result.fault->err, expected.fault->err) << what;
+      }
+    }
+  }
+}
+
 TEST_F(ExportCore, CountsGoOnFromTheStartAndStopAtTheLargestSixteenBitValue) {
   write(family(), 0);
   open();
@@ -132,9 +188,22 @@ TEST_F(ExportCore, CountsGoOnFromTheStartAndStopAtTheLargestSixteenBitValue) {
 TEST(ExportCoreBytes, AreTheBytesOfF4) {
   const std::map<std::string, std::string> expected = support::readGoldenTable();
   ASSERT_FALSE(expected.empty());
+  // On its own, and with helper threads forced on the small databases:
+  // several helpers over chunks of two persons, and one helper over
+  // chunks of one, with which the run builds chunks ahead itself.
+  ExportThreads several;
+  several.helpers = 3;
+  several.chunk = 2;
+  several.fewestPersons = 0;
+  ExportThreads one;
+  one.helpers = 1;
+  one.chunk = 1;
+  one.fewestPersons = 0;
+  const ExportThreads settings[] = {ExportThreads{}, several, one};
   int compared = 0;
   auto runAll = [&](const std::string& label, support::ExportDb& files,
                     const char* addressFile) {
+   for (const ExportThreads& threads : settings) {
     for (int options = 0; options < 128; ++options) {
       for (char selection : {'1', '2'}) {
         for (char order : {'1', '2'}) {
@@ -146,15 +215,17 @@ TEST(ExportCoreBytes, AreTheBytesOfF4) {
           const ExportFlags flags = fixExportFlags(static_cast<std::int16_t>(options),
                                                    by == ExportOrder::byIndex,
                                                    files.db.useHusbandSurname);
-          EXPECT_FALSE(exportPersons(files.db, flags, by, sink, quiet).fault);
+          EXPECT_FALSE(exportPersons(files.db, flags, by, sink, quiet, {}, threads).fault);
           const std::string key = support::goldenKey(label, options, selection, order);
           auto found = expected.find(key);
           ASSERT_NE(found, expected.end()) << key;
-          EXPECT_EQ(support::goldenValue(sink.bytes), found->second) << key;
+          EXPECT_EQ(support::goldenValue(sink.bytes), found->second)
+              << key << " with " << threads.helpers << " helpers";
           ++compared;
         }
       }
     }
+   }
   };
   {
     support::ExportDb demo;
@@ -172,7 +243,7 @@ TEST(ExportCoreBytes, AreTheBytesOfF4) {
     files.write(data, layout);
     runAll("family" + std::to_string(layout), files, testdb::kAddressFile);
   }
-  EXPECT_EQ(compared, 4 * 128 * 4);
+  EXPECT_EQ(compared, 3 * 4 * 128 * 4);
 }
 
 }  // namespace

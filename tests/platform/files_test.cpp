@@ -91,6 +91,31 @@ TEST_F(FilesTest, RecordsAcrossTheCacheBlocksReadWhole) {
   }
 }
 
+// A file of several megabytes is read in pieces at once: every record, on
+// whichever side of a piece's edge, and the last one cut short, read as
+// the file's bytes, and the file counts as held whole.
+TEST_F(FilesTest, AFileReadInPiecesIsItsBytesEndToEnd) {
+  constexpr int kLength = 152;
+  const std::size_t size = (std::size_t{5} << 20) + 1000;
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 13 + i / 4093) % 256);
+  put("pieces.dat", bytes);
+  FileTable files(screen, {}, dir);
+  RecordFile* f = files.openRecords("pieces.dat", kLength);
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->wholeInMemory());
+  ASSERT_EQ(f->recordsPresent(), static_cast<std::int64_t>((size + kLength - 1) / kLength));
+  for (std::int64_t r = 1; r <= f->recordsPresent(); ++r) {
+    std::span<const std::uint8_t> viewed;
+    ASSERT_TRUE(f->view(r, viewed));
+    for (std::size_t i = 0; i < kLength; ++i) {
+      const std::size_t at = static_cast<std::size_t>(r - 1) * kLength + i;
+      const std::uint8_t want = at < size ? static_cast<std::uint8_t>(bytes[at]) : 0;
+      ASSERT_EQ(viewed[i], want) << "record " << r << " byte " << i;
+    }
+  }
+}
+
 // A (damaged) file larger than what is held in memory: the memory stays
 // within its bound, and the records on both sides of the bound, across
 // it and past it, read as the file's own bytes, in any order and again;
@@ -106,6 +131,7 @@ TEST_F(FilesTest, AFileLargerThanWhatIsHeldReadsWholeBeyondTheBound) {
   RecordFile* f = files.openRecords("huge.dat", kLength);
   ASSERT_NE(f, nullptr);
   EXPECT_LE(f->bytesHeld(), static_cast<std::size_t>(kRecordBytesHeld));
+  EXPECT_FALSE(f->wholeInMemory());
   std::span<const std::uint8_t> first;
   ASSERT_TRUE(f->view(1, first));
 
@@ -141,6 +167,7 @@ TEST_F(FilesTest, RecordViewsAreTheBytesReadAtTheOpen) {
   RecordFile* f = files.openRecords("v.dat", 3);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->bytesHeld(), 7u);
+  EXPECT_TRUE(f->wholeInMemory());
   std::span<const std::uint8_t> two;
   std::span<const std::uint8_t> three;
   std::span<const std::uint8_t> past;
