@@ -170,20 +170,16 @@ void BM_ExportCore(benchmark::State& state) {
   platform::FileTable files(screen, platform::defaultDevices(), gDirectory);
   db::Database db;
   auto name = db::openName(files, testdb::kNameFile);
-  auto address = name ? db::openAddress(files, testdb::kAddressFile, (db.take(*name), db))
-                      : decltype(db::openAddress(files, "", db))(name.fault());
-  if (!name || !address) {
-    state.SkipWithError("cannot open the database");
-    return;
-  }
-  db.take(*address);
+  if (name) db.take(*name);
+  auto address = db::openAddress(files, testdb::kAddressFile, db);
+  if (address) db.take(*address);
   auto misc = db::openMisc(files, testdb::kMiscFile, db);
+  if (misc) db.take(*misc);
   auto selection = db::selectAll(db);
-  if (!misc || !selection) {
+  if (!name || !address || !misc || !selection) {
     state.SkipWithError("cannot open the database");
     return;
   }
-  db.take(*misc);
   db.take(std::move(*selection));
   struct CountingSink final : LineSink {
     std::uint64_t bytes = 0;

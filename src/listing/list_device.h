@@ -33,6 +33,9 @@ struct Listing {
   platform::TextReader* exportFile = nullptr;
   // The line being built: always 255 characters, blank around the text.
   std::string lineBuffer = std::string(255, ' ');
+  // The part of lineBuffer that text was put in since it was last blank.
+  std::size_t textFrom = 255;
+  std::size_t textTo = 0;
   std::int16_t listWidth = 79;
   std::int16_t pageLineCount = 0;
   bool listStopRequested = false;

@@ -30,6 +30,8 @@ void placeText(Listing& listing, int position, std::string_view text, std::size_
   std::size_t start = static_cast<std::size_t>(position - 1);
   std::size_t count = std::min({text.size(), limit, length - start});
   listing.lineBuffer.replace(start, count, text.substr(0, count));
+  listing.textFrom = std::min(listing.textFrom, start);
+  listing.textTo = std::max(listing.textTo, start + count);
 }
 
 // The write-error handler: true to retry, false when the user gave up
@@ -120,7 +122,7 @@ void runListing(Context& ctx, Listing& listing) {
   printListLine(ctx, listing);
   printListLine(ctx, listing);
 
-  std::string line;
+  std::string_view line;
   platform::TextReader& file = *listing.exportFile;
   while (!listing.listAborted && !file.atEnd()) {
     if (!file.readLine(line)) break;
@@ -174,7 +176,12 @@ void printListLine(Context& ctx, Listing& listing) {
     if (sendPiece(ctx, listing, piece) && ctx.machine.pollKey()) pauseListing(ctx, listing);
   }
 
-  std::fill(listing.lineBuffer.begin(), listing.lineBuffer.end(), ' ');
+  // Only what placeText wrote can be other than blank.
+  if (listing.textFrom < listing.textTo)
+    std::fill(listing.lineBuffer.begin() + static_cast<std::ptrdiff_t>(listing.textFrom),
+              listing.lineBuffer.begin() + static_cast<std::ptrdiff_t>(listing.textTo), ' ');
+  listing.textFrom = listing.lineBuffer.size();
+  listing.textTo = 0;
   if (onScreen) {
     ctx.screen.moveCursor(ctx.screen.cursorRow(), 1);
     ctx.screen.setCursorVisible(false);

@@ -30,7 +30,6 @@ namespace vestrope::platform {
 
 namespace {
 
-constexpr std::size_t kTextBuffer = 64 * 1024;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -340,7 +339,7 @@ bool RecordFile::read(std::int64_t record, std::vector<std::uint8_t>& out) {
 
 // ---- TextReader ----
 
-TextReader::TextReader(int fd) : fd_(fd), buffer_(kTextBuffer) {}
+TextReader::TextReader(int fd) : fd_(fd), buffer_(new char[kTextReadPiece]) {}
 
 TextReader::~TextReader() { ::close(fd_); }
 
@@ -348,7 +347,7 @@ bool TextReader::fill() {
   if (position_ < length_) return true;
   if (eof_ || errno_ != 0) return false;
   for (;;) {
-    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    ssize_t n = ::read(fd_, buffer_.get(), kTextReadPiece);
     if (n < 0) {
       if (errno == EINTR) continue;
       errno_ = errno;
@@ -384,19 +383,46 @@ const char* findLineEnd(const char* begin, const char* stop) {
 }  // namespace
 
 bool TextReader::readLine(std::string& line) {
-  line.clear();
+  std::string_view view;
+  const bool ok = readLine(view);
+  line.assign(view);
+  return ok;
+}
+
+bool TextReader::readLine(std::string_view& line) {
+  line = {};
   if (!fill()) return false;
+  // A line that runs on past the buffer is gathered in spill_.
+  bool spilled = false;
+  spill_.clear();
   for (;;) {
-    if (!fill()) return errno_ == 0;
-    const char* begin = buffer_.data() + position_;
-    const char* stop = buffer_.data() + length_;
+    if (!fill()) {
+      if (errno_ != 0) return false;
+      line = spill_;
+      return true;
+    }
+    const char* begin = buffer_.get() + position_;
+    const char* stop = buffer_.get() + length_;
     const char* end = findLineEnd(begin, stop);
-    line.append(begin, end);
     position_ += static_cast<std::size_t>(end - begin);
-    if (end == stop) continue;
-    char terminator = *end;
+    if (end == stop) {
+      spill_.append(begin, end);
+      spilled = true;
+      continue;
+    }
+    const char terminator = *end;
     ++position_;
-    if (terminator == '\r' && fill() && buffer_[position_] == '\n') ++position_;
+    if (spilled) spill_.append(begin, end);
+    line = spilled ? std::string_view(spill_) : std::string_view(begin, end);
+    if (terminator == '\r') {
+      // The LF of a CR LF may come with the next read, which takes the
+      // buffer the line lies in.
+      if (position_ == length_ && !spilled) {
+        spill_.assign(begin, end);
+        line = spill_;
+      }
+      if (fill() && buffer_[position_] == '\n') ++position_;
+    }
     return true;
   }
 }

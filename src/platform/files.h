@@ -129,6 +129,9 @@ class RecordFile {
   std::vector<std::uint8_t> beyond_;
 };
 
+// A text file is read in pieces of this many bytes.
+inline constexpr std::size_t kTextReadPiece = 1024 * 1024;
+
 // A text file read line by line. Lines end at CR LF, LF or CR; the line
 // end is not part of the line.
 class TextReader {
@@ -142,6 +145,9 @@ class TextReader {
   // The next line, without its line end. False at the end or on a read
   // error (see failed()).
   bool readLine(std::string& line);
+  // The same without a copy: `line` views the reader's own bytes until
+  // the next read.
+  bool readLine(std::string_view& line);
   bool failed() const { return errno_ != 0; }
   int lastErrno() const { return errno_; }
 
@@ -151,7 +157,8 @@ class TextReader {
   bool fill();
 
   int fd_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::string spill_;
   std::size_t position_ = 0;
   std::size_t length_ = 0;
   bool eof_ = false;
@@ -253,7 +260,7 @@ class Channel {
 };
 
 // What a gathering channel holds before it writes out.
-inline constexpr std::size_t kGatherBytes = 64 * 1024;
+inline constexpr std::size_t kGatherBytes = 1024 * 1024;
 
 // Where the printer and serial device names go: a path, or a CUPS
 // destination ("cups:QUEUE", "cups:" for the user's default one). Missing

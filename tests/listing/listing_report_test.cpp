@@ -185,8 +185,10 @@ INSTANTIATE_TEST_SUITE_P(Listing, ListingPrinterFailure,
 class ListingGatheredFailure : public ListingTest, public ::testing::WithParamInterface<char> {};
 
 TEST_P(ListingGatheredFailure, RetryAfterAPartialGatheredWriteSendsOnlyTheRest) {
-  writeExport(records(2500));
-  const std::string complete = printed(withHeading(records(2500)), 80);
+  // Each record prints as a line of 82 bytes.
+  const int count = static_cast<int>(3 * platform::kGatherBytes / 82) + 500;
+  writeExport(records(count));
+  const std::string complete = printed(withHeading(records(count)), 80);
   ASSERT_GT(complete.size(), 3 * platform::kGatherBytes);
   const std::size_t limit = platform::kGatherBytes + platform::kGatherBytes / 3 + 7;
   machine.type("2");

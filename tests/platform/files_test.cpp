@@ -213,6 +213,48 @@ TEST_F(FilesTest, TextLinesEndAtCrLfLfOrCr) {
   EXPECT_FALSE(r->failed());
 }
 
+// Lines that meet the end of a piece the reader reads: one that runs on
+// into the next piece, a CR LF split between two pieces, a CR or LF that
+// ends a piece; each comes whole, once, as a copy or as a view.
+TEST_F(FilesTest, TextLinesAcrossTheReadersPiecesComeWhole) {
+  const std::size_t edge = kTextReadPiece;
+  struct Case {
+    std::size_t at;  // where the line end starts
+    std::string end;
+  };
+  const Case cases[] = {{edge - 1, "\r\n"}, {edge - 2, "\r\n"}, {edge, "\r\n"},
+                        {edge - 1, "\n"},    {edge - 1, "\r"},   {edge + 10, "\n"}};
+  for (const Case& c : cases) {
+    std::string bytes = std::string(10, 'a') + "\r\n";
+    const std::string longLine(c.at - bytes.size(), 'b');
+    // The line after is a piece long, so that the read that brings it
+    // takes the whole buffer the line before lay in.
+    const std::string next(edge, 'c');
+    bytes += longLine + c.end + next;
+    put("edge.txt", bytes);
+    for (bool viewed : {false, true}) {
+      FileTable files(screen, {}, dir);
+      TextReader* r = files.openText("edge.txt");
+      ASSERT_NE(r, nullptr);
+      std::vector<std::string> lines;
+      while (!r->atEnd()) {
+        if (viewed) {
+          std::string_view line;
+          if (!r->readLine(line)) break;
+          lines.emplace_back(line);
+        } else {
+          std::string line;
+          if (!r->readLine(line)) break;
+          lines.push_back(line);
+        }
+      }
+      EXPECT_EQ(lines, (std::vector<std::string>{std::string(10, 'a'), longLine, next}))
+          << "line end at " << c.at << (viewed ? ", viewed" : ", copied");
+      EXPECT_FALSE(r->failed());
+    }
+  }
+}
+
 TEST_F(FilesTest, AFileOpenHereCannotBeEmptiedDeletedOrRecreated) {
   put("NAME.DAT", "Nkeep");
   FileTable files(screen, {}, dir);
