@@ -128,7 +128,7 @@ class Helpers {
     // Everything a helper writes to is made here, so that the helpers
     // allocate nothing while they build.
     for (Piece& piece : pieces_) {
-      piece.bytes.reserve(static_cast<std::size_t>(chunk) * 256);
+      piece.bytes.reserve(static_cast<std::size_t>(chunk) * kLineRoom);
       piece.steps.reserve(static_cast<std::size_t>(chunk));
     }
     for (int i = 0; i < count; ++i) {
@@ -285,6 +285,9 @@ class Helpers {
   }
 
   static constexpr std::chrono::microseconds kRunLooksFor{50};
+  // The bytes a piece holds room for at first, a step: a line of every
+  // column is some 150 bytes; a piece with longer lines grows.
+  static constexpr std::size_t kLineRoom = 192;
 
   alignas(64) std::atomic<int> next_{0};
   alignas(64) std::atomic<int> released_{0};

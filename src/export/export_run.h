@@ -62,12 +62,12 @@ struct ExportThreads {
   // program may use (at most kMostHelpers), 0 for none.
   int helpers = -1;
   // Steps a helper builds at a time.
-  std::int32_t chunk = 256;
+  std::int32_t chunk = 128;
   // Fewer persons than this are built by the run itself: starting the
   // helpers would cost more than they save.
   std::int32_t fewestPersons = 4096;
 
-  static constexpr int kMostHelpers = 15;
+  static constexpr int kMostHelpers = 8;
 };
 
 // Every selected person of the database, in ID order or in the order of
