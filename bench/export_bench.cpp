@@ -1,5 +1,6 @@
 // The F4 export over a generated database of 32,767 persons, every option
-// on, against two baselines measured in the same run: one that reads the
+// on (and the export's core alone, with and without its helper threads),
+// against two baselines measured in the same run: one that reads the
 // same three database files record by record through the same RecordFile
 // API and writes a file of the export's size through the same TextWriter,
 // and raw I/O: read(2) of the three files whole, write(2) of the export's
@@ -267,7 +268,7 @@ class Capture : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        seconds[run.run_name.function_name] =
+        seconds[run.benchmark_name()] =
             run.real_accumulated_time / static_cast<double>(run.iterations);
     ConsoleReporter::ReportRuns(runs);
   }
@@ -317,6 +318,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&capture);
   benchmark::Shutdown();
 
+  double coreAlone = capture.seconds["BM_ExportCore/0"];
+  double coreShared = capture.seconds["BM_ExportCore/-1"];
   double exportTime = capture.seconds["BM_Export"];
   double baseTime = capture.seconds["BM_Baseline"];
   double rawTime = capture.seconds["BM_RawIo"];
@@ -324,6 +327,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(gExportBytes));
   if (exportTime > 0)
     std::printf("export: %.0f persons/s (%.2f ms)\n", kPersons / exportTime, exportTime * 1e3);
+  if (coreAlone > 0 && coreShared > 0)
+    std::printf("the core alone (database open, no screen): %.2f ms on its own, %.2f ms with "
+                "its helper threads (%.1f x)\n",
+                coreAlone * 1e3, coreShared * 1e3, coreAlone / coreShared);
   if (baseTime > 0)
     std::printf("baseline: %.2f ms\nratio export/baseline: %.2f (goal: at most 3)\n",
                 baseTime * 1e3, exportTime / baseTime);

@@ -170,6 +170,80 @@ TEST_F(ExportCore, HelpersChangeNothingTheRunTellsOrWrites) {
   }
 }
 
+// A database large enough for the helpers the run takes by itself (as
+// many as the processors allow, chunks of their own size): the same bytes,
+// counts and steps as the run alone, whole or stopped part way, in either
+// order.
+TEST_F(ExportCore, ALargeDatabaseComesOutTheSameWithTheHelpersOfItsOwnChoice) {
+  constexpr std::int16_t kPersons = 6000;
+  testdb::TestDatabase data;
+  const char* surnames[] = {"Abbott", "Baker", "Van Der Berg", "Carter"};
+  const char* towns[] = {"Boston", "Salem", "Port Royal"};
+  std::int16_t miscRef = 0;
+  for (std::int16_t id = 1; id <= kPersons; ++id) {
+    testdb::TestPerson p;
+    p.id = id;
+    p.sex = id % 2 == 1 ? 'M' : 'F';
+    p.surname = surnames[id % 4];
+    p.givenNames = p.sex == 'M' ? "John Henry" : "Mary Ann";
+    p.birth = {static_cast<std::int16_t>(1800 + id % 150), static_cast<std::int16_t>(101 + id % 28)};
+    p.parent1Id = static_cast<std::int16_t>(id / 2);
+    data.persons.push_back(p);
+  }
+  for (std::int16_t husband = 1; husband + 1 <= kPersons; husband += 4) {
+    testdb::TestMarriage m;
+    m.ref = ++miscRef;
+    m.partner1Id = husband;
+    m.partner2Id = static_cast<std::int16_t>(husband + 1);
+    m.date = {static_cast<std::int16_t>(1850 + husband % 100), 615};
+    m.coupleAddressRef = static_cast<std::int16_t>(m.ref);
+    data.marriages.push_back(m);
+    data.persons[static_cast<std::size_t>(husband - 1)].marriageRef = m.ref;
+    data.persons[static_cast<std::size_t>(husband)].marriageRef = m.ref;
+    testdb::TestAddress a;
+    a.ref = m.ref;
+    a.date = {1990, 101};
+    a.phoneText = "(555) 123-" + std::to_string(1000 + m.ref % 9000);
+    a.parts = {std::to_string(m.ref) + " High Street", towns[m.ref % 3], "Essex", "USA", "01234", ""};
+    data.addresses.push_back(a);
+  }
+  for (std::int16_t id = 1; id <= kPersons; id += 3) {
+    testdb::TestPlace place{++miscRef, towns[id % 3], id % 2 == 0 ? towns[(id + 1) % 3] : ""};
+    data.places.push_back(place);
+    data.persons[static_cast<std::size_t>(id - 1)].placesRef = place.ref;
+  }
+  for (std::int16_t id = kPersons; id >= 1; --id) data.index.push_back(id);
+  write(data, 1);
+
+  ExportThreads alone;
+  alone.helpers = 0;
+  for (ExportOrder order : {ExportOrder::byId, ExportOrder::byIndex}) {
+    for (std::int32_t stopAfter : {1 << 30, 4321}) {
+      std::string bytes[2];
+      Listener heard[2];
+      ExportResult results[2];
+      for (int shared = 0; shared < 2; ++shared) {
+        open();
+        if (order == ExportOrder::byIndex) openIndex();
+        support::StringSink out;
+        heard[shared].stopAfter = stopAfter;
+        results[shared] = exportPersons(
+            db, fixExportFlags(kEveryOption, order == ExportOrder::byIndex, db.useHusbandSurname),
+            order, out, heard[shared], {}, shared ? ExportThreads{} : alone);
+        bytes[shared] = out.bytes;
+      }
+      const std::string what = std::string(order == ExportOrder::byIndex ? "by index" : "by ID") +
+                               ", stop after " + std::to_string(stopAfter);
+      EXPECT_FALSE(results[1].fault) << what;
+      EXPECT_GT(bytes[0].size(), 100000u) << what;
+      EXPECT_TRUE(bytes[1] == bytes[0]) << what;
+      EXPECT_EQ(results[1].counts, results[0].counts) << what;
+      EXPECT_EQ(heard[1].steps, heard[0].steps) << what;
+      EXPECT_EQ(heard[1].written, heard[0].written) << what;
+    }
+  }
+}
+
 TEST_F(ExportCore, CountsGoOnFromTheStartAndStopAtTheLargestSixteenBitValue) {
   write(family(), 0);
   open();
