@@ -16,7 +16,7 @@ namespace vestrope::cli {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 16;
+constexpr std::size_t kBufferSize = 1 << 20;
 // The disk is asked to take the temporary file's bytes every so many, so
 // that the sync at the end waits only for the last of them.
 constexpr std::uint64_t kWritebackStep = 1 << 20;
