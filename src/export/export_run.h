@@ -71,7 +71,8 @@ struct ExportThreads {
 };
 
 // Every selected person of the database, in ID order or in the order of
-// the INDEX file (taken into `db`, positioned at its first entry), into
+// the INDEX file (taken into `db`, positioned at its first entry, and
+// read to the last entry the run needs before the first line), into
 // `out`: one line per person or couple, CR LF ended. The counts go on
 // from `start`.
 ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrder order,
