@@ -187,6 +187,9 @@ bool readFully(int fd, std::uint8_t* out, std::int64_t want, std::int64_t offset
   return true;
 }
 
+// A file removed from this size on has its blocks freed apart.
+constexpr off_t kReleaseApart = off_t{1} << 20;
+
 // A large file is read in pieces by several threads at once: the copy
 // out of the system's cache, and the first touch of the fresh memory it
 // goes into, then take a fraction of the time. A thread that cannot be
@@ -615,7 +618,10 @@ FileTable::FileTable(Screen& screen, DeviceMap devices, std::filesystem::path di
   wait_.timeoutMs = deviceTimeoutMs();
 }
 
-FileTable::~FileTable() { closeAll(); }
+FileTable::~FileTable() {
+  closeAll();
+  if (releasing_.joinable()) releasing_.join();
+}
 
 std::filesystem::path FileTable::resolve(std::string_view name) const {
   return resolveIn(directory_, name);
@@ -783,9 +789,25 @@ FileError FileTable::remove(std::string_view name) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     return fail(FileError::failed, EISDIR);
+  // A large regular file is held open across its unlink, so that the
+  // work of freeing its blocks falls to the close, which another thread
+  // does. Anything else (a link, a device, a file that cannot be read) is
+  // simply unlinked.
+  int held = -1;
+  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kReleaseApart)
+    held = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (::unlink(path.c_str()) != 0) {
     int err = errno;
+    if (held >= 0) ::close(held);
     return fail(err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed, err);
+  }
+  if (held >= 0) {
+    if (releasing_.joinable()) releasing_.join();
+    try {
+      releasing_ = std::thread([held] { ::close(held); });
+    } catch (const std::system_error&) {
+      ::close(held);
+    }
   }
   return FileError::none;
 }

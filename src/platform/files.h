@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/print_job.h"
@@ -331,6 +332,9 @@ class FileTable {
   // A FIFO or socket is refused (notFile), and so is a port mapped to a
   // CUPS destination, which takes only a listing.
   TextWriter* createText(std::string_view name);
+  // Deletes the file. The name is gone when this returns; a large file's
+  // blocks are given back to the file system on a thread of their own, so
+  // that a new file of the same name need not wait for that.
   FileError remove(std::string_view name);
   // "SCRN:" is the screen; "LPT1:", "LPT2:", "COM1:", "COM2:" go where
   // the device map sends them (a regular file there is appended to, as
@@ -377,6 +381,8 @@ class FileTable {
   std::vector<Identity> identities_;
   FileError error_ = FileError::none;
   int errno_ = 0;
+  // Closes the last descriptor of a file removed, which frees its blocks.
+  std::thread releasing_;
 };
 
 // Trailing blanks are not part of a name held blank-padded.

@@ -271,6 +271,31 @@ TEST_F(FilesTest, AFileOpenHereCannotBeEmptiedDeletedOrRecreated) {
   EXPECT_EQ(files.remove("NAME.DAT"), FileError::missing);
 }
 
+// A large file's blocks are freed apart, but its name is gone at once:
+// a new file of that name starts empty, twice over (the second removal
+// waits for the first's release); a link to a large file is removed, not
+// the file it names.
+TEST_F(FilesTest, ALargeFileRemovedIsGoneAtOnceAndALinkIsRemovedAlone) {
+  const std::string large((std::size_t{2} << 20) + 3, 'x');
+  FileTable files(screen, {}, dir);
+  for (int round = 0; round < 2; ++round) {
+    put("OUT.TXT", large);
+    EXPECT_EQ(files.remove("OUT.TXT"), FileError::none);
+    EXPECT_FALSE(fs::exists(dir / "OUT.TXT"));
+    TextWriter* w = files.createText("OUT.TXT");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->write("new\r\n"));
+    EXPECT_TRUE(w->close());
+    files.close(w);
+    EXPECT_EQ(get("OUT.TXT"), "new\r\n");
+  }
+  put("TARGET.TXT", large);
+  fs::create_symlink(dir / "TARGET.TXT", dir / "LINK.TXT");
+  EXPECT_EQ(files.remove("LINK.TXT"), FileError::none);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "LINK.TXT")));
+  EXPECT_EQ(fs::file_size(dir / "TARGET.TXT"), large.size());
+}
+
 TEST_F(FilesTest, WriterReportsAFullDisk) {
   FileTable files(screen, {}, dir);
   TextWriter* w = files.createText("/dev/full");
