@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "db/file_access.h"
-#include "platform/processors.h"
+#include "platform/threads.h"
 
 namespace vestrope {
 
@@ -140,7 +140,8 @@ class Helpers {
     threads_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
       try {
-        threads_.emplace_back([this, i] { work(*builders_[static_cast<std::size_t>(i)]); });
+        threads_.push_back(platform::startWorker(
+            [this, i] { work(*builders_[static_cast<std::size_t>(i)]); }));
       } catch (const std::system_error&) {
         break;
       }

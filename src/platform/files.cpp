@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/processors.h"
+#include "platform/threads.h"
 #include "platform/signals.h"
 
 #if defined(__SSE2__)
@@ -217,7 +217,7 @@ bool readWhole(int fd, std::uint8_t* out, std::int64_t want) {
   threads.reserve(static_cast<std::size_t>(loaders - 1));
   for (int k = 1; k < loaders; ++k) {
     try {
-      threads.emplace_back(work);
+      threads.push_back(startWorker(work));
     } catch (const std::system_error&) {
       break;
     }
@@ -804,7 +804,7 @@ FileError FileTable::remove(std::string_view name) {
   if (held >= 0) {
     if (releasing_.joinable()) releasing_.join();
     try {
-      releasing_ = std::thread([held] { ::close(held); });
+      releasing_ = startWorker([held] { ::close(held); });
     } catch (const std::system_error&) {
       ::close(held);
     }
