@@ -198,7 +198,7 @@ class LineMarks {
     std::uint64_t end;
     ExportCounts counters;
   };
-  static constexpr std::size_t kCompactAfter = 4096;
+  static constexpr std::size_t kCompactAfter = 1024;
   std::vector<Mark> marks_;
   // The last mark known to be in the file, and what the file held then.
   std::size_t first_ = 0;

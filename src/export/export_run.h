@@ -62,7 +62,7 @@ struct ExportThreads {
   // program may use (at most kMostHelpers), 0 for none.
   int helpers = -1;
   // Steps a helper builds at a time.
-  std::int32_t chunk = 128;
+  std::int32_t chunk = 256;
   // Fewer persons than this are built by the run itself: starting the
   // helpers would cost more than they save.
   std::int32_t fewestPersons = 4096;

@@ -12,9 +12,11 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -432,19 +434,110 @@ bool TextReader::readLine(std::string_view& line) {
 
 // ---- TextWriter ----
 
+// The thread that writes a regular file's pieces: one piece at a time,
+// handed over by the writer, which waits for the one before to be written.
+struct TextWriter::Behind {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string piece;
+  bool pending = false;  // a piece is handed over and not yet written
+  bool quit = false;
+  std::size_t sent = 0;  // of the piece last written
+  int err = 0;
+  std::thread thread;
+
+  void run(int fd) {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return pending || quit; });
+      if (!pending) return;
+      lock.unlock();
+      int failure = 0;
+      std::size_t written = 0;
+      writeAll(fd, piece, failure, &written, nullptr);
+      lock.lock();
+      sent = written;
+      err = failure;
+      pending = false;
+      changed.notify_all();
+    }
+  }
+};
+
 TextWriter::TextWriter(int fd, const DeviceWait* wait) : fd_(fd), wait_(wait) {
-  buffer_.reserve(kWritePiece);
   // A file appended to (a port mapped to a file) is cut back only to its
   // own part.
   struct stat info {};
-  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode))
+  regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular_) {
     base_ = static_cast<std::uint64_t>(info.st_size);
+    piece_ = kWriteAheadPiece;
+  }
+  buffer_.reserve(piece_);
 }
 
 TextWriter::~TextWriter() {
-  if (fd_ < 0) return;
+  if (fd_ < 0) {
+    stopWriting();
+    return;
+  }
   flush();
+  stopWriting();
   ::close(fd_);
+}
+
+void TextWriter::stopWriting() {
+  if (behind_ == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(behind_->mutex);
+    behind_->quit = true;
+  }
+  behind_->changed.notify_all();
+  behind_->thread.join();
+  behind_.reset();
+}
+
+bool TextWriter::settle() {
+  if (behind_ == nullptr) return errno_ == 0;
+  std::unique_lock<std::mutex> lock(behind_->mutex);
+  behind_->changed.wait(lock, [&] { return !behind_->pending; });
+  written_ += behind_->sent;
+  behind_->sent = 0;
+  if (behind_->err != 0 && errno_ == 0) errno_ = behind_->err;
+  behind_->err = 0;
+  return errno_ == 0;
+}
+
+bool TextWriter::sendBuffer() {
+  if (buffer_.empty()) return true;
+  if (regular_ && behind_ == nullptr) {
+    auto behind = std::make_unique<Behind>();
+    behind->piece.reserve(piece_);
+    try {
+      Behind* at = behind.get();
+      const int fd = fd_;
+      behind->thread = startWorker([at, fd] { at->run(fd); });
+      behind_ = std::move(behind);
+    } catch (const std::system_error&) {
+      regular_ = false;  // written here, as a device is
+    }
+  }
+  if (behind_ == nullptr) {
+    std::size_t sent = 0;
+    bool ok = writeAll(fd_, buffer_, errno_, &sent, wait_);
+    written_ += sent;
+    buffer_.clear();
+    return ok;
+  }
+  if (!settle()) return false;
+  {
+    std::lock_guard<std::mutex> lock(behind_->mutex);
+    behind_->piece.swap(buffer_);
+    behind_->pending = true;
+  }
+  behind_->changed.notify_all();
+  buffer_.clear();
+  return true;
 }
 
 // The buffer never grows past one piece: what would overflow it goes out
@@ -455,9 +548,10 @@ bool TextWriter::write(std::string_view bytes) {
     errno_ = EBADF;
     return false;
   }
-  if (buffer_.size() + bytes.size() > kWritePiece) {
-    if (!flush()) return false;
-    if (bytes.size() >= kWritePiece) {
+  if (buffer_.size() + bytes.size() > piece_) {
+    if (!sendBuffer()) return false;
+    if (bytes.size() >= piece_) {
+      if (!settle()) return false;
       std::size_t sent = 0;
       bool ok = writeAll(fd_, bytes, errno_, &sent, wait_);
       written_ += sent;
@@ -474,12 +568,7 @@ bool TextWriter::flush() {
     errno_ = EBADF;
     return false;
   }
-  if (buffer_.empty()) return true;
-  std::size_t sent = 0;
-  bool ok = writeAll(fd_, buffer_, errno_, &sent, wait_);
-  written_ += sent;
-  buffer_.clear();
-  return ok;
+  return sendBuffer() && settle();
 }
 
 bool TextWriter::close() {
@@ -490,6 +579,7 @@ bool TextWriter::close() {
   // After a failed write the file stays open, so that it can still be cut
   // back; the table closes it.
   if (!flush()) return false;
+  stopWriting();
   const int result = ::close(fd_);
   fd_ = -1;
   if (result != 0) {
@@ -500,6 +590,7 @@ bool TextWriter::close() {
 }
 
 bool TextWriter::cutTo(std::uint64_t length) {
+  settle();
   struct stat info {};
   if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   return ::ftruncate(fd_, static_cast<off_t>(base_ + length)) == 0;

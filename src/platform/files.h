@@ -166,11 +166,19 @@ class TextReader {
   int errno_ = 0;
 };
 
-// A text file is written in pieces of this many bytes.
+// A text file is written in pieces of this many bytes; a regular file,
+// whose pieces a thread of their own writes while the next fills, in
+// pieces of kWriteAheadPiece.
 inline constexpr std::size_t kWritePiece = 1024 * 1024;
+inline constexpr std::size_t kWriteAheadPiece = 256 * 1024;
 
 // A text file written in order through a buffer. A write error is kept
-// and reported by every later call; nothing is written after it.
+// and reported by every later call; nothing is written after it. A
+// regular file's pieces are written by a thread of their own while the
+// next piece fills (kWriteAheadPiece each): a failed write is then
+// reported by the write that would hand over the next piece, or by
+// flush() and close(), which wait for every piece to be written.
+// bytesWritten() counts what is known to have reached the file.
 class TextWriter {
  public:
   ~TextWriter();
@@ -188,7 +196,7 @@ class TextWriter {
   std::uint64_t bytesWritten() const { return written_; }
   // Whether a write of `bytes` more would hand bytes to the system (and
   // so might wait on a device).
-  bool sendsAt(std::size_t bytes) const { return buffer_.size() + bytes > kWritePiece; }
+  bool sendsAt(std::size_t bytes) const { return buffer_.size() + bytes > piece_; }
   // Cuts a file back to its first `length` bytes; false for a device,
   // which keeps what it was sent.
   bool cutTo(std::uint64_t length);
@@ -198,13 +206,24 @@ class TextWriter {
  private:
   friend class FileTable;
   TextWriter(int fd, const DeviceWait* wait);
+  // The buffer to the file: to the writing thread, or written here.
+  bool sendBuffer();
+  // Waits until the writing thread has written what it was given, and
+  // takes its outcome; false when that write failed.
+  bool settle();
+  void stopWriting();
+
+  struct Behind;
 
   int fd_;
   const DeviceWait* wait_;
   std::string buffer_;
+  std::size_t piece_ = kWritePiece;
   std::uint64_t base_ = 0;
   std::uint64_t written_ = 0;
   int errno_ = 0;
+  bool regular_ = false;
+  std::unique_ptr<Behind> behind_;
 };
 
 // An output channel opened by device name: the screen ("SCRN:"), a

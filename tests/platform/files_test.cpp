@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/signals.h"
@@ -294,6 +295,52 @@ TEST_F(FilesTest, ALargeFileRemovedIsGoneAtOnceAndALinkIsRemovedAlone) {
   EXPECT_EQ(files.remove("LINK.TXT"), FileError::none);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "LINK.TXT")));
   EXPECT_EQ(fs::file_size(dir / "TARGET.TXT"), large.size());
+}
+
+// A regular file written a piece ahead: every byte arrives in its order;
+// when the disk fills part way, the write that would hand over the next
+// piece fails, nothing is written after the failure, what reached the file
+// is what bytesWritten() counts, and the file can be cut back.
+TEST_F(FilesTest, AFileWrittenAPieceAheadArrivesWholeOrStopsAtItsFirstFailure) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * kWritePiece + 1234; ++i)
+    text += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.') + "\r\n";
+  for (std::size_t limit : {std::size_t{0}, kWritePiece / 2 + 100, 2 * kWritePiece + 5}) {
+    FileTable files(screen, {}, dir);
+    TextWriter* w = files.createText("AHEAD.TXT");
+    ASSERT_NE(w, nullptr);
+    bool wrote = true;
+    bool finished = false;
+    {
+      std::optional<support::FileSizeLimit> full;
+      if (limit > 0) full.emplace(limit);
+      std::size_t at = 0;
+      while (wrote && at < text.size()) {
+        const std::size_t end = text.find("\r\n", at) + 2;
+        wrote = w->write(std::string_view(text).substr(at, end - at));
+        at = end;
+      }
+      finished = wrote && w->close();
+    }
+    const std::string written = get("AHEAD.TXT");
+    if (limit == 0) {
+      EXPECT_TRUE(finished);
+      EXPECT_TRUE(written == text);
+      EXPECT_EQ(w->bytesWritten(), text.size());
+    } else {
+      EXPECT_FALSE(finished) << limit;
+      EXPECT_TRUE(w->failed()) << limit;
+      EXPECT_EQ(w->lastErrno(), EFBIG) << limit;
+      EXPECT_EQ(written.size(), limit);
+      EXPECT_TRUE(written == text.substr(0, limit)) << limit;
+      EXPECT_EQ(w->bytesWritten(), limit);
+      EXPECT_FALSE(w->write("more\r\n"));
+      EXPECT_FALSE(w->flush());
+      EXPECT_EQ(get("AHEAD.TXT").size(), limit);
+      EXPECT_TRUE(w->cutTo(10));
+      EXPECT_EQ(get("AHEAD.TXT"), text.substr(0, 10));
+    }
+  }
 }
 
 TEST_F(FilesTest, WriterReportsAFullDisk) {
