@@ -542,7 +542,7 @@ bool TextWriter::sendBuffer() {
 
 // The buffer never grows past one piece: what would overflow it goes out
 // first, and bytes of a piece or more go out as they are.
-bool TextWriter::write(std::string_view bytes) {
+bool TextWriter::writeOut(std::string_view bytes) {
   if (errno_ != 0) return false;
   if (fd_ < 0) {
     errno_ = EBADF;

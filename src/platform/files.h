@@ -185,7 +185,14 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  bool write(std::string_view bytes);
+  bool write(std::string_view bytes) {
+    // The common case, a line that fits the piece being filled, inline.
+    if (errno_ == 0 && fd_ >= 0 && buffer_.size() + bytes.size() <= piece_) {
+      buffer_.append(bytes);
+      return true;
+    }
+    return writeOut(bytes);
+  }
   // Hands the buffer to the system.
   bool flush();
   // Flushes and closes the file, with the result of the close: some file
@@ -206,6 +213,8 @@ class TextWriter {
  private:
   friend class FileTable;
   TextWriter(int fd, const DeviceWait* wait);
+  // write() for bytes that do not fit the piece being filled.
+  bool writeOut(std::string_view bytes);
   // The buffer to the file: to the writing thread, or written here.
   bool sendBuffer();
   // Waits until the writing thread has written what it was given, and
