@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "listing/listing_report.h"
@@ -86,9 +87,31 @@ void BM_RawWriteOfTheListing(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(gListed.size());
 }
 
+// The same write after a read(2) of the export file whole, as the
+// listing must read it.
+void BM_RawReadAndWriteOfTheListing(benchmark::State& state) {
+  BenchDirectory dir;
+  const std::filesystem::path out = dir.path / "RAW.PRN";
+  const auto size = static_cast<std::size_t>(std::filesystem::file_size(dir.path / "MAILMRG.TXT"));
+  constexpr std::size_t kPiece = 1024 * 1024;
+  for (auto _ : state) {
+    int in = ::open((dir.path / "MAILMRG.TXT").c_str(), O_RDONLY);
+    std::unique_ptr<char[]> bytes(new char[size]);
+    benchmark::DoNotOptimize(::read(in, bytes.get(), size));
+    ::close(in);
+    ::unlink(out.c_str());
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    for (std::size_t at = 0; at < gListed.size(); at += kPiece)
+      benchmark::DoNotOptimize(
+          ::write(fd, gListed.data() + at, std::min(kPiece, gListed.size() - at)));
+    ::close(fd);
+  }
+}
+
 // The file listing first: the raw write writes what it wrote.
 BENCHMARK(BM_ListingIntoFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawWriteOfTheListing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadAndWriteOfTheListing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListingOnScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace

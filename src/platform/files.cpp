@@ -196,7 +196,7 @@ constexpr off_t kReleaseApart = off_t{1} << 20;
 // out of the system's cache, and the first touch of the fresh memory it
 // goes into, then take a fraction of the time. A thread that cannot be
 // started leaves its pieces to the others.
-constexpr std::int64_t kLoadPiece = std::int64_t{1} << 21;
+constexpr std::int64_t kLoadPiece = std::int64_t{1} << 20;
 constexpr int kMostLoaders = 4;
 
 bool readWhole(int fd, std::uint8_t* out, std::int64_t want) {
@@ -239,23 +239,73 @@ bool readWhole(int fd, std::uint8_t* out, std::int64_t want) {
 // so no more memory is resident than the file's bytes.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-std::uint8_t* allocateBytes(std::size_t bytes) {
-  if (bytes < kHugePage) return static_cast<std::uint8_t*>(std::malloc(bytes));
-  void* at = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+// The memory of the files closed last, kept for the next ones opened: a
+// page touched for the first time costs a fault, which on some machines
+// (virtual ones) costs more than reading the page's bytes, and F4 opens
+// the same files again at every export.
+class SpareBytes {
+ public:
+  // The smallest buffer kept that holds `bytes`, taken out of the keeping.
+  RecordFile::Bytes take(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto best = kept_.end();
+    for (auto at = kept_.begin(); at != kept_.end(); ++at)
+      if (at->capacity >= bytes && (best == kept_.end() || at->capacity < best->capacity)) best = at;
+    if (best == kept_.end()) return {};
+    RecordFile::Bytes taken = *best;
+    total_ -= taken.capacity;
+    kept_.erase(best);
+    return taken;
+  }
+  // Keeps the buffer while there is room, the newest first.
+  void give(RecordFile::Bytes bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept_.push_back(bytes);
+    total_ += bytes.capacity;
+    while (total_ > kMostKeptBytes || kept_.size() > kMostKept) {
+      std::free(kept_.front().at);
+      total_ -= kept_.front().capacity;
+      kept_.erase(kept_.begin());
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 4;
+  static constexpr std::size_t kMostKeptBytes = std::size_t{16} << 20;
+  std::mutex mutex_;
+  std::vector<RecordFile::Bytes> kept_;
+  std::size_t total_ = 0;
+};
+
+// Never destroyed: files closed at the program's end still give it their
+// memory, which the end then takes back with the rest.
+SpareBytes& spareBytes() {
+  static SpareBytes* spare = new SpareBytes;
+  return *spare;
+}
+
+RecordFile::Bytes allocateBytes(std::size_t bytes) {
+  if (RecordFile::Bytes kept = spareBytes().take(bytes); kept.at != nullptr) return kept;
+  if (bytes < kHugePage) return {static_cast<std::uint8_t*>(std::malloc(bytes)), bytes};
+  const std::size_t capacity = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* at = std::aligned_alloc(kHugePage, capacity);
   if (at != nullptr) ::madvise(at, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
-  return static_cast<std::uint8_t*>(at);
+  return {static_cast<std::uint8_t*>(at), capacity};
 }
 
 }  // namespace
 
-void RecordFile::FreeBytes::operator()(std::uint8_t* bytes) const { std::free(bytes); }
+void RecordFile::FreeBytes::operator()(std::uint8_t* bytes) const {
+  if (bytes != nullptr) spareBytes().give({bytes, capacity});
+}
 
 // One read of the whole file (as far as it is held): the export then
 // takes every record from memory, with no system call and no copy.
 void RecordFile::load() {
   const std::int64_t want = std::clamp<std::int64_t>(size_, 0, kRecordBytesHeld);
   if (want == 0) return;
-  bytes_.reset(allocateBytes(static_cast<std::size_t>(want)));
+  const Bytes memory = allocateBytes(static_cast<std::size_t>(want));
+  bytes_ = std::unique_ptr<std::uint8_t[], FreeBytes>(memory.at, FreeBytes{memory.capacity});
   if (bytes_ == nullptr) {
     loadErrno_ = ENOMEM;
     return;

@@ -96,6 +96,11 @@ class RecordFile {
     return loadErrno_ == 0 && static_cast<std::int64_t>(held_) == size_ && recordLength_ > 0;
   }
   int lastErrno() const { return errno_; }
+  // Memory for a file's bytes.
+  struct Bytes {
+    std::uint8_t* at = nullptr;
+    std::size_t capacity = 0;
+  };
   // The bytes of the file held in memory.
   std::size_t bytesHeld() const { return held_; }
 
@@ -115,8 +120,12 @@ class RecordFile {
   int errno_ = 0;
   // A failed read of the file at its open fails every read after it.
   int loadErrno_ = 0;
-  // The file's first bytes, read at the open.
+  // The file's first bytes, read at the open, in memory of `capacity`
+  // bytes that is kept for the next file when this one closes.
   struct FreeBytes {
+    FreeBytes() : capacity(0) {}
+    explicit FreeBytes(std::size_t bytes) : capacity(bytes) {}
+    std::size_t capacity;
     void operator()(std::uint8_t* bytes) const;
   };
   std::unique_ptr<std::uint8_t[], FreeBytes> bytes_;

@@ -117,6 +117,31 @@ TEST_F(FilesTest, AFileReadInPiecesIsItsBytesEndToEnd) {
   }
 }
 
+// The memory of a file closed is taken by the next one opened: a smaller
+// file in it reads as its own bytes, its last record cut short filled up
+// with zeros and the records past its end all zeros, never the bytes of
+// the file before.
+TEST_F(FilesTest, AFileInTheMemoryOfOneClosedBeforeReadsAsItsOwnBytes) {
+  constexpr int kLength = 100;
+  FileTable files(screen, {}, dir);
+  put("BEFORE.DAT", std::string(std::size_t{3} << 20, 'A'));
+  ASSERT_NE(files.openRecords("BEFORE.DAT", kLength), nullptr);
+  files.closeAll();
+  const std::string after = std::string((std::size_t{2} << 20) + 50, 'B');
+  put("AFTER.DAT", after);
+  RecordFile* f = files.openRecords("AFTER.DAT", kLength);
+  ASSERT_NE(f, nullptr);
+  const std::int64_t last = f->recordsPresent();
+  for (std::int64_t r : {std::int64_t{1}, last - 1, last, last + 1, last + 500}) {
+    std::span<const std::uint8_t> viewed;
+    ASSERT_TRUE(f->view(r, viewed));
+    for (std::size_t i = 0; i < kLength; ++i) {
+      const std::size_t at = static_cast<std::size_t>(r - 1) * kLength + i;
+      ASSERT_EQ(viewed[i], at < after.size() ? 'B' : 0) << "record " << r << " byte " << i;
+    }
+  }
+}
+
 // A (damaged) file larger than what is held in memory: the memory stays
 // within its bound, and the records on both sides of the bound, across
 // it and past it, read as the file's own bytes, in any order and again;
