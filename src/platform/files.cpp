@@ -558,9 +558,11 @@ bool TextWriter::settle() {
   return errno_ == 0;
 }
 
-bool TextWriter::sendBuffer() {
+bool TextWriter::sendBuffer(bool ahead) {
   if (buffer_.empty()) return true;
-  if (regular_ && behind_ == nullptr) {
+  // A thread is started for a file that fills a piece, never for the last
+  // bytes of one that did not.
+  if (ahead && regular_ && behind_ == nullptr) {
     auto behind = std::make_unique<Behind>();
     behind->piece.reserve(piece_);
     try {
@@ -599,7 +601,7 @@ bool TextWriter::writeOut(std::string_view bytes) {
     return false;
   }
   if (buffer_.size() + bytes.size() > piece_) {
-    if (!sendBuffer()) return false;
+    if (!sendBuffer(true)) return false;
     if (bytes.size() >= piece_) {
       if (!settle()) return false;
       std::size_t sent = 0;
@@ -618,7 +620,7 @@ bool TextWriter::flush() {
     errno_ = EBADF;
     return false;
   }
-  return sendBuffer() && settle();
+  return sendBuffer(false) && settle();
 }
 
 bool TextWriter::close() {

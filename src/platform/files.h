@@ -224,8 +224,9 @@ class TextWriter {
   TextWriter(int fd, const DeviceWait* wait);
   // write() for bytes that do not fit the piece being filled.
   bool writeOut(std::string_view bytes);
-  // The buffer to the file: to the writing thread, or written here.
-  bool sendBuffer();
+  // The buffer to the file: to the writing thread, or written here; a
+  // writing thread is started only for a piece sent `ahead` of more.
+  bool sendBuffer(bool ahead);
   // Waits until the writing thread has written what it was given, and
   // takes its outcome; false when that write failed.
   bool settle();
