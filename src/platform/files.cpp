@@ -32,7 +32,6 @@ namespace vestrope::platform {
 
 namespace {
 
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
