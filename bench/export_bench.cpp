@@ -12,9 +12,9 @@
 //   build-bench/bin/export_bench [--benchmark_min_time=2]
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,15 +27,15 @@
 #include <string_view>
 #include <vector>
 
-#include "db/records.h"
 #include "app/export_screen.h"
 #include "db/database.h"
+#include "db/records.h"
 #include "export/export_run.h"
 #include "platform/fake/fake_machine.h"
 #include "platform/files.h"
-#include "ui/context.h"
 #include "support/db_builder.h"
 #include "support/sample_state.h"
+#include "ui/context.h"
 
 namespace {
 
@@ -343,7 +343,9 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   // The export first: the baseline writes as many bytes as it did.
-  benchmark::RegisterBenchmark("BM_Export", BM_Export)->Unit(benchmark::kMillisecond)->UseManualTime();
+  benchmark::RegisterBenchmark("BM_Export", BM_Export)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime();
   benchmark::RegisterBenchmark("BM_ExportCore", BM_ExportCore)
       ->Unit(benchmark::kMillisecond)
       ->Arg(0)
@@ -370,9 +372,10 @@ int main(int argc, char** argv) {
   if (exportTime > 0)
     std::printf("export: %.0f persons/s (%.2f ms)\n", kPersons / exportTime, exportTime * 1e3);
   if (coreAlone > 0 && coreShared > 0)
-    std::printf("the core alone (database open, no screen): %.2f ms on its own, %.2f ms with "
-                "its helper threads (%.1f x)\n",
-                coreAlone * 1e3, coreShared * 1e3, coreAlone / coreShared);
+    std::printf(
+        "the core alone (database open, no screen): %.2f ms on its own, %.2f ms with "
+        "its helper threads (%.1f x)\n",
+        coreAlone * 1e3, coreShared * 1e3, coreAlone / coreShared);
   if (baseTime > 0)
     std::printf("baseline: %.2f ms\nratio export/baseline: %.2f (goal: at most 3)\n",
                 baseTime * 1e3, exportTime / baseTime);

@@ -14,8 +14,8 @@
 
 #include "listing/listing_report.h"
 #include "platform/fake/fake_machine.h"
-#include "ui/context.h"
 #include "support/sample_state.h"
+#include "ui/context.h"
 
 namespace {
 

@@ -140,8 +140,8 @@ class Helpers {
     threads_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
       try {
-        threads_.push_back(platform::startWorker(
-            [this, i] { work(*builders_[static_cast<std::size_t>(i)]); }));
+        threads_.push_back(
+            platform::startWorker([this, i] { work(*builders_[static_cast<std::size_t>(i)]); }));
       } catch (const std::system_error&) {
         break;
       }
@@ -375,8 +375,7 @@ ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrd
         // The next person's records are on their way while this one is built.
         if (s < built) db::prefetchPerson(db, persons[static_cast<std::size_t>(s)]);
         db::FileRole role = db::FileRole::name;
-        const Step outcome =
-            buildStep(db, builder, persons[static_cast<std::size_t>(s - 1)], role);
+        const Step outcome = buildStep(db, builder, persons[static_cast<std::size_t>(s - 1)], role);
         if (outcome == Step::fault) {
           result.fault = readFault(db, role);
           return result;

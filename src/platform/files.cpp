@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/threads.h"
 #include "platform/signals.h"
+#include "platform/threads.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -200,8 +200,8 @@ constexpr int kMostLoaders = 4;
 
 bool readWhole(int fd, std::uint8_t* out, std::int64_t want) {
   const std::int64_t pieces = (want + kLoadPiece - 1) / kLoadPiece;
-  const auto loaders = static_cast<int>(
-      std::min<std::int64_t>({pieces, kMostLoaders, processorsAvailable()}));
+  const auto loaders =
+      static_cast<int>(std::min<std::int64_t>({pieces, kMostLoaders, processorsAvailable()}));
   if (loaders <= 1) return readFully(fd, out, want, 0);
   std::atomic<std::int64_t> next{0};
   std::atomic<int> failure{0};
@@ -249,7 +249,8 @@ class SpareBytes {
     std::lock_guard<std::mutex> lock(mutex_);
     auto best = kept_.end();
     for (auto at = kept_.begin(); at != kept_.end(); ++at)
-      if (at->capacity >= bytes && (best == kept_.end() || at->capacity < best->capacity)) best = at;
+      if (at->capacity >= bytes && (best == kept_.end() || at->capacity < best->capacity))
+        best = at;
     if (best == kept_.end()) return {};
     RecordFile::Bytes taken = *best;
     total_ -= taken.capacity;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
 #include <string>
 #include <vector>
 
@@ -117,7 +116,8 @@ TEST(CliFormats, EveryFormatIsTheSameWithHelperThreads) {
   helpers.fewestPersons = 0;
   using Make = std::unique_ptr<LineFormat> (*)();
   const std::pair<const char*, Make> formats[] = {
-      {"csv", [] { return std::unique_ptr<LineFormat>(new CsvFormat(DateStyle::iso, true, true)); }},
+      {"csv",
+       [] { return std::unique_ptr<LineFormat>(new CsvFormat(DateStyle::iso, true, true)); }},
       {"jsonl",
        [] { return std::unique_ptr<LineFormat>(new JsonFormat(DateStyle::digits, false)); }},
       {"json", [] { return std::unique_ptr<LineFormat>(new JsonFormat(DateStyle::iso, true)); }}};

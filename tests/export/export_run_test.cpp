@@ -131,21 +131,20 @@ TEST_F(ExportCore, HelpersChangeNothingTheRunTellsOrWrites) {
     std::int32_t stopAfter;
     std::optional<int> failAfter;
   };
-  const Case cases[] = {{1 << 30, std::nullopt}, {1, std::nullopt}, {2, std::nullopt},
-                        {3, std::nullopt},       {7, std::nullopt}, {1 << 30, 0},
-                        {1 << 30, 2},            {1 << 30, 9}};
+  const Case cases[] = {
+      {1 << 30, std::nullopt}, {1, std::nullopt}, {2, std::nullopt}, {3, std::nullopt},
+      {7, std::nullopt},       {1 << 30, 0},      {1 << 30, 2},      {1 << 30, 9}};
   for (ExportOrder order : {ExportOrder::byId, ExportOrder::byIndex}) {
     for (const Case& c : cases) {
-      auto runWith = [&](const ExportThreads& threads, support::StringSink& out,
-                         Listener& heard) {
+      auto runWith = [&](const ExportThreads& threads, support::StringSink& out, Listener& heard) {
         open();
         if (order == ExportOrder::byIndex) openIndex();
         out.failAfter = c.failAfter;
         out.err = EIO;
         heard.stopAfter = c.stopAfter;
-        return exportPersons(db, fixExportFlags(kEveryOption, order == ExportOrder::byIndex,
-                                                db.useHusbandSurname),
-                             order, out, heard, {}, threads);
+        return exportPersons(
+            db, fixExportFlags(kEveryOption, order == ExportOrder::byIndex, db.useHusbandSurname),
+            order, out, heard, {}, threads);
       };
       support::StringSink aloneSink;
       Listener alone;
@@ -186,7 +185,8 @@ TEST_F(ExportCore, ALargeDatabaseComesOutTheSameWithTheHelpersOfItsOwnChoice) {
     p.sex = id % 2 == 1 ? 'M' : 'F';
     p.surname = surnames[id % 4];
     p.givenNames = p.sex == 'M' ? "John Henry" : "Mary Ann";
-    p.birth = {static_cast<std::int16_t>(1800 + id % 150), static_cast<std::int16_t>(101 + id % 28)};
+    p.birth = {static_cast<std::int16_t>(1800 + id % 150),
+               static_cast<std::int16_t>(101 + id % 28)};
     p.parent1Id = static_cast<std::int16_t>(id / 2);
     data.persons.push_back(p);
   }
@@ -204,7 +204,8 @@ TEST_F(ExportCore, ALargeDatabaseComesOutTheSameWithTheHelpersOfItsOwnChoice) {
     a.ref = m.ref;
     a.date = {1990, 101};
     a.phoneText = "(555) 123-" + std::to_string(1000 + m.ref % 9000);
-    a.parts = {std::to_string(m.ref) + " High Street", towns[m.ref % 3], "Essex", "USA", "01234", ""};
+    a.parts = {
+        std::to_string(m.ref) + " High Street", towns[m.ref % 3], "Essex", "USA", "01234", ""};
     data.addresses.push_back(a);
   }
   for (std::int16_t id = 1; id <= kPersons; id += 3) {
@@ -275,31 +276,30 @@ TEST(ExportCoreBytes, AreTheBytesOfF4) {
   one.fewestPersons = 0;
   const ExportThreads settings[] = {ExportThreads{}, several, one};
   int compared = 0;
-  auto runAll = [&](const std::string& label, support::ExportDb& files,
-                    const char* addressFile) {
-   for (const ExportThreads& threads : settings) {
-    for (int options = 0; options < 128; ++options) {
-      for (char selection : {'1', '2'}) {
-        for (char order : {'1', '2'}) {
-          files.open(selection == '1', addressFile);
-          const ExportOrder by = order == '1' ? ExportOrder::byIndex : ExportOrder::byId;
-          if (by == ExportOrder::byIndex) files.openIndex();
-          support::StringSink sink;
-          ExportObserver quiet;
-          const ExportFlags flags = fixExportFlags(static_cast<std::int16_t>(options),
-                                                   by == ExportOrder::byIndex,
-                                                   files.db.useHusbandSurname);
-          EXPECT_FALSE(exportPersons(files.db, flags, by, sink, quiet, {}, threads).fault);
-          const std::string key = support::goldenKey(label, options, selection, order);
-          auto found = expected.find(key);
-          ASSERT_NE(found, expected.end()) << key;
-          EXPECT_EQ(support::goldenValue(sink.bytes), found->second)
-              << key << " with " << threads.helpers << " helpers";
-          ++compared;
+  auto runAll = [&](const std::string& label, support::ExportDb& files, const char* addressFile) {
+    for (const ExportThreads& threads : settings) {
+      for (int options = 0; options < 128; ++options) {
+        for (char selection : {'1', '2'}) {
+          for (char order : {'1', '2'}) {
+            files.open(selection == '1', addressFile);
+            const ExportOrder by = order == '1' ? ExportOrder::byIndex : ExportOrder::byId;
+            if (by == ExportOrder::byIndex) files.openIndex();
+            support::StringSink sink;
+            ExportObserver quiet;
+            const ExportFlags flags =
+                fixExportFlags(static_cast<std::int16_t>(options), by == ExportOrder::byIndex,
+                               files.db.useHusbandSurname);
+            EXPECT_FALSE(exportPersons(files.db, flags, by, sink, quiet, {}, threads).fault);
+            const std::string key = support::goldenKey(label, options, selection, order);
+            auto found = expected.find(key);
+            ASSERT_NE(found, expected.end()) << key;
+            EXPECT_EQ(support::goldenValue(sink.bytes), found->second)
+                << key << " with " << threads.helpers << " helpers";
+            ++compared;
+          }
         }
       }
     }
-   }
   };
   {
     support::ExportDb demo;

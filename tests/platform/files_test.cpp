@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,7 +98,8 @@ TEST_F(FilesTest, AFileReadInPiecesIsItsBytesEndToEnd) {
   constexpr int kLength = 152;
   const std::size_t size = (std::size_t{5} << 20) + 1000;
   std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 13 + i / 4093) % 256);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>((i * 13 + i / 4093) % 256);
   put("pieces.dat", bytes);
   FileTable files(screen, {}, dir);
   RecordFile* f = files.openRecords("pieces.dat", kLength);
@@ -249,7 +249,7 @@ TEST_F(FilesTest, TextLinesAcrossTheReadersPiecesComeWhole) {
     std::string end;
   };
   const Case cases[] = {{edge - 1, "\r\n"}, {edge - 2, "\r\n"}, {edge, "\r\n"},
-                        {edge - 1, "\n"},    {edge - 1, "\r"},   {edge + 10, "\n"}};
+                        {edge - 1, "\n"},   {edge - 1, "\r"},   {edge + 10, "\n"}};
   for (const Case& c : cases) {
     std::string bytes = std::string(10, 'a') + "\r\n";
     const std::string longLine(c.at - bytes.size(), 'b');
@@ -329,7 +329,8 @@ TEST_F(FilesTest, ALargeFileRemovedIsGoneAtOnceAndALinkIsRemovedAlone) {
 TEST_F(FilesTest, AFileWrittenAPieceAheadArrivesWholeOrStopsAtItsFirstFailure) {
   std::string text;
   for (int i = 0; text.size() < 3 * kWritePiece + 1234; ++i)
-    text += "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.') + "\r\n";
+    text +=
+        "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.') + "\r\n";
   for (std::size_t limit : {std::size_t{0}, kWritePiece / 2 + 100, 2 * kWritePiece + 5}) {
     FileTable files(screen, {}, dir);
     TextWriter* w = files.createText("AHEAD.TXT");
