@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -415,6 +416,66 @@ TEST_F(ExportRun, AFileSizeLimitLeavesWholeLinesAndCountsOnlyThose) {
   EXPECT_EQ(std::stoi(fault.text(19, 43, 5)), lines);
   EXPECT_EQ(fault.text(17, 43, 5), "     ");
   expectScreenRestored(ctx->screen);
+}
+
+// A database large enough for the export's helper threads, and a file
+// written a piece ahead: an Esc part way ends the run after its person,
+// and a disk that fills part way (past the first pieces) leaves whole
+// lines and counters that count only them, as with one thread.
+TEST_F(ExportRun, ALargeExportStopsAtAnEscOrAFullDiskAsAnyOther) {
+  constexpr std::int16_t kPersons = 8000;
+  testdb::TestDatabase data;
+  for (std::int16_t id = 1; id <= kPersons; ++id) {
+    testdb::TestPerson p;
+    p.id = id;
+    p.givenNames = "Given Names " + std::to_string(id);
+    p.surname = "Surname";
+    p.sex = 'M';
+    p.addressRef = id;
+    data.persons.push_back(p);
+    testdb::TestAddress a;
+    a.ref = id;
+    a.parts = {std::to_string(id) + " A Long Road Name", "Some Town", "State", "Country",
+               "12345", "County of Somewhere"};
+    data.addresses.push_back(a);
+  }
+  write(data);
+  struct Case {
+    std::int32_t escAfterPolls;
+    rlim_t fileLimit;
+  };
+  for (const Case& c : {Case{5000, 0}, Case{0, 700000}}) {
+    machine.statusLines.clear();
+    machine.atWaits.clear();
+    if (c.escAfterPolls > 0) machine.pressAfterPolls(c.escAfterPolls, Key::character(27));
+    machine.type("12");
+    keyAfterTheLoop();
+    {
+      std::optional<support::FileSizeLimit> limit;
+      if (c.fileLimit > 0) limit.emplace(c.fileLimit);
+      run();
+    }
+    const std::string file = exportFile();
+    ASSERT_GT(file.size(), 2u);
+    EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+    const std::vector<int> ids = exportedIds();
+    const platform::Screen& last = machine.atWaits.back();
+    if (c.escAfterPolls > 0) {
+      ASSERT_EQ(ids.size(), static_cast<std::size_t>(c.escAfterPolls));
+      EXPECT_EQ(ids.back(), c.escAfterPolls);
+      EXPECT_EQ(last.text(25, 1, 78), statusAt(29, "Export Finished at 13:05:09..."));
+    } else {
+      EXPECT_LE(file.size(), c.fileLimit);
+      EXPECT_GT(file.size(), c.fileLimit - 1000);
+      EXPECT_EQ(last.text(25, 1, 78),
+                statusAt(8, "Export Stopped: Unable to Write MAILMRG.TXT (File too large)..."));
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<int>(i + 1));
+    // Counter 0 counts the lines, counter 5 their addresses.
+    EXPECT_EQ(std::stoul(last.text(14, 43, 5)), ids.size());
+    EXPECT_EQ(std::stoul(last.text(19, 43, 5)), ids.size());
+    expectScreenRestored(ctx->screen);
+  }
 }
 
 }  // namespace
