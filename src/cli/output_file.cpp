@@ -1,6 +1,7 @@
 #include "cli/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,8 +27,7 @@ constexpr std::uint64_t kWritebackStep = 1 << 20;
 char pendingTemp[4096];
 volatile std::sig_atomic_t havePendingTemp = 0;
 
-void setPending(const std::filesystem::path& path) {
-  const std::string& text = path.native();
+void setPending(const std::string& text) {
   if (text.size() >= sizeof pendingTemp) return;
   havePendingTemp = 0;
   std::memcpy(pendingTemp, text.c_str(), text.size() + 1);
@@ -35,6 +35,22 @@ void setPending(const std::filesystem::path& path) {
 }
 
 void clearPending() { havePendingTemp = 0; }
+
+class HoldEndingSignals {
+ public:
+  HoldEndingSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~HoldEndingSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  HoldEndingSignals(const HoldEndingSignals&) = delete;
+  HoldEndingSignals& operator=(const HoldEndingSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 void removeTempAndEnd(int signal) {
   if (havePendingTemp != 0) ::unlink(pendingTemp);
@@ -89,14 +105,19 @@ std::optional<OutputFile> OutputFile::open(const std::string& name, std::string&
   std::filesystem::path dir = out.target_.parent_path();
   std::string pattern =
       (dir / ("." + out.target_.filename().string() + ".tmp-XXXXXX")).native();
-  out.fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  {
+    // An ending signal waits while the temporary file is made and noted,
+    // so that one that comes in between still finds the file to remove.
+    HoldEndingSignals hold;
+    out.fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (out.fd_ >= 0) setPending(pattern);
+  }
   if (out.fd_ < 0) {
     error = out.display_ + ": cannot be written (" + std::strerror(errno) + ")";
     return std::nullopt;
   }
   out.ownsFd_ = true;
   out.temp_ = pattern;
-  setPending(out.temp_);
   return out;
 }
 
@@ -186,8 +207,10 @@ bool OutputFile::finish() {
 
 void OutputFile::abandon() {
   if (temp_.empty()) return;
-  clearPending();
+  // Removed before it is forgotten, so that an ending signal in between
+  // removes it at worst a second time.
   ::unlink(temp_.c_str());
+  clearPending();
   temp_.clear();
 }
 
