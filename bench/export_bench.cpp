@@ -37,6 +37,8 @@
 #include "support/sample_state.h"
 #include "ui/context.h"
 
+#include "raw_io.h"
+
 namespace {
 
 using namespace vestrope;
@@ -254,7 +256,6 @@ void BM_RawIo(benchmark::State& state) {
   }();
   std::vector<char> input(8 * 1024 * 1024);
   const std::filesystem::path out = gDirectory / "RAW.TXT";
-  constexpr std::size_t kPiece = 1024 * 1024;
   for (auto _ : state) {
     std::uint64_t sum = 0;
     for (const char* name : {testdb::kNameFile, testdb::kAddressFile, testdb::kMiscFile}) {
@@ -264,11 +265,7 @@ void BM_RawIo(benchmark::State& state) {
       ::close(fd);
     }
     benchmark::DoNotOptimize(sum);
-    ::unlink(out.c_str());
-    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    for (std::size_t at = 0; at < bytes.size(); at += kPiece)
-      benchmark::DoNotOptimize(::write(fd, bytes.data() + at, std::min(kPiece, bytes.size() - at)));
-    ::close(fd);
+    writeAnew(out, bytes);
   }
 }
 
@@ -279,7 +276,6 @@ void BM_RawIo(benchmark::State& state) {
 void BM_RawIoHoldingTheFiles(benchmark::State& state) {
   const std::string bytes(gExportBytes, 'x');
   const std::filesystem::path out = gDirectory / "RAW.TXT";
-  constexpr std::size_t kPiece = 1024 * 1024;
   for (auto _ : state) {
     std::vector<std::unique_ptr<char[]>> held;
     std::uint64_t sum = 0;
@@ -292,11 +288,7 @@ void BM_RawIoHoldingTheFiles(benchmark::State& state) {
       ::close(fd);
     }
     benchmark::DoNotOptimize(sum);
-    ::unlink(out.c_str());
-    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    for (std::size_t at = 0; at < bytes.size(); at += kPiece)
-      benchmark::DoNotOptimize(::write(fd, bytes.data() + at, std::min(kPiece, bytes.size() - at)));
-    ::close(fd);
+    writeAnew(out, bytes);
   }
 }
 

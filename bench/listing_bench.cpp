@@ -17,6 +17,8 @@
 #include "support/sample_state.h"
 #include "ui/context.h"
 
+#include "raw_io.h"
+
 namespace {
 
 using namespace vestrope;
@@ -74,15 +76,7 @@ void BM_ListingOnScreen(benchmark::State& state) { runListing(state, "SCRN:", fa
 void BM_RawWriteOfTheListing(benchmark::State& state) {
   const std::filesystem::path out = std::filesystem::temp_directory_path() /
                                     ("vestrope-listing-raw-" + std::to_string(::getpid()));
-  constexpr std::size_t kPiece = 1024 * 1024;
-  for (auto _ : state) {
-    ::unlink(out.c_str());
-    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    for (std::size_t at = 0; at < gListed.size(); at += kPiece)
-      benchmark::DoNotOptimize(
-          ::write(fd, gListed.data() + at, std::min(kPiece, gListed.size() - at)));
-    ::close(fd);
-  }
+  for (auto _ : state) writeAnew(out, gListed);
   ::unlink(out.c_str());
   state.counters["bytes"] = static_cast<double>(gListed.size());
 }
@@ -93,18 +87,12 @@ void BM_RawReadAndWriteOfTheListing(benchmark::State& state) {
   BenchDirectory dir;
   const std::filesystem::path out = dir.path / "RAW.PRN";
   const auto size = static_cast<std::size_t>(std::filesystem::file_size(dir.path / "MAILMRG.TXT"));
-  constexpr std::size_t kPiece = 1024 * 1024;
   for (auto _ : state) {
     int in = ::open((dir.path / "MAILMRG.TXT").c_str(), O_RDONLY);
     std::unique_ptr<char[]> bytes(new char[size]);
     benchmark::DoNotOptimize(::read(in, bytes.get(), size));
     ::close(in);
-    ::unlink(out.c_str());
-    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    for (std::size_t at = 0; at < gListed.size(); at += kPiece)
-      benchmark::DoNotOptimize(
-          ::write(fd, gListed.data() + at, std::min(kPiece, gListed.size() - at)));
-    ::close(fd);
+    writeAnew(out, gListed);
   }
 }
 

@@ -31,10 +31,12 @@ struct Listing {
 
   FixedText exportNameBuffer = FixedText(14);
   platform::TextReader* exportFile = nullptr;
-  // The line being built: always 255 characters, blank around the text.
-  std::string lineBuffer = std::string(255, ' ');
+  // The line being built: always kLineLength characters, blank around
+  // the text.
+  static constexpr std::size_t kLineLength = 255;
+  std::string lineBuffer = std::string(kLineLength, ' ');
   // The part of lineBuffer that text was put in since it was last blank.
-  std::size_t textFrom = 255;
+  std::size_t textFrom = kLineLength;
   std::size_t textTo = 0;
   std::int16_t listWidth = 79;
   std::int16_t pageLineCount = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -108,6 +109,22 @@ class ExportRun : public ::testing::Test {
   WatchingMachine machine;
   std::unique_ptr<Context> ctx;
 };
+
+// Mr Surname, with an address of his own of the same number as he.
+void addManWithAddress(testdb::TestDatabase& data, std::int16_t id, std::string given,
+                       std::array<std::string, 6> parts) {
+  testdb::TestPerson p;
+  p.id = id;
+  p.givenNames = std::move(given);
+  p.surname = "Surname";
+  p.sex = 'M';
+  p.addressRef = id;
+  data.persons.push_back(p);
+  testdb::TestAddress a;
+  a.ref = id;
+  a.parts = std::move(parts);
+  data.addresses.push_back(a);
+}
 
 const std::string kSequencePrompt = statusAt(19, "Select:  1)INDEXed Sequence  2)ID # Sequence");
 
@@ -383,19 +400,9 @@ TEST_F(ExportRun, AnExportFileNamedLikeAPortGoesToThePrinter) {
 
 TEST_F(ExportRun, AFileSizeLimitLeavesWholeLinesAndCountsOnlyThose) {
   testdb::TestDatabase data;
-  for (std::int16_t id = 1; id <= 200; ++id) {
-    testdb::TestPerson p;
-    p.id = id;
-    p.givenNames = "Given" + std::to_string(id);
-    p.surname = "Surname";
-    p.sex = 'M';
-    p.addressRef = id;
-    data.persons.push_back(p);
-    testdb::TestAddress a;
-    a.ref = id;
-    a.parts = {"1 Road", "Town", "ST", "US", "12345", "County"};
-    data.addresses.push_back(a);
-  }
+  for (std::int16_t id = 1; id <= 200; ++id)
+    addManWithAddress(data, id, "Given" + std::to_string(id),
+                      {"1 Road", "Town", "ST", "US", "12345", "County"});
   write(data);
   machine.type("12");
   keyAfterTheLoop();
@@ -425,20 +432,10 @@ TEST_F(ExportRun, AFileSizeLimitLeavesWholeLinesAndCountsOnlyThose) {
 TEST_F(ExportRun, ALargeExportStopsAtAnEscOrAFullDiskAsAnyOther) {
   constexpr std::int16_t kPersons = 8000;
   testdb::TestDatabase data;
-  for (std::int16_t id = 1; id <= kPersons; ++id) {
-    testdb::TestPerson p;
-    p.id = id;
-    p.givenNames = "Given Names " + std::to_string(id);
-    p.surname = "Surname";
-    p.sex = 'M';
-    p.addressRef = id;
-    data.persons.push_back(p);
-    testdb::TestAddress a;
-    a.ref = id;
-    a.parts = {std::to_string(id) + " A Long Road Name", "Some Town", "State", "Country",
-               "12345", "County of Somewhere"};
-    data.addresses.push_back(a);
-  }
+  for (std::int16_t id = 1; id <= kPersons; ++id)
+    addManWithAddress(data, id, "Given Names " + std::to_string(id),
+                      {std::to_string(id) + " A Long Road Name", "Some Town", "State",
+                       "Country", "12345", "County of Somewhere"});
   write(data);
   struct Case {
     std::int32_t escAfterPolls;

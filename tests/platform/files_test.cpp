@@ -31,6 +31,23 @@ class FilesTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
+  // Whether `got` is record `r` of a file of `bytes` in records of
+  // `length`: its bytes, and zero bytes where the file has none.
+  static ::testing::AssertionResult isRecord(std::span<const std::uint8_t> got,
+                                             const std::string& bytes, std::int64_t r,
+                                             std::size_t length) {
+    if (got.size() != length)
+      return ::testing::AssertionFailure() << "record " << r << " is " << got.size() << " bytes";
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::size_t at = static_cast<std::size_t>(r - 1) * length + i;
+      const std::uint8_t want = at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0;
+      if (got[i] != want)
+        return ::testing::AssertionFailure() << "record " << r << " byte " << i << ": "
+                                             << int{got[i]} << " for " << int{want};
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   support::TempDir tmp;
   fs::path dir = tmp.path();
   Screen screen;
@@ -83,11 +100,7 @@ TEST_F(FilesTest, RecordsAcrossTheCacheBlocksReadWhole) {
   std::vector<std::uint8_t> out;
   for (std::int64_t r : {1, 431, 432, 862, 1000, 1316}) {
     ASSERT_TRUE(f->read(r, out));
-    for (int i = 0; i < 152; ++i) {
-      std::size_t at = static_cast<std::size_t>((r - 1) * 152 + i);
-      std::uint8_t want = at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0;
-      ASSERT_EQ(out[i], want) << "record " << r << " byte " << i;
-    }
+    ASSERT_TRUE(isRecord(out, bytes, r, 152));
   }
 }
 
@@ -109,11 +122,7 @@ TEST_F(FilesTest, AFileReadInPiecesIsItsBytesEndToEnd) {
   for (std::int64_t r = 1; r <= f->recordsPresent(); ++r) {
     std::span<const std::uint8_t> viewed;
     ASSERT_TRUE(f->view(r, viewed));
-    for (std::size_t i = 0; i < kLength; ++i) {
-      const std::size_t at = static_cast<std::size_t>(r - 1) * kLength + i;
-      const std::uint8_t want = at < size ? static_cast<std::uint8_t>(bytes[at]) : 0;
-      ASSERT_EQ(viewed[i], want) << "record " << r << " byte " << i;
-    }
+    ASSERT_TRUE(isRecord(viewed, bytes, r, kLength));
   }
 }
 
@@ -135,10 +144,7 @@ TEST_F(FilesTest, AFileInTheMemoryOfOneClosedBeforeReadsAsItsOwnBytes) {
   for (std::int64_t r : {std::int64_t{1}, last - 1, last, last + 1, last + 500}) {
     std::span<const std::uint8_t> viewed;
     ASSERT_TRUE(f->view(r, viewed));
-    for (std::size_t i = 0; i < kLength; ++i) {
-      const std::size_t at = static_cast<std::size_t>(r - 1) * kLength + i;
-      ASSERT_EQ(viewed[i], at < after.size() ? 'B' : 0) << "record " << r << " byte " << i;
-    }
+    ASSERT_TRUE(isRecord(viewed, after, r, kLength));
   }
 }
 
@@ -170,14 +176,8 @@ TEST_F(FilesTest, AFileLargerThanWhatIsHeldReadsWholeBeyondTheBound) {
     std::span<const std::uint8_t> viewed;
     ASSERT_TRUE(f->read(r, out));
     ASSERT_TRUE(f->view(r, viewed));
-    ASSERT_EQ(out.size(), static_cast<std::size_t>(kLength));
-    ASSERT_EQ(viewed.size(), static_cast<std::size_t>(kLength));
-    for (int i = 0; i < kLength; ++i) {
-      std::size_t at = static_cast<std::size_t>((r - 1) * kLength + i);
-      std::uint8_t want = at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0;
-      ASSERT_EQ(out[static_cast<std::size_t>(i)], want) << "record " << r << " byte " << i;
-      ASSERT_EQ(viewed[static_cast<std::size_t>(i)], want) << "record " << r << " byte " << i;
-    }
+    ASSERT_TRUE(isRecord(out, bytes, r, kLength));
+    ASSERT_TRUE(isRecord(viewed, bytes, r, kLength));
     ASSERT_LE(f->bytesHeld(), static_cast<std::size_t>(kRecordBytesHeld));
   }
   EXPECT_EQ(first[5], static_cast<std::uint8_t>(bytes[5]));
