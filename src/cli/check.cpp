@@ -5,8 +5,8 @@
 #include <optional>
 #include <system_error>
 
-#include "cli/formats.h"
 #include "db/file_access.h"
+#include "platform/cp437.h"
 
 namespace vestrope::cli {
 
@@ -92,8 +92,9 @@ class Checker {
     platform::Result<db::OpenedFile> raw = db::openHeader(source_.files(), role, source_.name(role));
     if (found && raw) {
       const std::vector<std::uint8_t>& h = raw->header;
-      std::string type;
-      appendUtf8(type, std::string_view(reinterpret_cast<const char*>(h.data()), 1));
+      // Byte 0 of a damaged file may be any byte; a control byte must not
+      // act on the terminal the report goes to.
+      const std::string type(platform::shownUtf8(h[0]));
       out["type"] = type;
       std::string text = "found, type \"" + type + "\"";
       int length = spec.recordLength;

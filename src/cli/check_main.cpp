@@ -1,15 +1,18 @@
 // vestrope-check: what a user of a damaged database needs to know before
 // an export.
 
-#include <getopt.h>
-
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "cli/check.h"
+#include "cli/export_command.h"
 #include "cli/output_file.h"
+#include "platform/command_line.h"
 #include "platform/program_options.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -34,49 +37,57 @@ int usage(const std::string& reason) {
   return 2;
 }
 
+// What was written reached its reader; one that went away ends the
+// program as it ends vestrope-export.
+int written(int status) {
+  if (std::cout.flush()) return status;
+  return errno == EPIPE ? vestrope::cli::kBrokenPipeStatus : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!vestrope::platform::fillClosedStandardStreams()) {
+    std::fputs("vestrope-check: /dev/null cannot be opened\n", stderr);
+    return 1;
+  }
   vestrope::cli::installSignalHandlers();
-  static const option kLong[] = {{"database", required_argument, nullptr, 'd'},
-                                 {"json", no_argument, nullptr, 'j'},
-                                 {"help", no_argument, nullptr, 'h'},
-                                 {"version", no_argument, nullptr, 'V'},
-                                 {nullptr, 0, nullptr, 0}};
-  opterr = 0;
+  enum { optDatabase, optJson, optHelp, optVersion };
+  static constexpr vestrope::platform::OptionSpec kSpecs[] = {
+      {"database", 'd', true, optDatabase},
+      {"json", 0, false, optJson},
+      {"help", 'h', false, optHelp},
+      {"version", 'V', false, optVersion},
+  };
+  const vestrope::platform::CommandLine given =
+      vestrope::platform::readCommandLine(kSpecs, argc, argv);
   std::optional<std::string> directory;
   bool json = false;
-  int c;
-  while ((c = getopt_long(argc, argv, ":d:hV", kLong, nullptr)) != -1) {
-    switch (c) {
-      case 'd':
-        directory = optarg;
+  for (const vestrope::platform::GivenOption& option : given.options) {
+    switch (option.id) {
+      case optDatabase:
+        directory = option.value;
         break;
-      case 'j':
+      case optJson:
         json = true;
         break;
-      case 'h':
+      case optHelp:
         std::cout << kHelp;
-        return std::cout.flush() ? 0 : 1;
-      case 'V':
+        return written(0);
+      case optVersion:
         std::cout << "vestrope-check " << vestrope::platform::suiteVersion() << "\n";
         return std::cout.flush() ? 0 : 1;
-      case ':':
-        return usage("option '" + std::string(argv[optind - 1]) + "' needs a value");
-      default:
-        return usage("unknown option '" +
-                     (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                                  : std::string(argv[optind - 1])) +
-                     "'");
     }
   }
-  if (optind < argc - 1) return usage("only one STATEFILE may be given");
-  if (optind == argc - 1 && directory) return usage("give either -d or a STATEFILE, not both");
+  if (!given.fault.empty()) return usage(given.fault);
+  if (given.operands.size() > 1) return usage("only one STATEFILE may be given");
+  const bool haveState = given.operands.size() == 1;
+  if (haveState && directory) return usage("give either -d or a STATEFILE, not both");
 
   std::optional<vestrope::cli::DatabaseSource> source;
-  if (optind == argc - 1) {
+  if (haveState) {
     std::string error;
-    source = vestrope::cli::DatabaseSource::fromState(argv[optind], error);
+    source = vestrope::cli::DatabaseSource::fromState(given.operands.front(), error);
     if (!source) {
       std::cerr << "vestrope-check: " << error << '\n';
       return 1;
@@ -92,6 +103,5 @@ int main(int argc, char** argv) {
     std::cout << (report.stops ? "F4 would stop at a message\n"
                                : "F4 would export without a message\n");
   }
-  if (!std::cout.flush()) return 1;
-  return report.stops ? 1 : 0;
+  return written(report.stops ? 1 : 0);
 }

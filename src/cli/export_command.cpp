@@ -1,53 +1,151 @@
 #include "cli/export_command.h"
 
-#include <getopt.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <iterator>
 #include <ostream>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "cli/output_file.h"
 #include "db/file_access.h"
+#include "export/export_line.h"
 #include "export/export_run.h"
+#include "platform/command_line.h"
+#include "platform/standard_streams.h"
 #include "state/suite_state.h"
 
 namespace vestrope::cli {
 
 namespace {
 
-struct ColumnOption {
-  std::string_view name;
-  std::int16_t bit;
-};
-constexpr ColumnOption kColumnOptions[] = {
-    {"parents", 1},  {"dates", 2},           {"places", 4}, {"marriage", 8},
-    {"address", 16}, {"husband-surname", 32}, {"couples", 64},
+// An option's words and the value each stands for.
+struct Word {
+  std::string_view word;
+  int value;
 };
 
-std::optional<std::int16_t> parseColumns(std::string_view list) {
+// "all or saved", "mailmerge, csv, tsv, json or jsonl".
+std::string wordList(std::span<const Word> words, std::string_view last) {
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += i + 1 == words.size() ? " " + std::string(last) + " " : ", ";
+    out += words[i].word;
+  }
+  return out;
+}
+
+std::optional<int> valueOf(std::span<const Word> words, std::string_view word) {
+  for (const Word& w : words)
+    if (w.word == word) return w.value;
+  return std::nullopt;
+}
+
+constexpr Word kColumnWords[] = {
+    {"parents", 1},          {"dates", 2},    {"places", 4}, {"marriage", 8}, {"address", 16},
+    {"husband-surname", 32}, {"couples", 64},
+};
+
+// The options' bits of a comma list, or the fault that names the word
+// that is no column.
+std::optional<std::int16_t> parseColumns(std::string_view list, std::string& fault) {
   if (list == "all") return std::int16_t{127};
   if (list == "none") return std::int16_t{0};
   std::int16_t options = 0;
   while (true) {
     const std::size_t comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
-    bool known = false;
-    for (const ColumnOption& c : kColumnOptions) {
-      if (item == c.name) {
-        options = static_cast<std::int16_t>(options | c.bit);
-        known = true;
-      }
+    const std::optional<int> bit = valueOf(kColumnWords, item);
+    if (!bit) {
+      fault = "--columns: unknown column '" + std::string(item) + "' (the columns are " +
+              wordList(kColumnWords, "and") + ", or all or none alone)";
+      return std::nullopt;
     }
-    if (!known) return std::nullopt;
+    options = static_cast<std::int16_t>(options | *bit);
     if (comma == std::string_view::npos) return options;
     list.remove_prefix(comma + 1);
   }
 }
 
-enum LongOnly { kOptions = 1000, kNoHeader, kBom, kDates };
+enum OptionId {
+  kDatabase,
+  kSelection,
+  kOrder,
+  kColumns,
+  kOptions,
+  kFormat,
+  kNoHeader,
+  kBom,
+  kDelimiter,
+  kDates,
+  kListColumns,
+  kOutput,
+  kVerbose,
+  kHelp,
+  kVersion,
+};
+
+constexpr platform::OptionSpec kOptionSpecs[] = {
+    {"database", 'd', true, kDatabase},
+    {"selection", 's', true, kSelection},
+    {"order", 'r', true, kOrder},
+    {"columns", 'c', true, kColumns},
+    {"options", 0, true, kOptions},
+    {"format", 'f', true, kFormat},
+    {"no-header", 0, false, kNoHeader},
+    {"bom", 0, false, kBom},
+    {"delimiter", 0, true, kDelimiter},
+    {"dates", 0, true, kDates},
+    {"list-columns", 0, false, kListColumns},
+    {"output", 'o', true, kOutput},
+    {"verbose", 'v', false, kVerbose},
+    {"help", 'h', false, kHelp},
+    {"version", 'V', false, kVersion},
+};
+
+constexpr Word kSelectionWords[] = {{"all", 0}, {"saved", 1}};
+constexpr Word kOrderWords[] = {{"id", 0}, {"index", 1}};
+constexpr Word kFormatWords[] = {
+    {"mailmerge", static_cast<int>(Format::mailmerge)},
+    {"csv", static_cast<int>(Format::csv)},
+    {"tsv", static_cast<int>(Format::tsv)},
+    {"json", static_cast<int>(Format::json)},
+    {"jsonl", static_cast<int>(Format::jsonl)},
+};
+constexpr Word kDateWords[] = {{"iso", static_cast<int>(DateStyle::iso)},
+                               {"digits", static_cast<int>(DateStyle::digits)}};
+
+// An option that takes one of a few words, and what its value sets.
+struct WordOption {
+  OptionId id;
+  std::string_view name;
+  std::span<const Word> words;
+  void (*take)(ExportRequest&, int);
+};
+constexpr WordOption kWordOptions[] = {
+    {kSelection, "--selection", kSelectionWords,
+     [](ExportRequest& r, int v) { r.savedSelection = v != 0; }},
+    {kOrder, "--order", kOrderWords, [](ExportRequest& r, int v) { r.indexOrder = v != 0; }},
+    {kFormat, "--format", kFormatWords,
+     [](ExportRequest& r, int v) { r.format = static_cast<Format>(v); }},
+    {kDates, "--dates", kDateWords,
+     [](ExportRequest& r, int v) { r.dates = static_cast<DateStyle>(v); }},
+};
+
+// One ASCII character that no number, date or column name holds, and
+// that is no quote: a punctuation mark, a blank or a tab.
+bool usableDelimiter(std::string_view arg) {
+  if (arg.size() != 1) return false;
+  const char c = arg[0];
+  if (c == '\t' || c == ' ') return true;
+  return std::ispunct(static_cast<unsigned char>(c)) != 0 && c != '"' && c != '-' && c != '_';
+}
 
 // The words for an output that would land on a file of the suite.
 std::optional<std::string> refusedOutput(const std::string& output, DatabaseSource& source) {
@@ -81,56 +179,35 @@ ExportArguments parseExportArguments(int argc, char** argv) {
   bool haveColumns = false;
   bool haveOptions = false;
   bool haveDates = false;
-  bool csvOnly = false;
-  static const option kLong[] = {
-      {"database", required_argument, nullptr, 'd'},
-      {"selection", required_argument, nullptr, 's'},
-      {"order", required_argument, nullptr, 'r'},
-      {"columns", required_argument, nullptr, 'c'},
-      {"options", required_argument, nullptr, kOptions},
-      {"format", required_argument, nullptr, 'f'},
-      {"no-header", no_argument, nullptr, kNoHeader},
-      {"bom", no_argument, nullptr, kBom},
-      {"dates", required_argument, nullptr, kDates},
-      {"output", required_argument, nullptr, 'o'},
-      {"verbose", no_argument, nullptr, 'v'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
-  };
+  bool haveDelimiter = false;
+  bool separatedOnly = false;
   auto fail = [&result](std::string reason) {
     result.usageError = std::move(reason);
     return result;
   };
-  opterr = 0;
-  optind = 0;  // a fresh scan each call (GNU getopt)
-  int c;
-  while ((c = getopt_long(argc, argv, ":d:s:r:c:f:o:vhV", kLong, nullptr)) != -1) {
-    const std::string_view arg = optarg != nullptr ? optarg : "";
-    switch (c) {
-      case 'd':
-        request.directory = std::string(arg);
+  const platform::CommandLine line = platform::readCommandLine(kOptionSpecs, argc, argv);
+  for (const platform::GivenOption& option : line.options) {
+    const std::string& arg = option.value;
+    const auto id = static_cast<OptionId>(option.id);
+    if (const auto* w = std::ranges::find(kWordOptions, id, &WordOption::id);
+        w != std::end(kWordOptions)) {
+      const std::optional<int> value = valueOf(w->words, arg);
+      if (!value)
+        return fail(std::string(w->name) + " takes " + wordList(w->words, "or") + ", not '" + arg +
+                    "'");
+      w->take(request, *value);
+      haveDates = haveDates || id == kDates;
+      continue;
+    }
+    switch (id) {
+      case kDatabase:
+        request.directory = arg;
         haveDirectory = true;
         break;
-      case 's':
-        if (arg == "all")
-          request.savedSelection = false;
-        else if (arg == "saved")
-          request.savedSelection = true;
-        else
-          return fail("--selection takes all or saved, not '" + std::string(arg) + "'");
-        break;
-      case 'r':
-        if (arg == "id")
-          request.indexOrder = false;
-        else if (arg == "index")
-          request.indexOrder = true;
-        else
-          return fail("--order takes id or index, not '" + std::string(arg) + "'");
-        break;
-      case 'c': {
-        std::optional<std::int16_t> options = parseColumns(arg);
-        if (!options) return fail("--columns: unknown column list '" + std::string(arg) + "'");
+      case kColumns: {
+        std::string fault;
+        std::optional<std::int16_t> options = parseColumns(arg, fault);
+        if (!options) return fail(fault);
         request.options = *options;
         haveColumns = true;
         break;
@@ -139,72 +216,59 @@ ExportArguments parseExportArguments(int argc, char** argv) {
         int value = -1;
         const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), value);
         if (ec != std::errc{} || end != arg.data() + arg.size() || value < 0 || value > 127)
-          return fail("--options takes a number from 0 to 127, not '" + std::string(arg) + "'");
+          return fail("--options takes a number from 0 to 127, not '" + arg + "'");
         request.options = static_cast<std::int16_t>(value);
         haveOptions = true;
         break;
       }
-      case 'f':
-        if (arg == "mailmerge")
-          request.format = Format::mailmerge;
-        else if (arg == "csv")
-          request.format = Format::csv;
-        else if (arg == "json")
-          request.format = Format::json;
-        else if (arg == "jsonl")
-          request.format = Format::jsonl;
-        else
-          return fail("--format takes mailmerge, csv, json or jsonl, not '" + std::string(arg) +
-                      "'");
-        break;
       case kNoHeader:
         request.header = false;
-        csvOnly = true;
+        separatedOnly = true;
         break;
       case kBom:
         request.byteOrderMark = true;
-        csvOnly = true;
+        separatedOnly = true;
         break;
-      case kDates:
-        if (arg == "iso")
-          request.dates = DateStyle::iso;
-        else if (arg == "digits")
-          request.dates = DateStyle::digits;
-        else
-          return fail("--dates takes iso or digits, not '" + std::string(arg) + "'");
-        haveDates = true;
+      case kDelimiter:
+        if (!usableDelimiter(arg))
+          return fail(
+              "--delimiter takes one punctuation mark (not \" - or _), a blank or a tab, not '" +
+              arg + "'");
+        request.delimiter = arg[0];
+        haveDelimiter = true;
         break;
-      case 'o':
-        request.output = std::string(arg);
+      case kListColumns:
+        request.listColumns = true;
         break;
-      case 'v':
+      case kOutput:
+        request.output = arg;
+        break;
+      case kVerbose:
         request.verbose = true;
         break;
-      case 'h':
+      case kHelp:
         result.help = true;
         return result;
-      case 'V':
+      case kVersion:
         result.version = true;
         return result;
-      case ':':
-        return fail("option '" + std::string(argv[optind - 1]) + "' needs a value");
       default:
-        return fail("unknown option '" +
-                    (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                                 : std::string(argv[optind - 1])) +
-                    "'");
+        break;
     }
   }
-  if (optind < argc - 1) return fail("only one STATEFILE may be given");
-  if (optind == argc - 1) {
+  if (!line.fault.empty()) return fail(line.fault);
+  if (line.operands.size() > 1) return fail("only one STATEFILE may be given");
+  if (line.operands.size() == 1) {
     if (haveDirectory) return fail("give either --database or a STATEFILE, not both");
-    request.statePath = std::filesystem::path(argv[optind]);
+    request.statePath = std::filesystem::path(line.operands.front());
   }
   if (haveColumns && haveOptions) return fail("give either --columns or --options, not both");
-  if (csvOnly && request.format != Format::csv)
-    return fail("--no-header and --bom are for --format csv");
+  if (separatedOnly && request.format != Format::csv && request.format != Format::tsv)
+    return fail("--no-header and --bom are for --format csv or tsv");
+  if (haveDelimiter && request.format != Format::csv)
+    return fail("--delimiter is for --format csv");
   if (haveDates && request.format == Format::mailmerge)
-    return fail("--dates is for --format csv, json or jsonl; mailmerge keeps F4's digits");
+    return fail("--dates is for --format csv, tsv, json or jsonl; mailmerge keeps F4's digits");
   result.request = request;
   return result;
 }
@@ -221,9 +285,8 @@ std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSe
   auto misc = db::openMisc(files, source.name(db::FileRole::misc), db);
   if (!misc) return misc.fault();
   db.take(*misc);
-  auto selection = savedSelection
-                       ? db::readSelection(files, source.name(db::FileRole::select), db)
-                       : db::selectAll(db);
+  auto selection = savedSelection ? db::readSelection(files, source.name(db::FileRole::select), db)
+                                  : db::selectAll(db);
   if (!selection) return selection.fault();
   if (selection->cutShort) return selection->cutShort;
   db.take(std::move(*selection));
@@ -240,7 +303,11 @@ std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request) {
     case Format::mailmerge:
       return std::make_unique<MailMergeFormat>();
     case Format::csv:
-      return std::make_unique<CsvFormat>(request.dates, request.header, request.byteOrderMark);
+      return std::make_unique<CsvFormat>(request.dates, request.header, request.byteOrderMark,
+                                         Separation{request.delimiter, true, "\r\n"});
+    case Format::tsv:
+      return std::make_unique<CsvFormat>(request.dates, request.header, request.byteOrderMark,
+                                         kTabSeparated);
     case Format::json:
       return std::make_unique<JsonFormat>(request.dates, true);
     case Format::jsonl:
@@ -273,35 +340,53 @@ int runExport(const ExportRequest& request, std::ostream& err) {
     err << kProgram << *refused << '\n';
     return 1;
   }
+  // Standard output was closed when the program started, and what stands
+  // in its place takes the export to nowhere.
+  const bool toStandardOutput = request.output.empty() || request.output == "-";
+  if (toStandardOutput && platform::closedAtStart(STDOUT_FILENO)) {
+    err << kProgram << "standard output is closed\n";
+    return 1;
+  }
   std::string error;
   std::optional<OutputFile> out = OutputFile::open(request.output, error);
   if (!out) {
     err << kProgram << error << '\n';
     return 1;
   }
+  auto writeFailed = [&](int errorNumber) {
+    out->abandon();
+    if (errorNumber == EPIPE) return kBrokenPipeStatus;
+    err << kProgram << out->displayName() << ": cannot be written (" << systemWords(errorNumber)
+        << ")\n";
+    return 1;
+  };
 
-  const ExportFlags flags = fixExportFlags(request.options, request.indexOrder,
-                                           db.useHusbandSurname);
+  const ExportFlags flags =
+      fixExportFlags(request.options, request.indexOrder, db.useHusbandSurname);
+  if (request.listColumns) {
+    std::string names;
+    for (Column column : ExportLineBuilder(db, flags).columns())
+      names.append(columnName(column)).push_back('\n');
+    if (!out->write(names) || !out->finish()) return writeFailed(out->lastErrno());
+    return 0;
+  }
   std::unique_ptr<LineFormat> format = makeFormat(request);
   Quiet quiet;
   const ExportResult result =
       exportPersons(db, flags, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
                     *format, *out, quiet);
   if (result.fault) {
+    if (!roleOf(*result.fault)) return writeFailed(result.fault->err);
     out->abandon();
-    if (roleOf(*result.fault))
-      err << kProgram << source->describe(*result.fault) << '\n';
-    else
-      err << kProgram << out->displayName() << ": cannot be written ("
-          << systemWords(result.fault->err) << ")\n";
+    err << kProgram << source->describe(*result.fault) << '\n';
     return 1;
   }
   if (request.verbose) {
     const ExportCounts& n = result.counts;
     err << kProgram << db.selectedCount << " of " << db.totalCount
-        << " records selected for export; " << n[counter::lines] << " lines, "
-        << n[counter::places] << " places, " << n[counter::marriages] << " marriages, "
-        << n[counter::addresses] << " addresses\n";
+        << " records selected for export; " << n[counter::lines] << " lines, " << n[counter::places]
+        << " places, " << n[counter::marriages] << " marriages, " << n[counter::addresses]
+        << " addresses\n";
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -14,7 +15,7 @@
 
 namespace vestrope::cli {
 
-enum class Format { mailmerge, csv, json, jsonl };
+enum class Format { mailmerge, csv, tsv, json, jsonl };
 
 // The program's start options: address, husband's surname, couples.
 inline constexpr std::int16_t kStartOptions = 16 | 32 | 64;
@@ -29,9 +30,13 @@ struct ExportRequest {
   Format format = Format::mailmerge;
   bool header = true;
   bool byteOrderMark = false;
+  char delimiter = ',';
   DateStyle dates = DateStyle::iso;
   std::string output = "-";
   bool verbose = false;
+  // The names of the columns the options give, one a line, in place of
+  // the export.
+  bool listColumns = false;
 };
 
 // What the command line asks for: a request, the help or the version, or
@@ -53,8 +58,12 @@ std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSe
 
 std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request);
 
-// The whole program after its arguments: 0, or 1 with one line on `err`.
+// The whole program after its arguments: 0, or 1 with one line on `err`;
+// a reader that went away ends it quietly with the status a shell shows
+// for SIGPIPE, as it would end a program that does not ignore the signal.
 int runExport(const ExportRequest& request, std::ostream& err);
+
+inline constexpr int kBrokenPipeStatus = 128 + SIGPIPE;
 
 inline constexpr const char* kExportUsage =
     "Usage: vestrope-export [OPTION]... [STATEFILE]\n"

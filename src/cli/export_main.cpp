@@ -1,11 +1,14 @@
 // vestrope-export: F4's export from a script, as F4's file or as CSV,
 // JSON or JSON Lines.
 
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 
 #include "cli/export_command.h"
 #include "cli/output_file.h"
 #include "platform/program_options.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -23,27 +26,41 @@ constexpr const char* kHelp =
     "                            husband-surname,couples, or all or none\n"
     "                            (default: address,husband-surname,couples)\n"
     "      --options N           the columns as F3's option value, 0 to 127\n"
-    "  -f, --format FORMAT       mailmerge (default), csv, json or jsonl\n"
-    "      --no-header           csv: no header row\n"
-    "      --bom                 csv: a UTF-8 byte-order mark first\n"
-    "      --dates iso|digits    csv, json, jsonl: ISO 8601 dates (default) or\n"
-    "                            the MailMerge file's eight digits\n"
+    "  -f, --format FORMAT       mailmerge (default), csv, tsv, json or jsonl\n"
+    "      --no-header           csv, tsv: no header row\n"
+    "      --bom                 csv, tsv: a UTF-8 byte-order mark first\n"
+    "      --delimiter CHAR      csv: CHAR between the fields (default: ,)\n"
+    "      --dates iso|digits    csv, tsv, json, jsonl: ISO 8601 dates (default)\n"
+    "                            or the MailMerge file's eight digits\n"
+    "      --list-columns        the names of the columns, one a line, in\n"
+    "                            place of the export\n"
     "  -o, --output FILE         write FILE (default, and -: standard output)\n"
     "  -v, --verbose             F4's counts on standard error\n"
     "  -h, --help                this help\n"
     "  -V, --version             the version\n"
     "\n"
     "Exit status: 0 done, 1 the export failed (one line on standard error),\n"
-    "2 a usage error.\n";
+    "2 a usage error, 141 the reader of the output went away.\n";
+
+// A help that cannot be written is no success; a reader that went away
+// ends it as it ends an export.
+int written() {
+  if (std::cout.flush()) return 0;
+  return errno == EPIPE ? vestrope::cli::kBrokenPipeStatus : 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!vestrope::platform::fillClosedStandardStreams()) {
+    std::fputs("vestrope-export: /dev/null cannot be opened\n", stderr);
+    return 1;
+  }
   vestrope::cli::installSignalHandlers();
   const vestrope::cli::ExportArguments args = vestrope::cli::parseExportArguments(argc, argv);
   if (args.help) {
     std::cout << kHelp;
-    return std::cout.flush() ? 0 : 1;
+    return written();
   }
   if (args.version) {
     std::cout << "vestrope-export " << vestrope::platform::suiteVersion() << "\n";

@@ -1,33 +1,10 @@
 #include "cli/formats.h"
 
-#include <array>
-
 #include "platform/cp437.h"
 
 namespace vestrope::cli {
 
 namespace {
-
-struct Utf8Char {
-  std::array<char, 4> bytes{};
-  std::uint8_t length = 0;
-};
-
-// The 256 characters, made once: a column costs table look-ups only.
-const std::array<Utf8Char, 256>& utf8Table() {
-  static const std::array<Utf8Char, 256> table = [] {
-    std::array<Utf8Char, 256> t{};
-    for (std::size_t b = 0; b < t.size(); ++b) {
-      const std::string s = platform::utf8Of(platform::stateCharOf(static_cast<std::uint8_t>(b)));
-      for (std::size_t i = 0; i < s.size() && i < 4; ++i) t[b].bytes[i] = s[i];
-      t[b].length = static_cast<std::uint8_t>(s.size());
-    }
-    return t;
-  }();
-  return table;
-}
-
-void appendChar(std::string& out, const Utf8Char& c) { out.append(c.bytes.data(), c.length); }
 
 int twoDigits(const DateBuffer& d, std::size_t at) { return (d[at] - '0') * 10 + (d[at + 1] - '0'); }
 
@@ -38,25 +15,14 @@ int daysIn(int month, int year) {
   return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
 }
 
-bool needsQuotes(std::string_view value) {
-  return value.find_first_of(",\"\r\n") != std::string_view::npos;
-}
-
 void appendJsonString(std::string& out, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
-  const auto& table = utf8Table();
   for (char ch : bytes) {
-    const auto b = static_cast<std::uint8_t>(ch);
-    if (b == '"' || b == '\\') {
+    if (ch == '"' || ch == '\\') {
       out.push_back('\\');
       out.push_back(ch);
-    } else if (b < 0x20) {
-      out.append("\\u00");
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0xF]);
     } else {
-      appendChar(out, table[b]);
+      out.append(platform::shownUtf8(static_cast<std::uint8_t>(ch)));
     }
   }
   out.push_back('"');
@@ -71,11 +37,6 @@ void appendDate(std::string& out, const db::StoredDate& value, DateStyle style) 
 }
 
 }  // namespace
-
-void appendUtf8(std::string& out, std::string_view bytes) {
-  const auto& table = utf8Table();
-  for (char ch : bytes) appendChar(out, table[static_cast<std::uint8_t>(ch)]);
-}
 
 void appendIsoDate(std::string& out, const DateBuffer& digits) {
   const std::string_view all = viewOf(digits);
@@ -97,8 +58,8 @@ void appendIsoDate(std::string& out, const DateBuffer& digits) {
   out.append(all.substr(6, 2));
 }
 
-CsvFormat::CsvFormat(DateStyle dates, bool header, bool byteOrderMark)
-    : dates_(dates), header_(header), byteOrderMark_(byteOrderMark) {
+CsvFormat::CsvFormat(DateStyle dates, bool header, bool byteOrderMark, Separation separation)
+    : dates_(dates), header_(header), byteOrderMark_(byteOrderMark), separation_(separation) {
   line_.reserve(2048);
 }
 
@@ -107,10 +68,10 @@ std::string CsvFormat::head(std::span<const Column> columns) {
   if (byteOrderMark_) out.append("\xEF\xBB\xBF");
   if (!header_) return out;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (i > 0) out.push_back(',');
+    if (i > 0) out.push_back(separation_.delimiter);
     out.append(columnName(columns[i]));
   }
-  out.append("\r\n");
+  out.append(separation_.lineEnd);
   return out;
 }
 
@@ -124,17 +85,24 @@ void CsvFormat::number(Column, std::int16_t value) {
   appendDigits(line_, value);
 }
 
+// A delimiter below the blank is a tab, which a text shows as its glyph.
+bool CsvFormat::needsQuotes(std::string_view value) const {
+  if (!separation_.quoting) return false;
+  if (value.find('"') != std::string_view::npos) return true;
+  return static_cast<unsigned char>(separation_.delimiter) >= 0x20 &&
+         value.find(separation_.delimiter) != std::string_view::npos;
+}
+
 void CsvFormat::text(Column, std::string_view value) {
   separate();
   if (!needsQuotes(value)) {
-    appendUtf8(line_, value);
+    platform::appendShown(line_, value);
     return;
   }
-  const auto& table = utf8Table();
   line_.push_back('"');
   for (char ch : value) {
     if (ch == '"') line_.push_back('"');
-    appendChar(line_, table[static_cast<std::uint8_t>(ch)]);
+    line_.append(platform::shownUtf8(static_cast<std::uint8_t>(ch)));
   }
   line_.push_back('"');
 }

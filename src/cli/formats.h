@@ -13,46 +13,56 @@ namespace vestrope::cli {
 
 enum class DateStyle { iso, digits };
 
-// Bytes of the database as UTF-8, through the suite's text table: ASCII,
-// code page 437 for 0x80-0xFF, a control byte as the code point of its
-// value.
-void appendUtf8(std::string& out, std::string_view bytes);
-
 // The MailMerge file's eight date digits as ISO 8601: YYYY-MM-DD, YYYY-MM
 // when the day is 0, YYYY when month and day are 0. Digits that are no
 // such date (month 13, day 99, a month without a year) stay as they are.
 void appendIsoDate(std::string& out, const DateBuffer& digits);
 
-// RFC 4180: UTF-8, CR LF, a header row of the column names; a field is
-// quoted when it holds a comma, a double quote, CR or LF, and a double
-// quote inside is doubled. Numbers are never quoted.
+// How the fields of a line are parted and the line ended.
+struct Separation {
+  char delimiter = ',';
+  // CSV quotes a field that holds the delimiter or a double quote. TSV
+  // has no quoting and needs none: a text shows a tab, CR or LF as its
+  // glyph, so none is ever inside a field.
+  bool quoting = true;
+  std::string_view lineEnd = "\r\n";
+};
+inline constexpr Separation kTabSeparated{'\t', false, "\n"};
+
+// RFC 4180 (or with another delimiter, or TSV): UTF-8, a header row of
+// the column names; a field is quoted when it holds the delimiter or a
+// double quote, and a double quote inside is doubled. Numbers are never
+// quoted. Texts are as the screen shows them: no control byte is written.
 class CsvFormat final : public LineFormat {
  public:
-  CsvFormat(DateStyle dates, bool header, bool byteOrderMark);
+  CsvFormat(DateStyle dates, bool header, bool byteOrderMark, Separation separation = {});
   std::string head(std::span<const Column> columns) override;
   void beginLine() override;
   void number(Column column, std::int16_t value) override;
   void text(Column column, std::string_view value) override;
   void date(Column column, const db::StoredDate& value) override;
   void emptyText(Column column) override;
-  void endLine() override { line_.append("\r\n"); }
+  void endLine() override { line_.append(separation_.lineEnd); }
   std::unique_ptr<LineFormat> copyForHelper() const override {
-    return std::make_unique<CsvFormat>(dates_, header_, byteOrderMark_);
+    return std::make_unique<CsvFormat>(dates_, header_, byteOrderMark_, separation_);
   }
 
  private:
   void separate() {
-    if (!first_) line_.push_back(',');
+    if (!first_) line_.push_back(separation_.delimiter);
     first_ = false;
   }
+  bool needsQuotes(std::string_view value) const;
   DateStyle dates_;
   bool header_;
   bool byteOrderMark_;
+  Separation separation_;
   bool first_ = true;
 };
 
 // One object a line of the column names; `array` puts the objects in one
-// JSON array (one object a line inside it), otherwise JSON Lines.
+// JSON array (one object a line inside it), otherwise JSON Lines. Texts
+// are as the screen shows them, so no string holds a control character.
 class JsonFormat final : public LineFormat {
  public:
   JsonFormat(DateStyle dates, bool array);

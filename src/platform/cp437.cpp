@@ -77,4 +77,40 @@ std::string utf8Of(char32_t c) {
   return out;
 }
 
+namespace {
+
+struct Utf8Glyph {
+  std::array<char, 4> bytes{};
+  std::uint8_t length = 0;
+};
+
+// The 256 glyphs, made once: a text costs table look-ups only.
+const std::array<Utf8Glyph, 256>& shownTable() {
+  static const std::array<Utf8Glyph, 256> table = [] {
+    std::array<Utf8Glyph, 256> t{};
+    for (std::size_t b = 0; b < t.size(); ++b) {
+      const std::string s = utf8Of(glyphOf(static_cast<std::uint8_t>(b)));
+      for (std::size_t i = 0; i < s.size() && i < 4; ++i) t[b].bytes[i] = s[i];
+      t[b].length = static_cast<std::uint8_t>(s.size());
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::string_view shownUtf8(std::uint8_t byte) {
+  const Utf8Glyph& g = shownTable()[byte];
+  return {g.bytes.data(), g.length};
+}
+
+void appendShown(std::string& out, std::string_view bytes) {
+  const auto& table = shownTable();
+  for (char ch : bytes) {
+    const Utf8Glyph& g = table[static_cast<std::uint8_t>(ch)];
+    out.append(g.bytes.data(), g.length);
+  }
+}
+
 }  // namespace vestrope::platform

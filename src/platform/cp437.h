@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vestrope::platform {
 
@@ -24,5 +25,12 @@ std::optional<std::uint8_t> byteOfStateChar(char32_t character);
 
 // UTF-8 of one code point.
 std::string utf8Of(char32_t character);
+
+// A byte as the screen shows it (glyphOf), in UTF-8: what every text
+// meant for a person or a spreadsheet is made of, so that no control
+// byte of a stored name reaches a terminal or a file raw.
+std::string_view shownUtf8(std::uint8_t byte);
+// Appends `bytes` as the screen shows them.
+void appendShown(std::string& out, std::string_view bytes);
 
 }  // namespace vestrope::platform

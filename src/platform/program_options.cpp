@@ -1,5 +1,7 @@
 #include "platform/program_options.h"
 
+#include "platform/command_line.h"
+
 namespace vestrope::platform {
 
 std::string_view suiteVersion() { return VESTROPE_VERSION; }
@@ -34,26 +36,23 @@ std::string helpText(const ProgramHelp& help) {
 }
 
 CommonOptions readCommonOptions(const ProgramHelp& help, int argc, const char* const* argv) {
+  enum { kHelp, kVersion };
+  static constexpr OptionSpec kSpecs[] = {{"help", 'h', false, kHelp},
+                                          {"version", 'V', false, kVersion}};
+  CommandLine line = readCommandLine(kSpecs, argc, argv);
   CommonOptions read;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-      read.operands.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "-h" || argument == "--help") {
-      read.action = CommonOptions::Action::help;
-      read.text = helpText(help);
-      return read;
-    } else if (argument == "-V" || argument == "--version") {
-      read.action = CommonOptions::Action::version;
-      read.text = help.name + " " + std::string(suiteVersion()) + "\n";
-      return read;
-    } else {
-      return usageError(help, "unknown option '" + argument + "'");
-    }
+  // The first of them wins, before a fault that comes after it.
+  if (!line.options.empty() && line.options.front().id == kHelp) {
+    read.action = CommonOptions::Action::help;
+    read.text = helpText(help);
+    return read;
+  } else if (!line.options.empty()) {
+    read.action = CommonOptions::Action::version;
+    read.text = help.name + " " + std::string(suiteVersion()) + "\n";
+    return read;
   }
+  if (!line.fault.empty()) return usageError(help, line.fault);
+  read.operands = std::move(line.operands);
   const auto count = static_cast<int>(read.operands.size());
   if (count < help.minOperands) return usageError(help, "missing operand");
   if (count > help.maxOperands)

@@ -32,9 +32,10 @@ struct CommonOptions {
 
 inline constexpr int kUsageErrorStatus = 2;
 
-// -h/--help, -V/--version and --; any other argument that starts with a
-// dash (a lone "-" is an operand) is a usage error, as is a count of
-// operands outside the program's.
+// -h/--help, -V/--version and --, read as GNU tools read them
+// (readCommandLine); any other argument that starts with a dash (a lone
+// "-" is an operand) is a usage error, as is a count of operands outside
+// the program's.
 CommonOptions readCommonOptions(const ProgramHelp& help, int argc, const char* const* argv);
 
 // The help as --help prints it, and the short usage of a usage error.

@@ -15,6 +15,7 @@
 
 #include "db/demo_database.h"
 #include "platform/program_options.h"
+#include "platform/standard_streams.h"
 #include "settings/setup_table_writer.h"
 #include "suite/quessal.h"
 
@@ -123,6 +124,10 @@ vestrope::platform::ProgramHelp demoHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!vestrope::platform::fillClosedStandardStreams()) {
+    std::cerr << kProgram << ": /dev/null cannot be opened\n";
+    return 1;
+  }
   using vestrope::platform::CommonOptions;
   CommonOptions options = vestrope::platform::readCommonOptions(demoHelp(), argc, argv);
   switch (options.action) {
@@ -145,7 +150,7 @@ int main(int argc, char** argv) {
   fs::path suite = fs::absolute(directory, ec).lexically_normal();
   if (ec) suite = directory;
   std::cout << kProgram << ": the demo suite is in " << suite.string()
-            << "; start it with: vestrope "
-            << (suite / vestrope::suite::kDefaultStateFile).string() << "\n";
+            << "; start it with: vestrope " << (suite / vestrope::suite::kDefaultStateFile).string()
+            << "\n";
   return 0;
 }

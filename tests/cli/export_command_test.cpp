@@ -119,22 +119,38 @@ TEST(CliExport, UsageErrorsSayWhy) {
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {{"-x"}, "unknown option '-x'"},
-      {{"-d"}, "option '-d' needs a value"},
+      // The option errors in GNU getopt_long's words.
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"--bogus=1"}, "unrecognized option '--bogus=1'"},
+      {{"-d"}, "option requires an argument -- 'd'"},
+      {{"--database"}, "option '--database' requires an argument"},
+      {{"--help=foo"}, "option '--help' doesn't allow an argument"},
+      {{"--he=foo"}, "option '--help' doesn't allow an argument"},
+      {{"--da", "x"}, "option '--da' is ambiguous; possibilities: '--database' '--dates'"},
+      {{"--o=1"}, "option '--o' is ambiguous; possibilities: '--order' '--options' '--output'"},
+      // The values.
       {{"-s", "some"}, "--selection takes all or saved, not 'some'"},
       {{"-r", "name"}, "--order takes id or index, not 'name'"},
-      {{"-c", "parents,shoes"}, "--columns: unknown column list 'parents,shoes'"},
-      {{"-c", ""}, "--columns: unknown column list ''"},
+      {{"-c", "address,bogus"},
+       "--columns: unknown column 'bogus' (the columns are parents, dates, places, marriage, "
+       "address, husband-surname and couples, or all or none alone)"},
+      {{"-c", ""},
+       "--columns: unknown column '' (the columns are parents, dates, places, marriage, "
+       "address, husband-surname and couples, or all or none alone)"},
       {{"--options", "128"}, "--options takes a number from 0 to 127, not '128'"},
       {{"--options", "7x"}, "--options takes a number from 0 to 127, not '7x'"},
       {{"-c", "all", "--options", "1"}, "give either --columns or --options, not both"},
-      {{"-f", "xml"}, "--format takes mailmerge, csv, json or jsonl, not 'xml'"},
-      {{"--bom"}, "--no-header and --bom are for --format csv"},
-      {{"-f", "json", "--no-header"}, "--no-header and --bom are for --format csv"},
-      {{"--dates", "iso"}, "--dates is for --format csv, json or jsonl; mailmerge keeps F4's digits"},
+      {{"-f", "xml"}, "--format takes mailmerge, csv, tsv, json or jsonl, not 'xml'"},
+      {{"--bom"}, "--no-header and --bom are for --format csv or tsv"},
+      {{"-f", "json", "--no-header"}, "--no-header and --bom are for --format csv or tsv"},
+      {{"-f", "tsv", "--delimiter", ";"}, "--delimiter is for --format csv"},
+      {{"--dates", "iso"},
+       "--dates is for --format csv, tsv, json or jsonl; mailmerge keeps F4's digits"},
       {{"-f", "csv", "--dates", "roman"}, "--dates takes iso or digits, not 'roman'"},
       {{"-d", "x", "STATE"}, "give either --database or a STATEFILE, not both"},
       {{"A", "B"}, "only one STATEFILE may be given"},
+      // The first fault stops the reading, before a help after it.
+      {{"-f", "xml", "--help"}, "--format takes mailmerge, csv, tsv, json or jsonl, not 'xml'"},
   };
   for (const Case& c : cases) {
     cli::ExportArguments parsed = parse(c.args);
@@ -142,7 +158,74 @@ TEST(CliExport, UsageErrorsSayWhy) {
     EXPECT_EQ(parsed.usageError, c.reason) << c.args.front();
   }
   EXPECT_TRUE(parse({"-h"}).help);
+  EXPECT_TRUE(parse({"--he", "--bogus"}).help);
   EXPECT_TRUE(parse({"--version"}).version);
+}
+
+TEST(CliExport, DelimitersAPunctuationMarkABlankOrATab) {
+  for (const char* good : {";", "|", "\t", " ", ":", ","}) {
+    cli::ExportArguments parsed = parse({"-f", "csv", "--delimiter", good});
+    ASSERT_TRUE(parsed.request) << parsed.usageError;
+    EXPECT_EQ(parsed.request->delimiter, good[0]);
+  }
+  // What a quote, a number, a date or a column name holds, and more than
+  // one character.
+  for (const char* bad : {"\"", "-", "_", "a", "7", "", ";;", "\n", "\xC2\xA7"}) {
+    cli::ExportArguments parsed = parse({"-f", "csv", "--delimiter", bad});
+    EXPECT_FALSE(parsed.request) << bad;
+    EXPECT_EQ(parsed.usageError,
+              "--delimiter takes one punctuation mark (not \" - or _), a blank "
+              "or a tab, not '" +
+                  std::string(bad) + "'");
+  }
+}
+
+// A unique prefix names its option; letters group, a value may follow
+// its letter or '='; options and the operand stand in any order.
+TEST(CliExport, OptionsAreReadAsGnuToolsReadThem) {
+  struct Case {
+    std::vector<std::string> args;
+    cli::Format format;
+    bool verbose;
+    std::string output;
+    bool state;
+  };
+  const std::vector<Case> cases = {
+      {{"--form=tsv"}, cli::Format::tsv, false, "-", false},
+      {{"-vfcsv"}, cli::Format::csv, true, "-", false},
+      {{"-vf", "json", "-oout"}, cli::Format::json, true, "out", false},
+      {{"S.STA", "--verb", "--format", "jsonl"}, cli::Format::jsonl, true, "-", true},
+      {{"--output=", "--", "-S.STA"}, cli::Format::mailmerge, false, "", true},
+      {{"-o", "-v"}, cli::Format::mailmerge, false, "-v", false},
+  };
+  for (const Case& c : cases) {
+    cli::ExportArguments parsed = parse(c.args);
+    ASSERT_TRUE(parsed.request) << c.args.front() << ": " << parsed.usageError;
+    EXPECT_EQ(parsed.request->format, c.format) << c.args.front();
+    EXPECT_EQ(parsed.request->verbose, c.verbose) << c.args.front();
+    EXPECT_EQ(parsed.request->output, c.output) << c.args.front();
+    EXPECT_EQ(parsed.request->statePath.has_value(), c.state) << c.args.front();
+  }
+}
+
+// The names the chosen columns give, and the ADDRESS layout: five address
+// lines in layout 1, six in layout 2.
+TEST(CliExport, ListColumnsNamesWhatTheOptionsAndTheLayoutGive) {
+  for (std::int16_t layout : {0, 2}) {
+    testdb::TempDir dir;
+    ASSERT_TRUE(testdb::writeDatabase(dir.path(), support::family(), layout));
+    std::string errors;
+    int status = -1;
+    EXPECT_EQ(exportFile(dir, {"-d", dir.path().string(), "--list-columns", "-c", "dates,address"},
+                         errors, status),
+              std::string("id\ntitle\nsurname\ngiven_names\nbirth_date\ndeath_date\nphone\n"
+                          "address1\naddress2\naddress3\naddress4\naddress5\n") +
+                  (layout == 2 ? "address6\n" : ""));
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(exportFile(dir, {"-d", dir.path().string(), "--list-columns", "-c", "none"}, errors,
+                         status),
+              "id\ntitle\nsurname\ngiven_names\n");
+  }
 }
 
 }  // namespace

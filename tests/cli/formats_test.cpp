@@ -32,16 +32,26 @@ struct TextCase {
   std::string json;
 };
 
+// Every text is as the screen shows it: a control byte (CR and LF too)
+// as code page 437's glyph, NUL as a blank, so that no raw control byte
+// reaches a spreadsheet or a terminal.
 TEST(CliFormats, TextsAreQuotedAndEscapedAsEachFormatNeeds) {
   const std::vector<TextCase> cases = {
       {"Smith", "Smith", "\"Smith\""},
       {"Smith, Jr.", "\"Smith, Jr.\"", "\"Smith, Jr.\""},
       {"O\"Neil", "\"O\"\"Neil\"", "\"O\\\"Neil\""},
-      {"a\rb\nc", "\"a\rb\nc\"", "\"a\\u000db\\u000ac\""},
-      {"M\x81ller", "M\xC3\xBCller", "\"M\xC3\xBCller\""},        // ü
-      {"Ren\x82", "Ren\xC3\xA9", "\"Ren\xC3\xA9\""},              // é
+      {"M\x81ller", "M\xC3\xBCller", "\"M\xC3\xBCller\""},          // ü
+      {"Ren\x82", "Ren\xC3\xA9", "\"Ren\xC3\xA9\""},                // é
       {"\x92r\x94", "\xC3\x86r\xC3\xB6", "\"\xC3\x86r\xC3\xB6\""},  // Ærö
-      {"x\x01y\x1B", "x\x01y\x1B", "\"x\\u0001y\\u001b\""},       // control bytes keep their value
+      // CR LF as ♪◙, which need no quotes; ☺ and ←; a NUL as a blank; ⌂.
+      {"a\r\nb",
+       "a\xE2\x99\xAA\xE2\x97\x99"
+       "b",
+       "\"a\xE2\x99\xAA\xE2\x97\x99"
+       "b\""},
+      {"x\x01y\x1B", "x\xE2\x98\xBAy\xE2\x86\x90", "\"x\xE2\x98\xBAy\xE2\x86\x90\""},
+      {std::string("n\0l\x7F", 4), "n l\xE2\x8C\x82", "\"n l\xE2\x8C\x82\""},
+      {"tab\there", "tab\xE2\x97\x8Bhere", "\"tab\xE2\x97\x8Bhere\""},
       {"back\\slash", "back\\slash", "\"back\\\\slash\""},
       {"", "", "\"\""},
   };
@@ -53,6 +63,35 @@ TEST(CliFormats, TextsAreQuotedAndEscapedAsEachFormatNeeds) {
               "{\"id\":7,\"surname\":" + c.json + ",\"given_names\":\"\"}\n")
         << c.bytes;
   }
+}
+
+// The delimiter is what a field is quoted for; TSV quotes nothing, as no
+// text can hold its tab or line end.
+TEST(CliFormats, OtherDelimitersAndTabSeparatedValues) {
+  struct Case {
+    cli::Separation separation;
+    std::string text;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{';', true, "\r\n"}, "Smith, Jr.", "7;Smith, Jr.;\r\n"},
+      {{';', true, "\r\n"}, "Smith; Jr.", "7;\"Smith; Jr.\";\r\n"},
+      {{' ', true, "\r\n"}, "Ann Lee", "7 \"Ann Lee\" \r\n"},
+      {{'\t', true, "\r\n"},
+       "a\tb",
+       "7\ta\xE2\x97\x8B"
+       "b\t\r\n"},
+      {cli::kTabSeparated, "a\tb \"c\", d",
+       "7\ta\xE2\x97\x8B"
+       "b \"c\", d\t\n"},
+  };
+  for (const Case& c : cases) {
+    CsvFormat format(DateStyle::iso, true, false, c.separation);
+    EXPECT_EQ(lineOf(format, c.text), c.line) << c.text;
+  }
+  CsvFormat tsv(DateStyle::iso, true, false, cli::kTabSeparated);
+  const std::vector<Column> columns = {Column::id, Column::title};
+  EXPECT_EQ(tsv.head(columns), "id\ttitle\n");
 }
 
 TEST(CliFormats, HeadsAndTails) {

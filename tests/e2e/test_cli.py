@@ -119,6 +119,17 @@ def tricky_database(directory, layout):
     write_database(directory, persons, marriages, places, addresses, layout)
 
 
+# What the screen shows for the bytes 0x00-0x1F and 0x7F: code page 437's
+# glyphs, NUL as a blank.
+GLYPHS = dict(enumerate(" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"))
+GLYPHS[0x7F] = "⌂"
+
+
+def shown(data):
+    """Bytes as the screen shows them."""
+    return data.decode("cp437").translate(GLYPHS)
+
+
 def run(program, *args, **kw):
     return subprocess.run([str(program)] + [str(a) for a in args], capture_output=True, **kw)
 
@@ -138,7 +149,7 @@ def mailmerge_rows(data, names):
     rows = []
     assert data.endswith(b"\r\n") or not data
     for line in data.split(b"\r\n")[:-1]:
-        m = pattern.match(line.decode("cp437"))
+        m = pattern.match(shown(line))
         assert m, "cannot read the line %r as %s" % (line, names)
         rows.append(['' if v == '""' else v for v in m.groups()])
     return rows
@@ -188,10 +199,47 @@ def check_text_values(export, db):
     assert rows[1]["surname"] == "Müller, Jr." and rows[1]["given_names"] == 'Hans "Hansi"'
     assert rows[1]["spouse_given_names"] == "Renée"
     assert rows[1]["birth_place"] == "Köln, Rhein"
-    assert rows[3]["given_names"] == "Se\x1bn\x01x" and rows[3]["surname"] == 'O"Neil'
+    assert rows[3]["given_names"] == "Se←n☺x" and rows[3]["surname"] == 'O"Neil'
     assert rows[4]["surname"] == "Smith" and rows[4]["given_names"] == " Ann"
     bom = run(export, "-d", db, "-f", "csv", "--bom", "--no-header")
     assert bom.stdout.startswith(b"\xef\xbb\xbf1,"), bom.stdout[:20]
+
+    # The other separators read back as the CSV does; the column list is
+    # the header's.
+    plain = run(export, "-d", db, "-c", "all", "-f", "csv").stdout.decode()
+    table = list(csv.reader(io.StringIO(plain, newline="")))
+    semi = run(export, "-d", db, "-c", "all", "-f", "csv", "--delimiter", ";").stdout.decode()
+    assert list(csv.reader(io.StringIO(semi, newline=""), delimiter=";")) == table
+    assert semi != plain
+    tsv = run(export, "-d", db, "-c", "all", "-f", "tsv").stdout.decode()
+    assert tsv.endswith("\n") and "\r" not in tsv and 'Hans "Hansi"' in tsv
+    assert [line.split("\t") for line in tsv.splitlines()] == table
+    names = run(export, "-d", db, "-c", "all", "--list-columns")
+    assert names.returncode == 0 and names.stdout.decode().splitlines() == table[0], names
+
+
+def check_control_bytes(export, check, root):
+    """A name holding CR LF, NUL, ESC and BEL: F4's file has the bytes as
+    stored, CSV, TSV and JSON show them as the screen does, and nothing of
+    them reaches a terminal; vestrope-check shows a damaged type byte so."""
+    d = root / "controls"
+    write_database(d, {1: dict(sex=b"M", surname=b"Cr\r\nLf\x00x", given=b"Esc\x1b[2J\x07")},
+                   {}, {}, {}, 2)
+    mm = run(export, "-d", d, "-c", "none")
+    assert mm.stdout == b'1,"Mr.","Cr\r\nLf\x00x","Esc\x1b[2J\x07"\r\n', mm.stdout
+    surname, given = "Cr♪◙Lf x", "Esc←[2J•"
+    for fmt, line in (("csv", "1,Mr.,%s,%s\r\n" % (surname, given)),
+                      ("tsv", "1\tMr.\t%s\t%s\n" % (surname, given)),
+                      ("jsonl", '{"id":1,"title":"Mr.","surname":"%s","given_names":"%s"}\n'
+                       % (surname, given))):
+        out = run(export, "-d", d, "-c", "none", "-f", fmt, "--no-header" if fmt != "jsonl" else "-v")
+        assert out.stdout.decode() == line, (fmt, out.stdout)
+    for byte, glyph in ((b"\r", "♪"), (b"\x1b", "←"), (b"\x00", " "), (b"\x08", "◘")):
+        damage(d, "NAME.DAT", 0, byte)
+        r = run(check, "-d", d)
+        assert b"\x1b" not in r.stdout and b"\r" not in r.stdout and b"\x08" not in r.stdout, r
+        assert ('NAME.DAT: found, type "%s"' % glyph) in r.stdout.decode(), r.stdout
+        assert json.loads(run(check, "--json", "-d", d).stdout)["files"]["NAME"]["type"] == glyph
 
 
 def damage(directory, name, offset, data):
@@ -259,6 +307,25 @@ def check_refusals_and_usage(export, demo):
         assert (demo / target).read_bytes() == before
     r = run(export, "--format", "xml")
     assert r.returncode == 2 and b"Usage: vestrope-export" in r.stderr and r.stdout == b""
+    # The option errors of GNU tools, and a unique prefix for the option.
+    usage = ("Usage: vestrope-export [OPTION]... [STATEFILE]\n"
+             "Try 'vestrope-export --help' for more information.\n")
+    for args, said in ((["--help=foo"], "option '--help' doesn't allow an argument"),
+                       (["--da", "."], "option '--da' is ambiguous; possibilities: "
+                                       "'--database' '--dates'"),
+                       (["-c", "address,bogus"], "--columns: unknown column 'bogus'"),
+                       (["-q"], "invalid option -- 'q'")):
+        r = run(export, *args)
+        assert r.returncode == 2 and r.stderr.decode().startswith("vestrope-export: " + said), r
+        assert r.stderr.decode().endswith(usage), r
+    r = run(export, "--datab", demo, "--form=csv", "-vc", "none")
+    assert r.returncode == 0 and r.stdout.startswith(b"id,title,surname,given_names\r\n"), r
+    check = Path(export).parent / "vestrope-check"
+    r = run(check, "--json=yes")
+    assert r.returncode == 2 and r.stderr.startswith(
+        b"vestrope-check: option '--json' doesn't allow an argument\n"), r
+    r = run(check, "--data", demo, "--js")
+    assert r.returncode == 0 and json.loads(r.stdout)["stops"] is False, r
     r = run(export, "--help")
     assert r.returncode == 0 and b"--database DIR" in r.stdout
     r = run(export, "-V")
@@ -306,15 +373,24 @@ def check_interrupted(export, root):
         out.write_bytes(b"old\n")
     assert caught, "the export always ended before SIGTERM came"
 
-    # A reader that goes away is a write error, not a silent end: the export
-    # of 30,000 persons is far more than a pipe holds.
+    # A reader that goes away ends the export quietly with the status a
+    # shell shows for SIGPIPE, as it ends seq or jq: the export of 30,000
+    # persons is far more than a pipe holds.
     p = subprocess.Popen([str(export), "-d", db, "-c", "all", "-f", "json"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     p.stdout.close()
-    assert p.wait(timeout=10) == 1
+    assert p.wait(timeout=10) == 141
     said = p.stderr.read()
     p.stderr.close()
-    assert said.endswith(b": cannot be written (Broken pipe)\n"), said
+    assert said == b"", said
+    r = subprocess.run(["bash", "-c", '"$0" -d "$1" -f jsonl | head -1; echo "${PIPESTATUS[*]}"',
+                        str(export), str(db)], capture_output=True, timeout=10)
+    assert r.stderr == b"" and r.stdout.endswith(b"\n141 0\n"), r
+    assert r.stdout.startswith(b'{"id":1,'), r
+    # Any other write error keeps its message.
+    r = run(export, "-d", db, "-o", "/dev/full")
+    assert r.returncode == 1 and r.stderr == b"vestrope-export: /dev/full: cannot be written " \
+        b"(No space left on device)\n", r
 
     # Standard output to a reader that pauses: the program waits in a write
     # and ends by the signal.
@@ -362,6 +438,22 @@ def check_check(check, demo, root):
     assert r.returncode == 2 and b"Usage: vestrope-check" in r.stderr
 
 
+def check_closed_descriptors(export, demo, root):
+    """Started with standard output closed, no database file becomes it:
+    the export says so, and -o still writes its file."""
+    before = {p.name: p.read_bytes() for p in demo.iterdir()}
+    r = subprocess.run(["bash", "-c", 'exec "$0" -d "$1" >&-', str(export), str(demo)],
+                       capture_output=True, timeout=10)
+    assert (r.returncode, r.stderr) == (1, b"vestrope-export: standard output is closed\n"), r
+    assert {p.name: p.read_bytes() for p in demo.iterdir()} == before
+    out = root / "closed.txt"
+    r = subprocess.run(["bash", "-c", 'exec "$0" -d "$1" -o "$2" <&- >&- 2>&-', str(export),
+                        str(demo), str(out)], capture_output=True, timeout=10)
+    assert r.returncode == 0, r
+    assert out.read_bytes() == run(export, "-d", demo).stdout
+    assert {p.name: p.read_bytes() for p in demo.iterdir()} == before
+
+
 def main(build_bin):
     with h.Sandbox(build_bin) as box:
         box.copy_programs("vestrope-export", "vestrope-check", "vestrope-demo")
@@ -374,6 +466,8 @@ def main(build_bin):
             tricky_database(db, layout)
             check_formats_read_back(export, db, layout)
         check_text_values(export, box.root / "tricky2")
+        check_control_bytes(export, check, box.root)
+        check_closed_descriptors(export, demo, box.root)
         check_refusals_and_usage(export, demo)
         check_opener_faults(export, box.root, demodb)
         check_check(check, demo, box.root)

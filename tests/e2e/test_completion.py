@@ -29,7 +29,7 @@ def main(build_bin):
         Path(work, "out.csv").write_text("")
         Path(work, "db").mkdir()
         cases = [
-            ("vestrope-export", ["--format", ""], ["csv", "json", "jsonl", "mailmerge"]),
+            ("vestrope-export", ["--format", ""], ["csv", "json", "jsonl", "mailmerge", "tsv"]),
             ("vestrope-export", ["-f", "j"], ["json", "jsonl"]),
             ("vestrope-export", ["--format", "=", "m"], ["mailmerge"]),
             ("vestrope-export", ["--selection", ""], ["all", "saved"]),
@@ -39,6 +39,9 @@ def main(build_bin):
             ("vestrope-export", ["-c", "dates,h"], ["dates,husband-surname"]),
             ("vestrope-export", ["-c", "dates,n"], []),
             ("vestrope-export", ["--no"], ["--no-header"]),
+            ("vestrope-export", ["--li"], ["--list-columns"]),
+            ("vestrope-export", ["--de"], ["--delimiter"]),
+            ("vestrope-export", ["--delimiter", ""], []),
             ("vestrope-export", ["-o", "ou"], ["out.csv"]),
             ("vestrope-export", ["-d", ""], ["db"]),
             ("vestrope-export", [""], ["db", "out.csv"]),

@@ -43,8 +43,14 @@ def help_and_version(build_bin):
             assert (got.returncode, got.stdout, got.stderr) == (0, "%s %s\n" % (name, version), ""), got
         got = run(build_bin, name, "--bogus")
         assert got.returncode == 2 and got.stdout == "", (name, got)
-        assert got.stderr == ("%s: unknown option '--bogus'\n%sTry '%s --help' for more information.\n"
-                              % (name, usage, name)), (name, got.stderr)
+        assert got.stderr == ("%s: unrecognized option '--bogus'\n%sTry '%s --help' for more "
+                              "information.\n" % (name, usage, name)), (name, got.stderr)
+        # GNU's reading: a prefix names its option, which takes no value.
+        got = run(build_bin, name, "--he")
+        assert got.returncode == 0 and got.stdout.startswith(usage), (name, got)
+        got = run(build_bin, name, "--help=foo")
+        assert got.returncode == 2 and got.stderr.startswith(
+            "%s: option '--help' doesn't allow an argument\n" % name), (name, got)
 
 
 def man_pages_show_the_same_options(build_bin):
@@ -65,11 +71,11 @@ def dash_names_after_the_double_dash(build_bin):
             # The state is read before the terminal is looked for: a file
             # taken as the state gets as far as the missing terminal.
             got = run(box.bin, name, "--", "-old.sta", cwd=box.suite)
-            assert "unknown option" not in got.stderr, (name, got)
+            assert "option" not in got.stderr, (name, got)
             assert "terminal" in got.stderr, (name, got)
             got = run(box.bin, name, "-old.sta", cwd=box.suite)
             assert got.returncode == 2, got
-            assert got.stderr.startswith("%s: unknown option '-old.sta'\n" % name), got
+            assert got.stderr.startswith("%s: invalid option -- 'o'\n" % name), got
             missing = run(box.bin, name, "--", "-none.sta", cwd=box.suite)
             assert missing.returncode == 2, missing
             assert missing.stderr == ("%s: -none.sta: cannot be read: No such file or directory\n"

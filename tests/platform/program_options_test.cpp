@@ -45,7 +45,7 @@ TEST(CommonOptions, OperandsPassAndTheOptionsEndAtTheDoubleDash) {
 }
 
 TEST(CommonOptions, HelpAndVersionWinWhereverTheyStand) {
-  for (const char* option : {"-h", "--help"}) {
+  for (const char* option : {"-h", "--help", "--he", "-hV", "-hx"}) {
     CommonOptions read = readArgs(statefileHelp(), {"S.STA", option});
     EXPECT_EQ(read.action, Action::help);
     EXPECT_EQ(read.text,
@@ -54,7 +54,7 @@ TEST(CommonOptions, HelpAndVersionWinWhereverTheyStand) {
               "  -V, --version  print the version and exit\n"
               "  --             end of the options\n\nExit status: 0.\n");
   }
-  for (const char* option : {"-V", "--version"}) {
+  for (const char* option : {"-V", "--version", "--v", "-Vh"}) {
     CommonOptions read = readArgs(statefileHelp(), {option});
     EXPECT_EQ(read.action, Action::version);
     EXPECT_EQ(read.text, "prog " + std::string(suiteVersion()) + "\n");
@@ -73,9 +73,11 @@ TEST(CommonOptions, UsageErrorsNameTheFaultAndShowTheUsage) {
   };
   const ProgramHelp optional = statefileHelp();
   const Case cases[] = {
-      {optional, {"--bogus"}, "unknown option '--bogus'"},
-      {optional, {"-x", "--help"}, "unknown option '-x'"},
-      {optional, {"-hV"}, "unknown option '-hV'"},
+      {optional, {"--bogus"}, "unrecognized option '--bogus'"},
+      {optional, {"-x", "--help"}, "invalid option -- 'x'"},
+      {optional, {"-xV"}, "invalid option -- 'x'"},
+      {optional, {"--help=foo"}, "option '--help' doesn't allow an argument"},
+      {optional, {"-old.sta"}, "invalid option -- 'o'"},
       {optional, {"a", "b"}, "extra operand 'b'"},
       {needsOne, {}, "missing operand"},
   };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal/terminal_check.h"
 #include "platform/terminal/terminal_machine.h"
 
@@ -44,6 +45,10 @@ std::optional<StopReason> runOnTerminal(TerminalProgram& program, ProgramEnd& en
 }  // namespace
 
 int programMain(TerminalProgram& program, int argc, char** argv) {
+  if (!fillClosedStandardStreams()) {
+    std::fprintf(stderr, "%s: /dev/null cannot be opened\n", program.help().name.c_str());
+    return 1;
+  }
   prepareProgramSignals();
   CommonOptions options = readCommonOptions(program.help(), argc, argv);
   switch (options.action) {

@@ -49,9 +49,9 @@ class TerminalProgram {
   virtual ProgramEnd stopped(const StopReason& reason) = 0;
 };
 
-// The entry of every program of the suite: the signal settings, the
-// common options, the command line, the terminal check, the terminal
-// machine and the run.
+// The entry of every program of the suite: the closed standard
+// descriptors filled, the signal settings, the common options, the
+// command line, the terminal check, the terminal machine and the run.
 // Whatever ends the run, the terminal is given back before anything is
 // said on standard error; a program that fails after SIGTERM or SIGINT
 // ends by that signal. Returns the exit status.
