@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         std::cout << kHelp;
         return std::cout.flush() ? 0 : 1;
       case 'V':
-        std::cout << "vestrope-check " << vestrope::platform::suiteVersion() << "\n";
+        std::cout << vestrope::platform::versionText("vestrope-check");
         return std::cout.flush() ? 0 : 1;
       case ':':
         return usage("option '" + std::string(argv[optind - 1]) + "' needs a value");

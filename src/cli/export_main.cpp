@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     return std::cout.flush() ? 0 : 1;
   }
   if (args.version) {
-    std::cout << "vestrope-export " << vestrope::platform::suiteVersion() << "\n";
+    std::cout << vestrope::platform::versionText("vestrope-export");
     return std::cout.flush() ? 0 : 1;
   }
   if (!args.request) {
