@@ -5,8 +5,11 @@
 
 include(GNUInstallDirs)
 
-set(VESTROPE_PROGRAMS vestrope quessal ORBELIN vestrope-demo vestrope-export vestrope-check)
-install(TARGETS ${VESTROPE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vestrope vestrope-demo vestrope-export vestrope-check
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The suite's stand-ins are started by the suite's programs, not by users:
+# they are no commands of their own (src/platform/terminal/program_start.h).
+install(TARGETS quessal ORBELIN RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vestrope)
 
 # Each page compressed with gzip -9n (no name, no time stamp), so that the
 # package is the same for the same sources.
@@ -33,10 +36,38 @@ else()
 endif()
 
 set(VESTROPE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/vestrope)
-install(FILES README.md packaging/copyright DESTINATION ${VESTROPE_DOC_DIR})
+install(FILES packaging/copyright DESTINATION ${VESTROPE_DOC_DIR})
+# A text document over 4 kB is installed compressed (gzip -9n, as the
+# pages), as Debian's policy wants; the pictures stay as they are, for
+# a browser to show.
+set(VESTROPE_DOC_ARCHIVES)
+function(vestrope_install_document source destination)
+  get_filename_component(name ${source} NAME)
+  file(SIZE ${PROJECT_SOURCE_DIR}/${source} size)
+  if(size GREATER 4096 AND GZIP_PROGRAM)
+    set(archive ${PROJECT_BINARY_DIR}/doc/${source}.gz)
+    get_filename_component(dir ${archive} DIRECTORY)
+    add_custom_command(OUTPUT ${archive}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${GZIP_PROGRAM} -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${archive}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+      COMMENT "Compressing ${source}")
+    set(VESTROPE_DOC_ARCHIVES ${VESTROPE_DOC_ARCHIVES} ${archive} PARENT_SCOPE)
+    install(FILES ${archive} DESTINATION ${destination})
+  else()
+    install(FILES ${source} DESTINATION ${destination})
+  endif()
+endfunction()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/architecture.md)
+vestrope_install_document(README.md ${VESTROPE_DOC_DIR})
 # The README's pictures and links point into docs/, so docs/ stays docs/.
+vestrope_install_document(docs/architecture.md ${VESTROPE_DOC_DIR}/docs)
 file(GLOB VESTROPE_DOC_PICTURES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.svg)
-install(FILES docs/architecture.md ${VESTROPE_DOC_PICTURES} DESTINATION ${VESTROPE_DOC_DIR}/docs)
+install(FILES ${VESTROPE_DOC_PICTURES} DESTINATION ${VESTROPE_DOC_DIR}/docs)
+if(VESTROPE_DOC_ARCHIVES)
+  add_custom_target(doc-archives ALL DEPENDS ${VESTROPE_DOC_ARCHIVES})
+endif()
 # A native Debian package keeps its changelog, in Debian's own form, as
 # changelog.gz; its first entry is this version.
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog VESTROPE_CHANGELOG_TOP LIMIT_COUNT 1)

@@ -21,6 +21,7 @@ foreach(source ${VESTROPE_MAN_SOURCES})
       OUTPUT ${VESTROPE_MAN_DIR}/${page}
       COMMAND ${CMAKE_COMMAND} -DSCDOC=${SCDOC_PROGRAM} -DSOURCE=${source}
               -DOUTPUT=${VESTROPE_MAN_DIR}/${page} -DVERSION=${PROJECT_VERSION}
+              -DEPOCH=${VESTROPE_SOURCE_DATE_EPOCH}
               -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
       DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
       COMMENT "Manual page ${page}"

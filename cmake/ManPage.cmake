@@ -7,6 +7,11 @@ string(REPLACE "@PROJECT_VERSION@" "${VERSION}" text "${text}")
 get_filename_component(dir ${OUTPUT} DIRECTORY)
 file(MAKE_DIRECTORY ${dir})
 file(WRITE ${OUTPUT}.scd "${text}")
+# scdoc dates the page with SOURCE_DATE_EPOCH when it is set: the
+# release's date, not the day of the build.
+if(EPOCH)
+  set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
+endif()
 execute_process(COMMAND ${SCDOC} INPUT_FILE ${OUTPUT}.scd OUTPUT_VARIABLE roff
                 RESULT_VARIABLE status ERROR_VARIABLE error)
 file(REMOVE ${OUTPUT}.scd)

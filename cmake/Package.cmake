@@ -15,6 +15,20 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The screen program prints through the CUPS library; the scheduler itself
+# is for those who print.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS cups)
+# Every file of the package, and the package's own archives, are dated
+# with the release's date (cmake/Reproducible.cmake): CPack dates them with
+# SOURCE_DATE_EPOCH when it runs with it.
+if(VESTROPE_SOURCE_DATE_EPOCH)
+  set(VESTROPE_CPACK_PROJECT_CONFIG ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
+  file(WRITE ${VESTROPE_CPACK_PROJECT_CONFIG}
+    "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
+    "  set(ENV{SOURCE_DATE_EPOCH} ${VESTROPE_SOURCE_DATE_EPOCH})\n"
+    "endif()\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${VESTROPE_CPACK_PROJECT_CONFIG})
+endif()
 # The long description; CPack puts the summary before it and indents it
 # as the control file wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -25,8 +39,9 @@ married couple, and lists that file on the screen, a printer or into a
 file, on the suite's own 80 x 25 terminal screen with its keys and
 messages.
 .
-The package holds vestrope, the suite's stand-ins quessal and ORBELIN,
-vestrope-demo, which makes a demo suite to try it on, and the
-command-line programs vestrope-export and vestrope-check.")
+The package holds vestrope, vestrope-demo, which makes a demo suite to
+try it on, and the command-line programs vestrope-export and
+vestrope-check; the suite's stand-ins quessal and ORBELIN, which vestrope
+starts, are in /usr/libexec/vestrope.")
 
 include(CPack)

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         std::cout << kHelp;
         return written(0);
       case optVersion:
-        std::cout << "vestrope-check " << vestrope::platform::suiteVersion() << "\n";
+        std::cout << vestrope::platform::versionText("vestrope-check");
         return std::cout.flush() ? 0 : 1;
     }
   }

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     return written();
   }
   if (args.version) {
-    std::cout << "vestrope-export " << vestrope::platform::suiteVersion() << "\n";
+    std::cout << vestrope::platform::versionText("vestrope-export");
     return std::cout.flush() ? 0 : 1;
   }
   if (!args.request) {

@@ -6,6 +6,16 @@ namespace vestrope::platform {
 
 std::string_view suiteVersion() { return VESTROPE_VERSION; }
 
+std::string versionText(std::string_view program) {
+  return std::string(program) + " " + std::string(suiteVersion()) +
+         "\n"
+         "Copyright (C) 2026 the vestrope developers\n"
+         "License GPL-3.0-or-later: GNU GPL version 3 or later "
+         "<https://gnu.org/licenses/gpl.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 namespace {
 
 std::string usageLine(const ProgramHelp& help) {
@@ -48,7 +58,7 @@ CommonOptions readCommonOptions(const ProgramHelp& help, int argc, const char* c
     return read;
   } else if (!line.options.empty()) {
     read.action = CommonOptions::Action::version;
-    read.text = help.name + " " + std::string(suiteVersion()) + "\n";
+    read.text = versionText(help.name);
     return read;
   }
   if (!line.fault.empty()) return usageError(help, line.fault);

@@ -9,6 +9,10 @@ namespace vestrope::platform {
 // The one version of every program of the suite, set by the build.
 std::string_view suiteVersion();
 
+// What --version prints, as GNU tools give it: the program's name and
+// version, the copyright and the licence.
+std::string versionText(std::string_view program);
+
 // What a program says of itself for --help and in a usage error.
 struct ProgramHelp {
   std::string name;         // "vestrope"

@@ -28,8 +28,9 @@ AssertionError or a timeout into a clear message and exit status 1.
 Terminal(width=80, height=25)
     start(argv, cwd=None, env=None, path=None)  runs argv directly (no shell)
         with a clean environment: TERM=tmux-256color, LANG=C.UTF-8, PATH from
-        `path` (a list of dirs; default /usr/bin:/bin), TZ when the test has
-        one, plus `env` (a dict).
+        `path` (a list of dirs; default: one empty directory, so that no
+        program installed on the machine stands in for the build's), TZ
+        when the test has one, plus `env` (a dict).
     press(*keys)        tmux key names: "F1".."F10", "Escape", "Enter", "Tab",
                         "BTab" (Shift-Tab), "BSpace", "DC" (Del), "IC" (Ins),
                         "Home", "End", "PPage", "NPage", "Up", "Down", "Left",
@@ -337,6 +338,10 @@ def parse_capture(text, width, height):
 _live = set()
 
 
+# The wrapper's pause, found here: the program's PATH may have no sleep.
+SLEEP = shutil.which("sleep") or "/bin/sleep"
+
+
 def _cleanup_all():
     for term in list(_live):
         term.close()
@@ -392,11 +397,17 @@ class Terminal:
     def start(self, argv, cwd=None, env=None, path=None):
         if self._started:
             raise AssertionError("the terminal already runs a program")
+        if not path:
+            # The programs of the build under test, never the machine's: a
+            # program of the suite looks on PATH, and the system's
+            # directories may hold an installed package's.
+            path = [self._dir / "no-programs"]
+            path[0].mkdir(exist_ok=True)
         environment = {
             "TERM": TERM_NAME,
             "LANG": "C.UTF-8",
             "HOME": str(self._dir),
-            "PATH": os.pathsep.join(str(p) for p in path) if path else "/usr/bin:/bin",
+            "PATH": os.pathsep.join(str(p) for p in path),
         }
         # The program's local time is the test's, for tests that check a date.
         if "TZ" in os.environ:
@@ -406,7 +417,7 @@ class Terminal:
         # pane stays a moment after the program, or tmux may lose the last
         # bytes it wrote (its message, the terminal's modes given back).
         self._status_file = self._dir / "exit-status"
-        wrapper = '"$@"; echo $? > "%s"; sleep 2' % self._status_file
+        wrapper = '"$@"; echo $? > "%s"; %s 2' % (self._status_file, SLEEP)
         command = ["/usr/bin/env", "-i"] + ["%s=%s" % kv for kv in environment.items()]
         command += ["/bin/sh", "-c", wrapper, "sh"] + [str(a) for a in argv]
         self._tmux(

@@ -124,7 +124,7 @@ def missing_orbelin_is_asked_for(build_bin):
         box.copy_programs("vestrope")
         path = box.write_state(h.default_state())
         with h.Terminal() as term:
-            term.start([box.program("vestrope"), str(path)], cwd=box.suite, path=["/usr/bin", "/bin"])
+            term.start([box.program("vestrope"), str(path)], cwd=box.suite)
             term.wait_for("F9  RETURN to MAIN MENU")
             term.press("F9")
             message = "Put PROGRAM disk in default drive..."

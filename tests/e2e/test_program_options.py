@@ -1,7 +1,8 @@
 """Every program of the suite answers --help and --version, refuses an
 unknown option with its usage, and takes a state file whose name starts
 with a dash after --. The help lists what the program's man page says
-of its options, and --version says the project's version."""
+of its options, and --version says the project's version, the copyright
+and the licence, as GNU tools do (the command-line programs too)."""
 
 import re
 import subprocess
@@ -28,8 +29,19 @@ def project_version():
     return re.search(r"project\(vestrope VERSION ([0-9.]+)", text).group(1)
 
 
+def version_text(name):
+    return ("%s %s\n"
+            "Copyright (C) 2026 the vestrope developers\n"
+            "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n" % (name, project_version()))
+
+
 def help_and_version(build_bin):
-    version = project_version()
+    for name in list(PROGRAMS) + ["vestrope-export", "vestrope-check"]:
+        for option in ("-V", "--version"):
+            got = run(build_bin, name, option)
+            assert (got.returncode, got.stdout, got.stderr) == (0, version_text(name), ""), got
     for name, operands in PROGRAMS.items():
         usage = "Usage: %s [OPTION]... %s\n" % (name, operands)
         for option in ("-h", "--help"):
@@ -38,9 +50,6 @@ def help_and_version(build_bin):
             assert got.stdout.startswith(usage), (name, got.stdout)
             for line in ("-h, --help", "-V, --version", "Exit status:"):
                 assert line in got.stdout, (name, line, got.stdout)
-        for option in ("-V", "--version"):
-            got = run(build_bin, name, option)
-            assert (got.returncode, got.stdout, got.stderr) == (0, "%s %s\n" % (name, version), ""), got
         got = run(build_bin, name, "--bogus")
         assert got.returncode == 2 and got.stdout == "", (name, got)
         assert got.stderr == ("%s: unrecognized option '--bogus'\n%sTry '%s --help' for more "

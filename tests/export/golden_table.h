@@ -22,8 +22,10 @@ inline std::uint64_t digest(const std::string& bytes) {
   return h;
 }
 
+// Found from the source tree the build names: __FILE__ may be relative
+// (an optimised build maps the source tree's path to ".").
 inline std::filesystem::path goldenTablePath() {
-  return std::filesystem::path(__FILE__).parent_path() / "golden" / "exports.txt";
+  return std::filesystem::path(VESTROPE_SOURCE_DIR) / "tests" / "export" / "golden" / "exports.txt";
 }
 
 inline std::map<std::string, std::string> readGoldenTable() {

@@ -57,9 +57,14 @@ TEST(CommonOptions, HelpAndVersionWinWhereverTheyStand) {
   for (const char* option : {"-V", "--version", "--v", "-Vh"}) {
     CommonOptions read = readArgs(statefileHelp(), {option});
     EXPECT_EQ(read.action, Action::version);
-    EXPECT_EQ(read.text, "prog " + std::string(suiteVersion()) + "\n");
+    EXPECT_EQ(read.text, versionText("prog"));
   }
   EXPECT_FALSE(suiteVersion().empty());
+  // The name and version come first, alone on their line, as scripts read
+  // them; the licence follows.
+  EXPECT_TRUE(versionText("prog").starts_with("prog " + std::string(suiteVersion()) + "\n"));
+  EXPECT_NE(versionText("prog").find("\nLicense GPL-3.0-or-later: GNU GPL version 3 or later"),
+            std::string::npos);
 }
 
 TEST(CommonOptions, UsageErrorsNameTheFaultAndShowTheUsage) {

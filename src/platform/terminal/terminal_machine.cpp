@@ -277,7 +277,7 @@ class TerminalMachine final : public Machine, private ScreenObserver {
   bool startProgram(const std::string& name, const std::vector<std::string>& arguments) override {
     const char* searchPath = std::getenv("PATH");
     std::optional<std::filesystem::path> path =
-        findProgram(name, ownDirectory(), searchPath ? searchPath : "/usr/bin:/bin");
+        findSuiteProgram(name, searchPath ? searchPath : "/usr/bin:/bin");
     if (!path) return false;
 
     std::vector<std::string> words;
