@@ -63,6 +63,10 @@ constexpr int kEscDelayMs = 25;
 
 constexpr std::size_t kKeysHeld = 15;
 
+// What leaves the program while the size notice shows (raw mode: Ctrl-C
+// arrives as its character).
+constexpr Key kCtrlC = Key::character(3);
+
 // Codes for the key sequences defined here where the terminal's entry
 // lacks them; far above the codes ncurses hands out itself.
 constexpr int kOwnCtrlEnd = 0x7100;
@@ -141,6 +145,12 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     screen().setObserver(this);
     opened_ = true;
     present();
+    // Many terminals take the window to the size asked for (xterm, VTE,
+    // PuTTY with its setting); the others ignore the request.
+    if (!fitted_) {
+      sendDirect("\033[8;" + std::to_string(Screen::kRows) + ";" +
+                 std::to_string(Screen::kColumns) + "t");
+    }
     return true;
   }
 
@@ -285,6 +295,9 @@ class TerminalMachine final : public Machine, private ScreenObserver {
 
   // The old keyboard held 15 keys and beeped at the next.
   void hold(Key key) {
+    if (!fitted_ && key == kCtrlC) {
+      throw LeftAtSizeNotice("left with Ctrl-C while the window was too small");
+    }
     if (keys_.size() < kKeysHeld) {
       keys_.push_back(key);
     } else {
@@ -343,7 +356,7 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     if (!fits || !fitted_) werase(stdscr);
     fitted_ = fits;
     if (!fits) {
-      const std::vector<std::string> notice = sizeNotice(COLS, LINES);
+      const std::vector<std::string> notice = sizeNoticeWithWayOut(COLS, LINES);
       for (std::size_t line = 0; line < notice.size(); ++line) {
         mvwaddnstr(stdscr, static_cast<int>(line), 0, notice[line].c_str(), COLS);
       }
