@@ -107,6 +107,7 @@ platform::ProgramEnd VestropeProgram::stopped(const platform::StopReason& reason
       return {kTerminalError, "vestrope: " + reason.words};
     case RunStop::terminalClosed:
     case RunStop::signalled:
+    case RunStop::leftAtSizeNotice:
       return {kRunError, "vestrope: " + reason.words + "; the state was not handed on"};
     case RunStop::noTerminal:
     case RunStop::fault:

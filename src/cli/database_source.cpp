@@ -42,8 +42,7 @@ std::optional<db::FileRole> roleOf(const platform::Fault& fault) {
 
 DatabaseSource::DatabaseSource(std::filesystem::path directory, std::array<std::string, 5> names)
     : screen_(std::make_unique<platform::Screen>()), names_(std::move(names)) {
-  files_ = std::make_unique<platform::FileTable>(*screen_, platform::defaultDevices(), directory,
-                                                 directory);
+  files_ = std::make_unique<platform::FileTable>(*screen_, platform::defaultDevices(), directory);
 }
 
 DatabaseSource DatabaseSource::inDirectory(const std::filesystem::path& directory) {
@@ -62,7 +61,7 @@ std::optional<DatabaseSource> DatabaseSource::fromState(const std::filesystem::p
   auto held = [&state](int fileSlot) {
     return std::string(platform::trimName(state.fileNames[static_cast<std::size_t>(fileSlot)].view()));
   };
-  DatabaseSource source(statePath.parent_path(),
+  DatabaseSource source(platform::suiteDirectory(statePath),
                         {held(slot::kName), held(slot::kAddress), held(slot::kMisc),
                          held(slot::kIndex), held(slot::kSelect)});
   source.statePath_ = statePath;

@@ -751,12 +751,12 @@ std::filesystem::path resolveIn(const std::filesystem::path& directory, std::str
 
 }  // namespace
 
-FileTable::FileTable(Screen& screen, DeviceMap devices, std::filesystem::path directory,
-                     std::filesystem::path deviceDirectory)
-    : screen_(screen),
-      devices_(std::move(devices)),
-      directory_(std::move(directory)),
-      deviceDirectory_(std::move(deviceDirectory)) {
+std::filesystem::path suiteDirectory(const std::filesystem::path& statePath) {
+  return statePath.parent_path();
+}
+
+FileTable::FileTable(Screen& screen, DeviceMap devices, std::filesystem::path directory)
+    : screen_(screen), devices_(std::move(devices)), directory_(std::move(directory)) {
   for (auto& [name, path] : defaultDevices()) devices_.try_emplace(name, path);
   wait_.timeoutMs = deviceTimeoutMs();
 }
@@ -780,7 +780,7 @@ DeviceTarget FileTable::deviceTarget(std::string_view name) const {
     target.queue = cupsQueue(found->second);
     return target;
   }
-  target.path = resolveIn(deviceDirectory_.empty() ? directory_ : deviceDirectory_, found->second);
+  target.path = resolveIn(directory_, found->second);
   return target;
 }
 

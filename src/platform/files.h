@@ -321,6 +321,13 @@ struct DeviceTarget {
 // (trailing blanks aside).
 bool isPortName(std::string_view name);
 
+// The directory the suite's relative names are taken in, by every program
+// of the suite: the state file's own. The old suite ran in its directory,
+// and here that directory is the state file's, wherever the program is
+// started from. Empty (the current directory) for a program started
+// without a state file, and for a state file named without a directory.
+std::filesystem::path suiteDirectory(const std::filesystem::path& statePath);
+
 // The program's open files, in one table so that all can be closed at
 // once. Names follow the old machine's rules: blanks at the end of a name
 // are not part of it, an existing file is found whatever the case of its
@@ -330,10 +337,10 @@ bool isPortName(std::string_view name);
 // takes no bytes fails after the device timeout (or at once on a hang-up).
 class FileTable {
  public:
-  // Relative device paths are taken in `deviceDirectory` (the state
-  // file's directory), or in `directory` when it is empty.
-  FileTable(Screen& screen, DeviceMap devices, std::filesystem::path directory = {},
-            std::filesystem::path deviceDirectory = {});
+  // Relative names, of files and of device paths alike, are taken in
+  // `directory` (suiteDirectory() of the state file); an empty one is the
+  // current directory.
+  FileTable(Screen& screen, DeviceMap devices, std::filesystem::path directory = {});
   ~FileTable();
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -404,7 +411,6 @@ class FileTable {
   Screen& screen_;
   DeviceMap devices_;
   std::filesystem::path directory_;
-  std::filesystem::path deviceDirectory_;
   DeviceWait wait_;
   PrintJobFactory printJobs_;
   std::vector<std::unique_ptr<RecordFile>> records_;

@@ -2,20 +2,25 @@
 // when missing) unless database files are already there, the suite's
 // default state SUITE.STA unless one is there, the printer set-up table
 // PRINTER.TBL and the file LPT1.OUT that the demo's printer writes into,
-// each only when missing; then says where the demo suite is.
+// each only when missing; then says where the demo suite is, and the
+// command that starts vestrope on it from any directory.
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/demo_database.h"
 #include "platform/program_options.h"
 #include "platform/standard_streams.h"
+#include "platform/terminal/program_start.h"
 #include "settings/setup_table_writer.h"
 #include "suite/quessal.h"
 
@@ -104,6 +109,36 @@ int createDemo(const char* directory) {
   return 1;
 }
 
+// A word the shell takes as it is: quoted when it holds anything but the
+// characters of ordinary paths.
+std::string shellWord(std::string_view word) {
+  constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-:@%,=";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(word);
+  }
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// How vestrope is started from any directory: by its name when the one
+// on PATH is the one built beside this program, otherwise by the path of
+// the one beside it (a build tree's, or one that an installed copy on
+// PATH would hide).
+std::string vestropeCommand() {
+  namespace fs = std::filesystem;
+  const fs::path own = vestrope::platform::ownDirectory();
+  std::error_code ec;
+  const fs::path beside = own / "vestrope";
+  if (own.empty() || !fs::is_regular_file(beside, ec)) return "vestrope";
+  const char* searchPath = std::getenv("PATH");
+  const std::optional<fs::path> onPath = vestrope::platform::findProgram(
+      "vestrope", vestrope::platform::programDirectories({}, searchPath ? searchPath : "", {}));
+  if (onPath && fs::equivalent(*onPath, beside, ec)) return "vestrope";
+  return shellWord(beside.string());
+}
+
 vestrope::platform::ProgramHelp demoHelp() {
   vestrope::platform::ProgramHelp help;
   help.name = kProgram;
@@ -150,7 +185,7 @@ int main(int argc, char** argv) {
   fs::path suite = fs::absolute(directory, ec).lexically_normal();
   if (ec) suite = directory;
   std::cout << kProgram << ": the demo suite is in " << suite.string()
-            << "; start it with: vestrope " << (suite / vestrope::suite::kDefaultStateFile).string()
-            << "\n";
+            << "; start it with: " << vestropeCommand() << " "
+            << shellWord((suite / vestrope::suite::kDefaultStateFile).string()) << "\n";
   return 0;
 }

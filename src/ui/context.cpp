@@ -11,7 +11,8 @@ Context::Context(platform::Machine& on, SuiteState startState, std::filesystem::
       screen(on.screen()),
       state(std::move(startState)),
       statePath(std::move(from)),
-      files(on.screen(), state.devices, std::move(directory), statePath.parent_path()) {
+      files(on.screen(), state.devices,
+            directory.empty() ? platform::suiteDirectory(statePath) : std::move(directory)) {
   // What the user sees is brought up to date before a device keeps the
   // program waiting.
   files.setWaitHook([&on] { on.showScreen(); });

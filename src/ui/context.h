@@ -14,6 +14,8 @@ namespace vestrope {
 
 // Everything a command works with: the machine, the suite state, the
 // working values derived from it at start-up, and the table of open files.
+// Relative file names are taken in `directory`, or when it is empty in the
+// state file's directory (platform::suiteDirectory).
 struct Context {
   Context(platform::Machine& machine, SuiteState state, std::filesystem::path statePath = {},
           std::filesystem::path directory = {});

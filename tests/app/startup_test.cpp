@@ -142,6 +142,37 @@ TEST(HandOver, FailsWhenTheStateCannotBeWrittenOrTheProgramNotStarted) {
   EXPECT_TRUE(readStateFile(dir / "S.STA"));
 }
 
+// The suite runs in the state file's directory, wherever the program is
+// started from: the database, the set-up table, the export file, a file as
+// printer destination and a relative device path are all found there.
+TEST(StateDirectory, RelativeNamesAreTakenBesideTheStateFile) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "suite");
+  writeFile(dir / "suite" / "name.dat", "N");
+  SuiteState state = sampleSuiteState();
+  state.devices["LPT1:"] = "LPT1.OUT";
+  FakeMachine machine;
+  Context ctx(machine, state, dir / "suite" / "S.STA");
+  const std::pair<const char*, std::filesystem::path> cases[] = {
+      {"NAME.DAT      ", dir / "suite" / "name.dat"},
+      {"PRINTER.TBL", dir / "suite" / "PRINTER.TBL"},
+      {"MAILMRG.TXT", dir / "suite" / "MAILMRG.TXT"},
+      {"out/LIST.PRN", dir / "suite" / "out" / "LIST.PRN"},
+      {"LPT1:", dir / "suite" / "LPT1.OUT"},
+      {"/tmp/MAILMRG.TXT", "/tmp/MAILMRG.TXT"},
+  };
+  for (const auto& [name, path] : cases) EXPECT_EQ(ctx.files.outputPath(name), path) << name;
+  EXPECT_EQ(ctx.files.probe("NAME.DAT"), platform::FileError::none);
+  // The names as held are not changed by it.
+  EXPECT_EQ(ctx.state.fileNames, state.fileNames);
+
+  // A state named without a directory, and no state at all: the current one.
+  Context here(machine, state, "S.STA");
+  EXPECT_EQ(here.files.outputPath("MAILMRG.TXT"), "MAILMRG.TXT");
+  Context none(machine, state);
+  EXPECT_EQ(none.files.outputPath("LPT1:"), "LPT1.OUT");
+}
+
 TEST(StartRequest, FollowsTheCommandLine) {
   TempDir dir;
   std::string good = (dir / "good.sta").string();

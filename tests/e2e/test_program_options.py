@@ -18,8 +18,9 @@ PROGRAMS = {"vestrope": "[STATEFILE]", "quessal": "[STATEFILE]", "ORBELIN": "STA
             "vestrope-demo": "DIRECTORY"}
 
 
-def run(build_bin, *args, cwd=None):
-    return subprocess.run([str(Path(build_bin) / args[0]), *args[1:]], cwd=cwd, env=ENV,
+def run(build_bin, *args, cwd=None, env=None):
+    return subprocess.run([str(Path(build_bin) / args[0]), *args[1:]], cwd=cwd,
+                          env=dict(ENV, **(env or {})),
                           stdin=subprocess.DEVNULL, capture_output=True, text=True,
                           timeout=h.DEFAULT_TIMEOUT)
 
@@ -96,9 +97,18 @@ def demo_says_where(build_bin):
         where = box.root / "new" / "demo"
         got = run(build_bin, "vestrope-demo", str(where))
         assert got.returncode == 0, got
+        # The built program is not on PATH: the command names it by its path.
+        built = Path(build_bin).resolve() / "vestrope"
         assert got.stdout.endswith("vestrope-demo: the demo suite is in %s; start it with: "
-                                   "vestrope %s\n" % (where, where / "SUITE.STA")), got.stdout
+                                   "%s %s\n" % (where, built, where / "SUITE.STA")), got.stdout
         assert (where / "SUITE.STA").is_file() and (where / "NAME.DAT").is_file()
+        # On PATH it is named by its name; a path with a blank is quoted.
+        spaced = box.root / "my demo"
+        got = run(build_bin, "vestrope-demo", str(spaced),
+                  env={"PATH": "%s:/usr/bin:/bin" % Path(build_bin).resolve()})
+        assert got.returncode == 0, got
+        assert got.stdout.endswith("start it with: vestrope '%s'\n" % (spaced / "SUITE.STA")), \
+            got.stdout
 
 
 def main(build_bin):

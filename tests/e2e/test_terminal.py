@@ -258,6 +258,30 @@ def sigterm_gives_the_terminal_back(build_bin):
         assert path.read_bytes() == before
         assert orbelin.starts() == []
 
+def ctrl_c_leaves_a_window_of_80_by_24(build_bin):
+    # The size of a new terminal window: one row short of the screen.
+    with h.Sandbox(build_bin) as box:
+        box.copy_programs("vestrope")
+        orbelin = box.add_recorder("ORBELIN")
+        path = box.write_state(h.default_state())
+        before = path.read_bytes()
+        err = box.root / "err"
+        with h.Terminal(width=80, height=24) as term:
+            term.start(with_stderr_into(err, [box.program("vestrope"), path]), cwd=box.suite)
+            screen = term.wait_for("or press Ctrl-C to leave", row=3, column=1)
+            assert screen.row(1).rstrip() == \
+                "Make the terminal at least 80 x 25 to see the screen (now 80 x 24)", screen.dump()
+            term.press("F1", "Escape")
+            time.sleep(0.3)
+            assert term.alive()
+            term.press("C-c")
+            assert term.wait_exit() == 1
+            assert term.terminal_restored()
+        assert err.read_text() == \
+            "vestrope: left with Ctrl-C while the window was too small; the state was not handed on\n"
+        assert path.read_bytes() == before
+        assert orbelin.starts() == []
+
 def main(build_bin):
     sizes_keys_and_path(build_bin)
     editing_keys(build_bin)
@@ -267,6 +291,7 @@ def main(build_bin):
     no_terminal_or_an_unknown_one_is_refused(build_bin)
     a_printer_whose_reader_quits(build_bin)
     sigterm_gives_the_terminal_back(build_bin)
+    ctrl_c_leaves_a_window_of_80_by_24(build_bin)
 
 
 if __name__ == "__main__":

@@ -31,7 +31,7 @@ TEST_F(DeviceTargetTest, APortGoesToACupsQueueOrAPath) {
                    {"COM1:", "/dev/ttyS0"},
                    {"COM2:", "out/printer.prn"},
                    {"SCRN:", "/tmp/screen.out"}},
-                  dir, dir / "suite");
+                  dir / "suite");
   struct Case {
     const char* name;
     bool cups;

@@ -487,8 +487,8 @@ TEST_F(FilesTest, AFifoIsNeverWaitedOnAndIsNoFileToReadOrExportInto) {
 TEST_F(FilesTest, PortsAreNeitherReadNorDeletedAndTheExportGoesToThem) {
   put("lpt1.out", "earlier page\r\n");
   fs::create_directories(dir / "suite");
-  // A relative device path is taken in the state file's directory.
-  FileTable files(screen, {{"LPT1:", "../lpt1.out"}}, dir, dir / "suite");
+  // A relative device path is taken in the table's directory.
+  FileTable files(screen, {{"LPT1:", "../lpt1.out"}}, dir / "suite");
   EXPECT_EQ(files.outputPath("lpt1:  "), dir / "suite" / "../lpt1.out");
   EXPECT_EQ(files.probe("LPT1:"), FileError::notFile);
   EXPECT_EQ(files.remove("LPT1:"), FileError::notFile);

@@ -34,6 +34,8 @@ std::optional<StopReason> runOnTerminal(TerminalProgram& program, ProgramEnd& en
   if (!machine) return StopReason{RunStop::noTerminal, "the terminal cannot be used"};
   try {
     end = program.run(*machine);
+  } catch (const LeftAtSizeNotice& e) {
+    return StopReason{RunStop::leftAtSizeNotice, e.what()};
   } catch (const KeyboardClosed&) {
     return keyboardStop();
   } catch (const std::exception& e) {

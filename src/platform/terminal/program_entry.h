@@ -21,6 +21,7 @@ enum class RunStop {
   noTerminal,        // the terminal could not be set up
   terminalClosed,    // the keyboard closed: a hang-up, or the terminal went away
   signalled,         // stopped by SIGTERM or SIGINT
+  leftAtSizeNotice,  // Ctrl-C while the window was too small for the screen
   fault,             // the program gave up with an exception
 };
 

@@ -1,6 +1,7 @@
 #include "platform/terminal/size_notice.h"
 
 #include <cstddef>
+#include <string_view>
 
 #include "platform/screen.h"
 
@@ -49,6 +50,25 @@ std::vector<std::string> sizeNotice(int columns, int rows) {
   }
   if (lines.size() > static_cast<std::size_t>(rows)) lines = wrap({needed, "now " + now}, width);
   if (lines.size() > static_cast<std::size_t>(rows)) lines.resize(static_cast<std::size_t>(rows));
+  return lines;
+}
+
+std::vector<std::string> sizeNoticeWithWayOut(int columns, int rows) {
+  std::vector<std::string> lines = sizeNotice(columns, rows);
+  const std::string_view key = "Ctrl-C";
+  // The key's name is never broken: a window narrower than it shows no way out.
+  if (lines.empty() || static_cast<std::size_t>(columns) < key.size()) return lines;
+  const auto width = static_cast<std::size_t>(columns);
+  const std::size_t room = static_cast<std::size_t>(rows) - lines.size();
+  const std::vector<std::string> wordings[] = {{"or", "press", std::string(key), "to", "leave"},
+                                               {std::string(key), "leaves"}};
+  for (const std::vector<std::string>& words : wordings) {
+    const std::vector<std::string> wayOut = wrap(words, width);
+    if (wayOut.size() > room) continue;
+    if (wayOut.size() < room) lines.emplace_back();
+    lines.insert(lines.end(), wayOut.begin(), wayOut.end());
+    return lines;
+  }
   return lines;
 }
 

@@ -11,4 +11,9 @@ namespace vestrope::platform {
 // one does not fit).
 std::vector<std::string> sizeNotice(int columns, int rows);
 
+// The notice with the way out below it: Ctrl-C leaves the program while
+// the notice shows (after a blank line where there is room; a shorter
+// wording, or none, where there is not).
+std::vector<std::string> sizeNoticeWithWayOut(int columns, int rows);
+
 }  // namespace vestrope::platform

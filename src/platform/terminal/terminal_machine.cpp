@@ -12,7 +12,6 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +23,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/signals.h"
 #include "platform/terminal/cell_look.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/signals.h"
+#include "platform/terminal/key_parser.h"
 #include "platform/terminal/program_start.h"
+#include "platform/terminal/signal_rescue.h"
 #include "platform/terminal/size_notice.h"
 
 // ncurses' own names that the code below must not meet as macros.
@@ -62,83 +63,15 @@ constexpr int kEscDelayMs = 25;
 
 constexpr std::size_t kKeysHeld = 15;
 
+// What leaves the program while the size notice shows (raw mode: Ctrl-C
+// arrives as its character).
+constexpr Key kCtrlC = Key::character(3);
+
 // Codes for the key sequences defined here where the terminal's entry
 // lacks them; far above the codes ncurses hands out itself.
 constexpr int kOwnCtrlEnd = 0x7100;
 constexpr int kOwnOtherKey = 0x7101;
 constexpr int kOwnKeypadBase = 0x7200;
-
-// How long the program has, after a signal that ends it, to come to its
-// own end (the next key wait or poll gives up, the terminal is given back
-// on the way out); after that the terminal is given back from the signal
-// handler itself and the process ends.
-constexpr unsigned kEndingGraceSeconds = 2;
-
-constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGINT};
-
-// What gives the terminal back from a signal handler: the bytes of
-// endwin's capabilities and the terminal modes of before, prepared while
-// the terminal is taken, since nothing can be looked up in a handler.
-struct Rescue {
-  char bytes[512] = {};
-  std::size_t length = 0;
-  int outputFd = -1;
-  int inputFd = -1;
-  termios shellModes{};
-  bool haveShellModes = false;
-};
-Rescue rescue;
-volatile std::sig_atomic_t rescueReady = 0;
-
-[[noreturn]] void rescueAndEnd() noexcept {
-  if (rescueReady != 0) {
-    if (rescue.length > 0) {
-      const ssize_t written = ::write(rescue.outputFd, rescue.bytes, rescue.length);
-      (void)written;
-    }
-    if (rescue.haveShellModes) ::tcsetattr(rescue.inputFd, TCSANOW, &rescue.shellModes);
-  }
-  endAsSignalled();
-  ::_exit(1);
-}
-
-extern "C" void onGraceOver(int) { rescueAndEnd(); }
-
-extern "C" void onEndingSignal(int signal) {
-  // A second one does not wait for the program any longer.
-  if (hangUpNoted()) rescueAndEnd();
-  noteEndingSignal(signal);
-  ::alarm(kEndingGraceSeconds);
-}
-
-// A capability's bytes without their padding ("$<5>"), which only tputs
-// understands.
-void appendCapability(Rescue& into, const char* name) {
-  const char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
-  for (const char* c = value; *c != '\0'; ++c) {
-    if (c[0] == '$' && c[1] == '<') {
-      const char* end = std::strchr(c, '>');
-      if (end != nullptr) {
-        c = end;
-        continue;
-      }
-    }
-    if (into.length < sizeof into.bytes) into.bytes[into.length++] = *c;
-  }
-}
-
-void prepareRescue(std::FILE* output, std::FILE* input, bool haveShellModes,
-                   const termios& shellModes) {
-  rescueReady = 0;
-  rescue = Rescue{};
-  rescue.outputFd = fileno(output);
-  rescue.inputFd = fileno(input);
-  rescue.shellModes = shellModes;
-  rescue.haveShellModes = haveShellModes;
-  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) appendCapability(rescue, name);
-  rescueReady = 1;
-}
 
 // The common terminals' F-keys, and the xterm sequences for keys with
 // Shift, Alt or Ctrl, which not every terminfo entry names: Ctrl-End must
@@ -207,41 +140,24 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     defineModifiedKeys(ownKeyNames_, keypadCharacters_);
     chooseColours();
 
-    clearHangUp();
-    prepareRescue(output, input, haveShellModes, shellModes);
-    struct sigaction action {};
-    action.sa_handler = onEndingSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
-    // No SA_RESTART: a hang-up must end the wait for a key.
-    action.sa_flags = 0;
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      sigaction(kEndingSignals[i], &action, &oldEndingActions_[i]);
-    }
-    struct sigaction grace {};
-    grace.sa_handler = onGraceOver;
-    sigemptyset(&grace.sa_mask);
-    sigaction(SIGALRM, &grace, &oldGraceAction_);
+    armSignalRescue(fileno(output), fileno(input), haveShellModes ? &shellModes : nullptr);
 
     screen().setObserver(this);
     opened_ = true;
     present();
+    // Many terminals take the window to the size asked for (xterm, VTE,
+    // PuTTY with its setting); the others ignore the request.
+    if (!fitted_) {
+      sendDirect("\033[8;" + std::to_string(Screen::kRows) + ";" +
+                 std::to_string(Screen::kColumns) + "t");
+    }
     return true;
   }
 
   ~TerminalMachine() override {
     screen().setObserver(nullptr);
     if (terminal_ == nullptr) return;
-    if (opened_) {
-      // The terminal is given back just below; what remains of the way
-      // out is short.
-      ::alarm(0);
-      rescueReady = 0;
-      for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-        sigaction(kEndingSignals[i], &oldEndingActions_[i], nullptr);
-      }
-      sigaction(SIGALRM, &oldGraceAction_, nullptr);
-    }
+    if (opened_) disarmSignalRescue();
     // The console's own bell again for whatever runs next.
     if (bellChanged_) sendDirect(kDefaultBell);
     endwin();
@@ -339,6 +255,7 @@ class TerminalMachine final : public Machine, private ScreenObserver {
   // anew after a resize. False when a poll finds nothing.
   bool readTerminal(bool wait) {
     wtimeout(stdscr, wait ? -1 : 0);
+    KeyInput input;
     for (;;) {
       wint_t character = 0;
       errno = 0;
@@ -349,109 +266,38 @@ class TerminalMachine final : public Machine, private ScreenObserver {
         if (errno == EINTR) continue;
         throw KeyboardClosed("the keyboard has closed");
       }
-      if (result == KEY_CODE_YES) {
-        if (character == KEY_MOUSE) continue;
-        takeCode(character);
-      } else if (character == keys::kEsc) {
-        takeEsc();
-      } else {
-        hold(keyOfCharacter(static_cast<char32_t>(character)));
-      }
-      return true;
+      if (result == KEY_CODE_YES && character == KEY_MOUSE) continue;
+      input = inputOf(result, character);
+      break;
     }
-  }
-
-  void takeCode(wint_t code) {
-    if (code == KEY_RESIZE) {
-      present();
-      return;
-    }
-    if (code == KEY_MOUSE) return;
-    auto keypad = keypadCharacters_.find(static_cast<int>(code));
-    if (keypad != keypadCharacters_.end()) {
-      hold(keyOfCharacter(keypad->second));
-    } else {
-      hold(keyOfName(nameOfCode(static_cast<int>(code))));
-    }
-  }
-
-  // ncurses gives Esc by itself when what follows it is no key it knows,
-  // and the characters after it one by one. Whatever already follows the
-  // Esc (it came in the same read) makes one key with it: a terminal's Alt
-  // with a character, or a sequence no entry names (Alt with an arrow
-  // key), which is refused as a whole rather than read as Esc and a run of
-  // characters.
-  void takeEsc() {
-    wtimeout(stdscr, 0);
-    wint_t next = 0;
-    const int result = wget_wch(stdscr, &next);
-    if (result == ERR) {
-      hold(Key::character(keys::kEsc));
-    } else if (result == KEY_CODE_YES) {
-      if (next == KEY_RESIZE) {
-        hold(Key::character(keys::kEsc));
-        present();
-      } else {
-        hold(Key::scan(kUnknownScan));
-      }
-    } else if (next == keys::kEsc) {
-      hold(Key::scan(kUnknownScan));
-      wint_t after = 0;
-      const int more = wget_wch(stdscr, &after);
-      if (more == OK && (after == U'[' || after == U'O')) {
-        skipSequenceRest(after == U'O');
-      } else if (more != ERR) {
-        putBack(more, after);
-      }
-    } else if (next == U'[') {
-      hold(Key::scan(kUnknownScan));
-      skipSequenceRest(false);
-    } else if (next == U'O') {
-      takeAfterEscO();
-    } else {
-      hold(keyOfAlt(static_cast<char32_t>(next)));
-    }
-  }
-
-  // The parameters and the final character of a control sequence (after
-  // Esc O only the final), as far as they have come.
-  void skipSequenceRest(bool finalOnly) {
-    for (;;) {
+    KeyOutput out;
+    parser_.feed(input, out);
+    // What already follows an Esc is read with it, without waiting.
+    if (parser_.midKey()) wtimeout(stdscr, 0);
+    while (parser_.midKey()) {
       wint_t next = 0;
       const int result = wget_wch(stdscr, &next);
-      if (result == ERR) return;
-      if (result != OK || next < 0x20 || next > 0x7E || (finalOnly && next < 0x40)) {
-        putBack(result, next);
-        return;
-      }
-      if (next >= 0x40) return;
+      if (result == KEY_CODE_YES && next == KEY_MOUSE) continue;
+      parser_.feed(result == ERR ? KeyInput::nothingYet() : inputOf(result, next), out);
     }
+    for (const Key& key : out.keys) hold(key);
+    if (out.resized) present();
+    return true;
   }
 
-  // What was read past a sequence belongs to the next key.
-  void putBack(int result, wint_t code) {
-    if (result == KEY_CODE_YES) {
-      takeCode(code);
-    } else {
-      unget_wch(static_cast<wchar_t>(code));
-    }
-  }
-
-  // Esc O is Alt-O by itself and the start of a sequence with one more
-  // character.
-  void takeAfterEscO() {
-    wint_t next = 0;
-    const int result = wget_wch(stdscr, &next);
-    if (result == OK && next >= 0x40 && next <= 0x7E) {
-      hold(Key::scan(kUnknownScan));
-      return;
-    }
-    hold(keyOfAlt(U'O'));
-    if (result != ERR) putBack(result, next);
+  KeyInput inputOf(int result, wint_t code) const {
+    if (result != KEY_CODE_YES) return KeyInput::ofCharacter(static_cast<char32_t>(code));
+    if (code == KEY_RESIZE) return KeyInput::resized();
+    auto keypad = keypadCharacters_.find(static_cast<int>(code));
+    if (keypad != keypadCharacters_.end()) return KeyInput::ofKey(keyOfCharacter(keypad->second));
+    return KeyInput::ofKey(keyOfName(nameOfCode(static_cast<int>(code))));
   }
 
   // The old keyboard held 15 keys and beeped at the next.
   void hold(Key key) {
+    if (!fitted_ && key == kCtrlC) {
+      throw LeftAtSizeNotice("left with Ctrl-C while the window was too small");
+    }
     if (keys_.size() < kKeysHeld) {
       keys_.push_back(key);
     } else {
@@ -510,7 +356,7 @@ class TerminalMachine final : public Machine, private ScreenObserver {
     if (!fits || !fitted_) werase(stdscr);
     fitted_ = fits;
     if (!fits) {
-      const std::vector<std::string> notice = sizeNotice(COLS, LINES);
+      const std::vector<std::string> notice = sizeNoticeWithWayOut(COLS, LINES);
       for (std::size_t line = 0; line < notice.size(); ++line) {
         mvwaddnstr(stdscr, static_cast<int>(line), 0, notice[line].c_str(), COLS);
       }
@@ -554,8 +400,6 @@ class TerminalMachine final : public Machine, private ScreenObserver {
   bool opened_ = false;
   bool linuxConsole_ = false;
   bool bellChanged_ = false;
-  struct sigaction oldEndingActions_[std::size(kEndingSignals)] {};
-  struct sigaction oldGraceAction_ {};
   Palette palette_ = Palette::kNone;
   std::unordered_map<int, std::string> ownKeyNames_;
   std::unordered_map<int, char32_t> keypadCharacters_;
@@ -567,6 +411,7 @@ class TerminalMachine final : public Machine, private ScreenObserver {
   bool fitted_ = false;
   std::optional<bool> cursorShown_;
   std::deque<Key> keys_;
+  KeyParser parser_;
 };
 
 }  // namespace

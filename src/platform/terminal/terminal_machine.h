@@ -7,6 +7,14 @@
 
 namespace vestrope::platform {
 
+// Thrown by the terminal machine's keyboard when the user presses Ctrl-C
+// while the window is too small to show the screen: the size notice says
+// so, since no key of the program's own can be seen to act there.
+class LeftAtSizeNotice : public KeyboardClosed {
+ public:
+  using KeyboardClosed::KeyboardClosed;
+};
+
 // The real machine: the screen model presented in the terminal with
 // ncursesw, the keyboard decoded into the old machine's keys, the bell as
 // the tone, the system clock, and execv for the start of another program.

@@ -122,8 +122,8 @@ TEST(TerminalKeys, AltWithALetterOrDigitGivesTheOldKeyboardsScanCode) {
 // The machine on a pipe: bytes written to it arrive as a terminal's keys.
 class PipeTerminal {
  public:
-  explicit PipeTerminal(const char* terminalType) {
-    setenv("LINES", "25", 1);
+  explicit PipeTerminal(const char* terminalType, const char* rows = "25") {
+    setenv("LINES", rows, 1);
     setenv("COLUMNS", "80", 1);
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -385,6 +385,24 @@ TEST(TerminalPresenter, AMonochromeTerminalShowsFieldsReversedOnAPlainScreen) {
       << field;
   const std::string label = attributesBefore("label");
   EXPECT_EQ(label.find('7'), std::string::npos) << label;
+}
+
+TEST(TerminalSizeNotice, CtrlCLeavesWhileTheWindowIsTooSmallAndIsAKeyOtherwise) {
+  PipeTerminal small("tmux-256color", "24");
+  ASSERT_TRUE(small.ready());
+  // The notice, and once the request for the size the screen needs.
+  const std::string shown = small.output();
+  EXPECT_NE(shown.find("or press Ctrl-C to leave"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\033[8;25;80t"), shown.rfind("\033[8;25;80t"));
+  EXPECT_NE(shown.find("\033[8;25;80t"), std::string::npos);
+  small.send("x\003");
+  EXPECT_THROW(small.machine().waitKey(), LeftAtSizeNotice);
+
+  PipeTerminal fitting("tmux-256color");
+  ASSERT_TRUE(fitting.ready());
+  fitting.send("\003");
+  EXPECT_EQ(fitting.machine().waitKey(), Key::character(3));
+  EXPECT_EQ(fitting.output().find("\033[8;25;80t"), std::string::npos);
 }
 
 TEST(TerminalTone, TheBellAndOnTheLinuxConsoleItsPitchAndLength) {

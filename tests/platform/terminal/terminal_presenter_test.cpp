@@ -142,5 +142,26 @@ TEST(TerminalPresenter, TheSizeNoticeFitsAnyWindow) {
   }
 }
 
+TEST(TerminalPresenter, TheSizeNoticeSaysHowToLeaveWhereThereIsRoom) {
+  const NoticeCase cases[] = {
+      {80,
+       24,
+       {"Make the terminal at least 80 x 25 to see the screen (now 80 x 24)", "",
+        "or press Ctrl-C to leave"}},
+      {20,
+       6,
+       {"Make the terminal at", "least 80 x 25 to see", "the screen", "(now 20 x 6)",
+        "or press Ctrl-C to", "leave"}},
+      {20, 3, {"Need 80 x 25, now", "20 x 3", "Ctrl-C leaves"}},
+      {12, 2, {"80 x 25", "now 12 x 2"}},
+      {5, 3, {"80 x ", "25", "now 5"}},
+      {0, 0, {}},
+  };
+  for (const NoticeCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    EXPECT_EQ(sizeNoticeWithWayOut(c.columns, c.rows), c.lines);
+  }
+}
+
 }  // namespace
 }  // namespace vestrope::platform
