@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <new>
 #include <ostream>
 #include <string_view>
 #include <system_error>
@@ -67,6 +68,11 @@ std::optional<std::string> refusedOutput(const std::string& output, DatabaseSour
   if (auto table = source.setupTablePath(); table && platform::sameFile(path, *table))
     return displayName(path) +
            ": is the printer set-up table; the export is not written over it";
+  // Any suite's state, under any name, is kept as the one given is: a
+  // mistyped -o must not cost a user the state of their work.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && readStateFile(path))
+    return displayName(path) + ": is a suite state file; the export is not written over it";
   return std::nullopt;
 }
 
@@ -249,8 +255,11 @@ std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request) {
   return nullptr;
 }
 
-int runExport(const ExportRequest& request, std::ostream& err) {
-  constexpr const char* kProgram = "vestrope-export: ";
+namespace {
+
+constexpr const char* kProgram = "vestrope-export: ";
+
+int exportRequest(const ExportRequest& request, std::ostream& err) {
   std::optional<DatabaseSource> source;
   if (request.statePath) {
     std::string error;
@@ -266,6 +275,10 @@ int runExport(const ExportRequest& request, std::ostream& err) {
   db::Database db;
   if (std::optional<platform::Fault> fault =
           openDatabase(*source, request.savedSelection, request.indexOrder, db)) {
+    if (fault->kind == platform::FaultKind::noMemory) {
+      err << kProgram << kNoMemory << '\n';
+      return 1;
+    }
     err << kProgram << source->describe(*fault) << '\n';
     return 1;
   }
@@ -289,7 +302,9 @@ int runExport(const ExportRequest& request, std::ostream& err) {
                     *format, *out, quiet);
   if (result.fault) {
     out->abandon();
-    if (roleOf(*result.fault))
+    if (result.fault->kind == platform::FaultKind::noMemory)
+      err << kProgram << kNoMemory << '\n';
+    else if (roleOf(*result.fault))
       err << kProgram << source->describe(*result.fault) << '\n';
     else
       err << kProgram << out->displayName() << ": cannot be written ("
@@ -304,6 +319,18 @@ int runExport(const ExportRequest& request, std::ostream& err) {
         << n[counter::addresses] << " addresses\n";
   }
   return 0;
+}
+
+}  // namespace
+
+int runExport(const ExportRequest& request, std::ostream& err) {
+  try {
+    return exportRequest(request, err);
+  } catch (const std::bad_alloc&) {
+    // The output file, given up on the way out, took its temporary file.
+    err << kProgram << kNoMemory << '\n';
+    return 1;
+  }
 }
 
 }  // namespace vestrope::cli

@@ -54,7 +54,10 @@ std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSe
 std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request);
 
 // The whole program after its arguments: 0, or 1 with one line on `err`.
+// Memory that cannot be had, wherever the run meets it, is the line
+// kNoMemory, and leaves no temporary file.
 int runExport(const ExportRequest& request, std::ostream& err);
+inline constexpr const char* kNoMemory = "not enough memory";
 
 inline constexpr const char* kExportUsage =
     "Usage: vestrope-export [OPTION]... [STATEFILE]\n"

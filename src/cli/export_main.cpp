@@ -2,6 +2,7 @@
 // JSON or JSON Lines.
 
 #include <iostream>
+#include <new>
 
 #include "cli/export_command.h"
 #include "cli/output_file.h"
@@ -38,7 +39,7 @@ constexpr const char* kHelp =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   vestrope::cli::installSignalHandlers();
   const vestrope::cli::ExportArguments args = vestrope::cli::parseExportArguments(argc, argv);
   if (args.help) {
@@ -54,4 +55,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   return vestrope::cli::runExport(*args.request, std::cerr);
+} catch (const std::bad_alloc&) {
+  std::cerr << "vestrope-export: " << vestrope::cli::kNoMemory << '\n';
+  return 1;
 }
