@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -138,7 +139,14 @@ Result<AtomicWriter> AtomicWriter::create(const std::filesystem::path& path) {
   }
   if (out.fd_ < 0)
     return failed(path, "cannot create a temporary file in " + directory.string(), errno);
-  out.temporary_ = temporary;
+  try {
+    out.temporary_ = temporary;
+  } catch (const std::bad_alloc&) {
+    // Not yet the writer's to give up: removed here.
+    ::unlink(temporary.c_str());
+    out.abandon();
+    throw;
+  }
   // The permissions are set before anything is written, so that the new
   // content is never readable by more than the old was.
   const mode_t mode = exists ? static_cast<mode_t>(existing.st_mode & 07777) : creationMode();
@@ -190,6 +198,9 @@ Status AtomicWriter::commit() {
     abandon();
     return failed(target_, std::move(what), err);
   };
+  // Nothing after the rename may fail: the new file is in place then.
+  std::filesystem::path directory = target_.parent_path();
+  if (directory.empty()) directory = ".";
   if (errno_ != 0 || fd_ < 0)
     return give_up("cannot write " + temporary_.string(), errno_ != 0 ? errno_ : EBADF);
   if (::fsync(fd_) != 0) return give_up("cannot write " + temporary_.string(), errno);
@@ -203,8 +214,7 @@ Status AtomicWriter::commit() {
   temporary_.clear();
   // The rename itself lasts once the directory is on disk; a directory
   // that cannot be synced still holds the complete new file.
-  std::filesystem::path directory = target_.parent_path();
-  syncDirectory(directory.empty() ? "." : directory);
+  syncDirectory(directory);
   return done();
 }
 
