@@ -77,6 +77,7 @@ SUPPORT_LAYER = {
     "support/test_files.h": "platform",
     "support/screen_assert.h": "platform",
     "support/file_size_limit.h": "platform",
+    "support/failing_allocations.h": "platform",
     "support/sample_state.h": "state",
     "support/db_builder.h": "db",
     "support/demo_database.h": "db",

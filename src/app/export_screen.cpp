@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -143,18 +144,24 @@ std::string faultFileName(const Context& ctx, const platform::Fault& fault) {
   return db::heldFileName(ctx, slot::kExport);
 }
 
+constexpr std::string_view kNoMemoryText = "Export Stopped: Insufficient Memory...";
+
 // A failure in the loop takes the place of the finish message: the file
 // and the reason, with the tone, until a key is pressed.
 void showFault(Context& ctx, const platform::Fault& fault) {
-  std::string text = fault.kind == platform::FaultKind::writeError
-                         ? "Export Stopped: Unable to Write "
-                         : "Export Stopped: Unable to Read ";
-  text += std::string(platform::trimName(faultFileName(ctx, fault)));
-  const int err = fault.err;
-  text += " (";
-  text += err == ETIMEDOUT ? "device timeout" : err != 0 ? std::strerror(err) : "I/O error";
-  text += ")...";
-  if (text.size() > kLastColumn) text.resize(kLastColumn);
+  std::string text;
+  if (fault.kind == platform::FaultKind::noMemory) {
+    text = kNoMemoryText;
+  } else {
+    text = fault.kind == platform::FaultKind::writeError ? "Export Stopped: Unable to Write "
+                                                         : "Export Stopped: Unable to Read ";
+    text += std::string(platform::trimName(faultFileName(ctx, fault)));
+    const int err = fault.err;
+    text += " (";
+    text += err == ETIMEDOUT ? "device timeout" : err != 0 ? std::strerror(err) : "I/O error";
+    text += ")...";
+    if (text.size() > kLastColumn) text.resize(kLastColumn);
+  }
   int column = static_cast<int>((kLastColumn - text.size()) / 2) + 1;
   errorTone(ctx);
   setRole(ctx, roleNormal);
@@ -281,9 +288,8 @@ void closingRestore(Context& ctx) {
   ctx.miscRecordTable = std::vector<std::int16_t>(3, 0);
 }
 
-}  // namespace
-
-void createMailMergeFile(Context& ctx) {
+// F4 up to its end; `out` is the export file once it is made.
+void exportToFile(Context& ctx, platform::TextWriter*& out) {
   db::Database db;
   if (!openNameFile(ctx, db) || !openAddressFile(ctx, db) || !openMiscFile(ctx, db))
     return;
@@ -295,7 +301,7 @@ void createMailMergeFile(Context& ctx) {
   const bool allRecords = !choice.extended && choice.code == '1';
   if (!loadSelection(ctx, db, allRecords)) return;
 
-  platform::TextWriter* out = openExportFile(ctx);
+  out = openExportFile(ctx);
   if (out == nullptr) return;
 
   drawMainFrames(ctx, FrameFocus::options);
@@ -317,14 +323,35 @@ void createMailMergeFile(Context& ctx) {
       ctx.machine.waitKey();
     } else {
       // The complete lines before a read error are kept; whatever the
-      // fault, the file ends at the end of a line.
-      if (result.fault->kind != platform::FaultKind::writeError) out->close();
-      if (out->failed()) run.marks().keepWholeLines(ctx, *out);
+      // fault, the file ends at the end of a line. Memory may have failed
+      // the run between a line's write and its count: the file then keeps
+      // the lines counted.
+      const platform::FaultKind kind = result.fault->kind;
+      if (kind != platform::FaultKind::writeError) out->close();
+      if (out->failed() || kind == platform::FaultKind::noMemory)
+        run.marks().keepWholeLines(ctx, *out);
       showFault(ctx, *result.fault);
     }
     resetCounters(ctx);
   }
   closingRestore(ctx);
+}
+
+}  // namespace
+
+void createMailMergeFile(Context& ctx) {
+  platform::TextWriter* out = nullptr;
+  try {
+    exportToFile(ctx, out);
+  } catch (const std::bad_alloc&) {
+    // The run stops at a failed allocation of its own, its lines kept;
+    // this is one before the export file was made or after it was
+    // closed, which leaves the file empty or whole.
+    if (out != nullptr) out->close();
+    showFault(ctx, platform::Fault{platform::FaultKind::noMemory, kExportFileRole, {}, ENOMEM, {}});
+    resetCounters(ctx);
+    closingRestore(ctx);
+  }
 }
 
 }  // namespace vestrope

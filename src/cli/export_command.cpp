@@ -1,5 +1,6 @@
 #include "cli/export_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <iterator>
+#include <new>
 #include <ostream>
 #include <span>
 #include <string_view>
@@ -163,8 +165,12 @@ std::optional<std::string> refusedOutput(const std::string& output, DatabaseSour
   if (source.statePath() && platform::sameFile(path, *source.statePath()))
     return displayName(path) + ": is the suite state file; the export is not written over it";
   if (auto table = source.setupTablePath(); table && platform::sameFile(path, *table))
-    return displayName(path) +
-           ": is the printer set-up table; the export is not written over it";
+    return displayName(path) + ": is the printer set-up table; the export is not written over it";
+  // Any suite's state, under any name, is kept as the one given is: a
+  // mistyped -o must not cost a user the state of their work.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && readStateFile(path))
+    return displayName(path) + ": is a suite state file; the export is not written over it";
   return std::nullopt;
 }
 
@@ -316,8 +322,11 @@ std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request) {
   return nullptr;
 }
 
-int runExport(const ExportRequest& request, std::ostream& err) {
-  constexpr const char* kProgram = "vestrope-export: ";
+namespace {
+
+constexpr const char* kProgram = "vestrope-export: ";
+
+int exportRequest(const ExportRequest& request, std::ostream& err) {
   std::optional<DatabaseSource> source;
   if (request.statePath) {
     std::string error;
@@ -333,6 +342,10 @@ int runExport(const ExportRequest& request, std::ostream& err) {
   db::Database db;
   if (std::optional<platform::Fault> fault =
           openDatabase(*source, request.savedSelection, request.indexOrder, db)) {
+    if (fault->kind == platform::FaultKind::noMemory) {
+      err << kProgram << kNoMemory << '\n';
+      return 1;
+    }
     err << kProgram << source->describe(*fault) << '\n';
     return 1;
   }
@@ -376,9 +389,13 @@ int runExport(const ExportRequest& request, std::ostream& err) {
       exportPersons(db, flags, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
                     *format, *out, quiet);
   if (result.fault) {
-    if (!roleOf(*result.fault)) return writeFailed(result.fault->err);
+    if (result.fault->kind != platform::FaultKind::noMemory && !roleOf(*result.fault))
+      return writeFailed(result.fault->err);
     out->abandon();
-    err << kProgram << source->describe(*result.fault) << '\n';
+    if (result.fault->kind == platform::FaultKind::noMemory)
+      err << kProgram << kNoMemory << '\n';
+    else
+      err << kProgram << source->describe(*result.fault) << '\n';
     return 1;
   }
   if (request.verbose) {
@@ -389,6 +406,18 @@ int runExport(const ExportRequest& request, std::ostream& err) {
         << " addresses\n";
   }
   return 0;
+}
+
+}  // namespace
+
+int runExport(const ExportRequest& request, std::ostream& err) {
+  try {
+    return exportRequest(request, err);
+  } catch (const std::bad_alloc&) {
+    // The output file, given up on the way out, took its temporary file.
+    err << kProgram << kNoMemory << '\n';
+    return 1;
+  }
 }
 
 }  // namespace vestrope::cli

@@ -61,7 +61,10 @@ std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request);
 // The whole program after its arguments: 0, or 1 with one line on `err`;
 // a reader that went away ends it quietly with the status a shell shows
 // for SIGPIPE, as it would end a program that does not ignore the signal.
+// Memory that cannot be had, wherever the run meets it, is the line
+// kNoMemory, and leaves no temporary file.
 int runExport(const ExportRequest& request, std::ostream& err);
+inline constexpr const char* kNoMemory = "not enough memory";
 
 inline constexpr int kBrokenPipeStatus = 128 + SIGPIPE;
 

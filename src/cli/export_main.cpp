@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "cli/export_command.h"
 #include "cli/output_file.h"
@@ -51,7 +52,7 @@ int written() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   if (!vestrope::platform::fillClosedStandardStreams()) {
     std::fputs("vestrope-export: /dev/null cannot be opened\n", stderr);
     return 1;
@@ -71,4 +72,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   return vestrope::cli::runExport(*args.request, std::cerr);
+} catch (const std::bad_alloc&) {
+  std::cerr << "vestrope-export: " << vestrope::cli::kNoMemory << '\n';
+  return 1;
 }

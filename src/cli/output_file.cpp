@@ -1,7 +1,6 @@
 #include "cli/output_file.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +8,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/atomic_file.h"
 #include "platform/signals.h"
+#include "platform/write_loop.h"
 #include "state/suite_state.h"
 
 namespace vestrope::cli {
@@ -18,60 +17,22 @@ namespace vestrope::cli {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
-// The disk is asked to take the temporary file's bytes every so many, so
-// that the sync at the end waits only for the last of them.
-constexpr std::uint64_t kWritebackStep = 1 << 20;
 
-// The temporary file's path for the signal handler, which may use nothing
-// but async-signal-safe calls: a fixed buffer, empty when there is none.
-char pendingTemp[4096];
-volatile std::sig_atomic_t havePendingTemp = 0;
-
-void setPending(const std::string& text) {
-  if (text.size() >= sizeof pendingTemp) return;
-  havePendingTemp = 0;
-  std::memcpy(pendingTemp, text.c_str(), text.size() + 1);
-  havePendingTemp = 1;
-}
-
-void clearPending() { havePendingTemp = 0; }
-
-class HoldEndingSignals {
- public:
-  HoldEndingSignals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
-    pthread_sigmask(SIG_BLOCK, &ending, &before_);
-  }
-  ~HoldEndingSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  HoldEndingSignals(const HoldEndingSignals&) = delete;
-  HoldEndingSignals& operator=(const HoldEndingSignals&) = delete;
-
- private:
-  sigset_t before_;
-};
-
-void removeTempAndEnd(int signal) {
-  if (havePendingTemp != 0) ::unlink(pendingTemp);
+void removeTemporaryAndEnd(int signal) {
+  platform::removeTemporaryFile();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
-}
-
-mode_t creationMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
 }
 
 }  // namespace
 
 void installSignalHandlers() {
   platform::prepareProgramSignals();
+  std::signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
-  action.sa_handler = removeTempAndEnd;
+  action.sa_handler = removeTemporaryAndEnd;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : platform::kEndingSignals) sigaction(signal, &action, nullptr);
 }
 
 std::optional<OutputFile> OutputFile::open(const std::string& name, std::string& error) {
@@ -82,8 +43,7 @@ std::optional<OutputFile> OutputFile::open(const std::string& name, std::string&
     out.display_ = "standard output";
     return out;
   }
-  out.target_ = name;
-  out.display_ = vestrope::displayName(out.target_);
+  out.display_ = vestrope::displayName(name);
   struct stat info {};
   if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     if (S_ISDIR(info.st_mode)) {
@@ -100,41 +60,25 @@ std::optional<OutputFile> OutputFile::open(const std::string& name, std::string&
     out.ownsFd_ = true;
     return out;
   }
-  const bool existed = ::stat(name.c_str(), &info) == 0;
-  out.mode_ = existed ? static_cast<mode_t>(info.st_mode & 07777) : creationMode();
-  std::filesystem::path dir = out.target_.parent_path();
-  std::string pattern =
-      (dir / ("." + out.target_.filename().string() + ".tmp-XXXXXX")).native();
-  {
-    // An ending signal waits while the temporary file is made and noted,
-    // so that one that comes in between still finds the file to remove.
-    HoldEndingSignals hold;
-    out.fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (out.fd_ >= 0) setPending(pattern);
-  }
-  if (out.fd_ < 0) {
-    error = out.display_ + ": cannot be written (" + std::strerror(errno) + ")";
+  platform::Result<platform::AtomicWriter> file = platform::AtomicWriter::create(name);
+  if (!file) {
+    error = out.display_ + ": cannot be written (" + std::strerror(file.fault().err) + ")";
     return std::nullopt;
   }
-  out.ownsFd_ = true;
-  out.temp_ = pattern;
+  out.file_.emplace(std::move(*file));
   return out;
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(other.fd_),
+    : file_(std::move(other.file_)),
+      fd_(other.fd_),
       ownsFd_(other.ownsFd_),
-      target_(std::move(other.target_)),
-      temp_(std::move(other.temp_)),
-      mode_(other.mode_),
       display_(std::move(other.display_)),
       buffer_(std::move(other.buffer_)),
-      written_(other.written_),
-      started_(other.started_),
       errno_(other.errno_) {
+  other.file_.reset();
   other.fd_ = -1;
   other.ownsFd_ = false;
-  other.temp_.clear();
 }
 
 OutputFile::~OutputFile() {
@@ -142,76 +86,44 @@ OutputFile::~OutputFile() {
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
 }
 
+bool OutputFile::send(std::string_view bytes) {
+  if (file_) {
+    if (file_->write(bytes)) return true;
+    errno_ = file_->lastErrno();
+    return false;
+  }
+  return platform::writeAll(fd_, bytes, errno_);
+}
+
 bool OutputFile::flush() {
   if (errno_ != 0) return false;
   if (buffer_.empty()) return true;
-  const bool ok = platform::writeAll(fd_, buffer_);
-  if (!ok) errno_ = errno;
-  written_ += buffer_.size();
+  const bool ok = send(buffer_);
   buffer_.clear();
-  startWriteback();
   return ok;
-}
-
-// Starts the writing out of what the temporary file holds, without
-// waiting for it; a failure shows at the sync.
-void OutputFile::startWriteback() {
-  if (temp_.empty() || written_ - started_ < kWritebackStep) return;
-  ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
-                    SYNC_FILE_RANGE_WRITE);
-  started_ = written_;
 }
 
 bool OutputFile::write(std::string_view bytes) {
   if (errno_ != 0) return false;
   if (buffer_.size() + bytes.size() > kBufferSize && !flush()) return false;
-  if (bytes.size() >= kBufferSize) {
-    if (!platform::writeAll(fd_, bytes)) {
-      errno_ = errno;
-      return false;
-    }
-    written_ += bytes.size();
-    startWriteback();
-    return true;
-  }
+  if (bytes.size() >= kBufferSize) return send(bytes);
   buffer_.append(bytes);
   return true;
 }
 
 bool OutputFile::finish() {
   if (!flush()) return false;
-  if (temp_.empty()) return true;
-  auto failed = [this] {
-    errno_ = errno != 0 ? errno : EIO;
-    return false;
-  };
-  if (mode_ && ::fchmod(fd_, *mode_) != 0) return failed();
-  if (::fsync(fd_) != 0) return failed();
-  const int fd = fd_;
-  fd_ = -1;
-  ownsFd_ = false;
-  if (::close(fd) != 0) return failed();
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return failed();
-  clearPending();
-  temp_.clear();
-  // The rename itself lasts once the directory is synced.
-  std::filesystem::path dir = target_.parent_path();
-  if (dir.empty()) dir = ".";
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
+  if (!file_) return true;
+  platform::Status committed = file_->commit();
+  file_.reset();
+  if (committed) return true;
+  errno_ = committed.fault().err != 0 ? committed.fault().err : EIO;
+  return false;
 }
 
 void OutputFile::abandon() {
-  if (temp_.empty()) return;
-  // Removed before it is forgotten, so that an ending signal in between
-  // removes it at worst a second time.
-  ::unlink(temp_.c_str());
-  clearPending();
-  temp_.clear();
+  if (file_) file_->abandon();
+  file_.reset();
 }
 
 }  // namespace vestrope::cli

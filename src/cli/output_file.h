@@ -1,21 +1,18 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "export/export_run.h"
+#include "platform/atomic_writer.h"
 
 namespace vestrope::cli {
 
-// The export's output. A regular file is written into a temporary file in
-// its directory and renamed over it only once it is complete and synced,
-// so an interrupted or failed run leaves the old file as it was. Standard
-// output, a FIFO or a device is written as it is.
+// The export's output. A regular file (or the file a link names) is
+// replaced atomically (platform::AtomicWriter): an interrupted or failed
+// run leaves the old file as it was. Standard output, a FIFO or a device
+// is written as it is.
 class OutputFile final : public LineSink {
  public:
   // "-" or empty: standard output.
@@ -25,7 +22,7 @@ class OutputFile final : public LineSink {
   ~OutputFile() override;
 
   bool write(std::string_view bytes) override;
-  // Flushes; a temporary file is synced and renamed over the name.
+  // Flushes; a replaced file is synced and renamed over the name.
   bool finish() override;
   int lastErrno() const override { return errno_; }
 
@@ -36,25 +33,21 @@ class OutputFile final : public LineSink {
  private:
   OutputFile() = default;
   bool flush();
-  void startWriteback();
+  // Bytes to the file or the descriptor, unbuffered.
+  bool send(std::string_view bytes);
 
+  std::optional<platform::AtomicWriter> file_;
   int fd_ = -1;
   bool ownsFd_ = false;
-  std::filesystem::path target_;
-  std::filesystem::path temp_;
-  std::optional<mode_t> mode_;
   std::string display_;
   std::string buffer_;
-  // Bytes of the temporary file written so far, and how many of them the
-  // disk was already asked to take.
-  std::uint64_t written_ = 0;
-  std::uint64_t started_ = 0;
   int errno_ = 0;
 };
 
-// SIGINT, SIGTERM and SIGHUP remove the temporary file being written and
-// end the program by the signal; SIGPIPE is ignored, so a reader that goes
-// away is a write error.
+// The ending signals (platform::kEndingSignals) remove the temporary file
+// being written and end the program by the signal. SIGPIPE is ignored, so
+// that a reader that goes away is a write error, and so is SIGXFSZ, so
+// that a file grown past the size limit is one too (EFBIG).
 void installSignalHandlers();
 
 }  // namespace vestrope::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <new>
 #include <string>
 
 namespace vestrope::db {
@@ -28,10 +29,15 @@ Fault faultOf(FileRole role, std::string_view name, FaultKind kind, int err) {
 
 Result<OpenedFile> openHeader(platform::FileTable& files, FileRole role, std::string_view name) {
   OpenedFile opened;
-  opened.file = files.openRecords(name, specOf(role).recordLength);
+  try {
+    opened.file = files.openRecords(name, specOf(role).recordLength);
+  } catch (const std::bad_alloc&) {
+    return faultOf(role, name, FaultKind::noMemory, ENOMEM);
+  }
   if (opened.file == nullptr) {
     const int err = files.lastErrno();
     const bool missing = err == ENOENT || err == ENOTDIR;
+    if (err == ENOMEM) return faultOf(role, name, FaultKind::noMemory, err);
     return faultOf(role, name, missing ? FaultKind::missing : FaultKind::cannotOpen, err);
   }
   return rereadHeader(files, role, name, std::move(opened));
@@ -39,10 +45,18 @@ Result<OpenedFile> openHeader(platform::FileTable& files, FileRole role, std::st
 
 Result<OpenedFile> rereadHeader(platform::FileTable& files, FileRole role, std::string_view name,
                                 OpenedFile opened) {
-  if (!opened.file->read(1, opened.header)) {
-    const int err = opened.file->lastErrno();
+  bool read = false;
+  int err = ENOMEM;
+  try {
+    read = opened.file->read(1, opened.header);
+    if (!read) err = opened.file->lastErrno();
+  } catch (const std::bad_alloc&) {
+  }
+  if (!read) {
     files.close(opened.file);
-    return faultOf(role, name, FaultKind::readError, err);
+    // A file whose bytes found no memory to be read into is short of
+    // memory, not of a working disk.
+    return faultOf(role, name, err == ENOMEM ? FaultKind::noMemory : FaultKind::readError, err);
   }
   return opened;
 }

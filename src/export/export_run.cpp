@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -40,6 +41,10 @@ platform::Fault readFault(const db::Database& db, db::FileRole role) {
   }
   return {platform::FaultKind::readError, db::specOf(role).role, {},
           file != nullptr ? file->lastErrno() : 0, {}};
+}
+
+platform::Fault noMemory() {
+  return {platform::FaultKind::noMemory, kExportFileRole, {}, ENOMEM, {}};
 }
 
 platform::Fault writeFault(const LineSink& out) {
@@ -306,13 +311,21 @@ class Helpers {
 ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrder order,
                            LineSink& out, ExportObserver& observer, const ExportCounts& start,
                            const ExportThreads& threads) {
-  MailMergeFormat mailMerge;
-  return exportPersons(db, flags, order, mailMerge, out, observer, start, threads);
+  std::optional<MailMergeFormat> mailMerge;
+  try {
+    mailMerge.emplace();
+  } catch (const std::bad_alloc&) {
+    return {start, noMemory()};
+  }
+  return exportPersons(db, flags, order, *mailMerge, out, observer, start, threads);
 }
 
-ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrder order,
-                           LineFormat& format, LineSink& out, ExportObserver& observer,
-                           const ExportCounts& start, const ExportThreads& threads) {
+namespace {
+
+// The run itself; a failed allocation leaves it as a std::bad_alloc.
+ExportResult runPersons(db::Database& db, const ExportFlags& flags, ExportOrder order,
+                        LineFormat& format, LineSink& out, ExportObserver& observer,
+                        const ExportCounts& start, const ExportThreads& threads) {
   ExportResult result;
   result.counts = start;
   ExportLineBuilder builder(db, flags, format);
@@ -405,6 +418,39 @@ ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrd
   // close, is known before the run is reported finished.
   if (!out.finish()) result.fault = writeFault(out);
   return result;
+}
+
+// What the observer was told last, so that a run cut short by a failed
+// allocation still gives the counts of the lines the sink took.
+class CountingObserver final : public ExportObserver {
+ public:
+  CountingObserver(ExportObserver& inner, const ExportCounts& start)
+      : counts(start), inner_(inner) {}
+  void lineWritten(const ExportCounts& now) override {
+    counts = now;
+    inner_.lineWritten(now);
+  }
+  bool personDone(std::int32_t step) override { return inner_.personDone(step); }
+
+  ExportCounts counts;
+
+ private:
+  ExportObserver& inner_;
+};
+
+}  // namespace
+
+ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrder order,
+                           LineFormat& format, LineSink& out, ExportObserver& observer,
+                           const ExportCounts& start, const ExportThreads& threads) {
+  CountingObserver counting(observer, start);
+  try {
+    return runPersons(db, flags, order, format, out, counting, start, threads);
+  } catch (const std::bad_alloc&) {
+    // Memory that cannot be had stops the run as a failed write would:
+    // the sink keeps the whole lines it took, and is not finished.
+    return {counting.counts, noMemory()};
+  }
 }
 
 }  // namespace vestrope

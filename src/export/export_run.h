@@ -47,7 +47,8 @@ struct ExportResult {
   ExportCounts counts{};
   // The read or write fault that stopped the run, with the role of its
   // file and its errno; the file name is left to the caller, who holds it.
-  // On a fault the sink is not finished.
+  // Memory that could not be had is a noMemory fault of the export file's
+  // role. On a fault the sink is not finished.
   std::optional<platform::Fault> fault;
 };
 

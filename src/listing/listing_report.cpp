@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -103,6 +104,13 @@ void reportReadError(Context& ctx, Listing& listing) {
   clearStatusLine(ctx);
 }
 
+// Memory that cannot be had ends the listing as a read error does.
+void reportNoMemory(Context& ctx) {
+  showStatusMessage(ctx, 20, "Listing Stopped: Insufficient Memory...");
+  ctx.machine.waitKey();
+  clearStatusLine(ctx);
+}
+
 void runListing(Context& ctx, Listing& listing) {
   if (!chooseListDevice(ctx, listing)) return;
   if (!confirmNarrowForms(ctx)) return;
@@ -115,22 +123,31 @@ void runListing(Context& ctx, Listing& listing) {
   }
 
   const int start = listing.listMargin + 1;
-  placeText(listing, start, "Tarrowmere: Mailmerge File Listing", std::string::npos);
-  listing.pageLineCount = 0;
-  printListLine(ctx, listing);
-  placeText(listing, start, "Date Produced: " + dateProduced(ctx), std::string::npos);
-  printListLine(ctx, listing);
-  printListLine(ctx, listing);
-
-  std::string_view line;
   platform::TextReader& file = *listing.exportFile;
-  while (!listing.listAborted && !file.atEnd()) {
-    if (!file.readLine(line)) break;
-    placeText(listing, start, line, static_cast<std::size_t>(std::max<int>(listing.listWidth, 0)));
+  bool noMemory = false;
+  try {
+    placeText(listing, start, "Tarrowmere: Mailmerge File Listing", std::string::npos);
+    listing.pageLineCount = 0;
     printListLine(ctx, listing);
-    if (listing.listStopRequested) break;
+    placeText(listing, start, "Date Produced: " + dateProduced(ctx), std::string::npos);
+    printListLine(ctx, listing);
+    printListLine(ctx, listing);
+
+    std::string_view line;
+    while (!listing.listAborted && !file.atEnd()) {
+      if (!file.readLine(line)) break;
+      placeText(listing, start, line,
+                static_cast<std::size_t>(std::max<int>(listing.listWidth, 0)));
+      printListLine(ctx, listing);
+      if (listing.listStopRequested) break;
+    }
+  } catch (const std::bad_alloc&) {
+    noMemory = true;
   }
-  if (file.failed()) reportReadError(ctx, listing);
+  if (noMemory)
+    reportNoMemory(ctx);
+  else if (file.failed())
+    reportReadError(ctx, listing);
 
   finishListing(ctx, listing);
   if (onScreen) {
@@ -244,7 +261,13 @@ void listExportFile(Context& ctx) {
     }
   } closeFiles{ctx, listing};
 
-  if (openExportForListing(ctx, listing)) runListing(ctx, listing);
+  try {
+    if (openExportForListing(ctx, listing)) runListing(ctx, listing);
+  } catch (const std::bad_alloc&) {
+    // Before the first line or after the last: the listing's own lines
+    // stop on their own.
+    reportNoMemory(ctx);
+  }
 }
 
 }  // namespace vestrope

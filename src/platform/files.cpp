@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -48,10 +49,6 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-// A wait on a device is cut into slices, so that a hang-up noted just
-// before a slice starts is seen within one slice.
-constexpr int kPollSliceMs = 200;
-
 int deviceTimeoutMs() {
   const char* text = std::getenv(kDeviceTimeoutVariable);
   if (text == nullptr || *text == '\0') return kDeviceTimeoutMs;
@@ -59,85 +56,6 @@ int deviceTimeoutMs() {
   long value = std::strtol(text, &end, 10);
   if (*end != '\0' || value <= 0 || value > 24L * 60 * 60 * 1000) return kDeviceTimeoutMs;
   return static_cast<int>(value);
-}
-
-using Clock = std::chrono::steady_clock;
-
-// Waits until the device takes bytes again, at most until `deadline`.
-// False, with the reason in err, on the timeout or a hang-up; `broken` is
-// set when the device reports an error or hang-up of its own, which the
-// next write then names.
-bool waitWritable(int fd, Clock::time_point deadline, int& err, bool& broken) {
-  for (;;) {
-    if (hangUpNoted()) {
-      err = EINTR;
-      return false;
-    }
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      err = ETIMEDOUT;
-      return false;
-    }
-    pollfd target{fd, POLLOUT, 0};
-    int n = ::poll(&target, 1, static_cast<int>(std::min<long long>(left, kPollSliceMs)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
-    }
-    if (n == 0) continue;
-    if ((target.revents & POLLNVAL) != 0) {
-      err = EBADF;
-      return false;
-    }
-    broken = (target.revents & POLLOUT) == 0;
-    return true;
-  }
-}
-
-// Writes all of `bytes`. A device that takes no bytes is waited on with
-// poll (its descriptor is non-blocking), for at most the device timeout
-// without progress; a hang-up ends the wait and the retries at once.
-bool writeAll(int fd, std::string_view bytes, int& err, std::size_t* written,
-              const DeviceWait* wait) {
-  if (written != nullptr) *written = 0;
-  const int timeoutMs = wait != nullptr ? wait->timeoutMs : kDeviceTimeoutMs;
-  Clock::time_point lastProgress = Clock::now();
-  bool shown = false;
-  bool broken = false;
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        if (!hangUpNoted()) continue;
-        err = EINTR;
-        return false;
-      }
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (broken) {
-          err = EIO;
-          return false;
-        }
-        if (!shown && wait != nullptr && wait->beforeWait) wait->beforeWait();
-        shown = true;
-        if (!waitWritable(fd, lastProgress + std::chrono::milliseconds(timeoutMs), err, broken))
-          return false;
-        continue;
-      }
-      err = errno;
-      return false;
-    }
-    if (n == 0) {
-      err = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    if (written != nullptr) *written += static_cast<std::size_t>(n);
-    lastProgress = Clock::now();
-    broken = false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -296,7 +214,12 @@ RecordFile::Bytes allocateBytes(std::size_t bytes) {
 }  // namespace
 
 void RecordFile::FreeBytes::operator()(std::uint8_t* bytes) const {
-  if (bytes != nullptr) spareBytes().give({bytes, capacity});
+  if (bytes == nullptr) return;
+  try {
+    spareBytes().give({bytes, capacity});
+  } catch (const std::bad_alloc&) {
+    std::free(bytes);
+  }
 }
 
 // One read of the whole file (as far as it is held): the export then
@@ -898,12 +821,28 @@ FileError FileTable::probe(std::string_view name) {
   return FileError::none;
 }
 
+namespace {
+
+// A file made over `fd`, which closes it; when no memory can be had for
+// it, the descriptor is closed here.
+template <class File, class Make>
+std::unique_ptr<File> owning(int fd, Make make) {
+  try {
+    return std::unique_ptr<File>(make());
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    throw;
+  }
+}
+
+}  // namespace
+
 RecordFile* FileTable::openRecords(std::string_view name, int recordLength) {
   int fd = openInput(name);
   if (fd < 0) return nullptr;
   struct stat info {};
   ::fstat(fd, &info);
-  records_.push_back(std::unique_ptr<RecordFile>(new RecordFile(fd, recordLength, info.st_size)));
+  records_.push_back(owning<RecordFile>(fd, [&] { return new RecordFile(fd, recordLength, info.st_size); }));
   track(records_.back().get(), fd);
   return records_.back().get();
 }
@@ -911,7 +850,7 @@ RecordFile* FileTable::openRecords(std::string_view name, int recordLength) {
 TextReader* FileTable::openText(std::string_view name) {
   int fd = openInput(name);
   if (fd < 0) return nullptr;
-  readers_.push_back(std::unique_ptr<TextReader>(new TextReader(fd)));
+  readers_.push_back(owning<TextReader>(fd, [&] { return new TextReader(fd); }));
   track(readers_.back().get(), fd);
   return readers_.back().get();
 }

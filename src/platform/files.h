@@ -13,6 +13,7 @@
 
 #include "platform/print_job.h"
 #include "platform/screen.h"
+#include "platform/write_loop.h"
 
 namespace vestrope::platform {
 
@@ -26,19 +27,6 @@ enum class FileError {
 };
 
 class FileTable;
-
-// How long a device may take no bytes before a write to it fails with
-// ETIMEDOUT, as the old machine gave up on a printer that stayed busy.
-inline constexpr int kDeviceTimeoutMs = 20000;
-// Names a shorter (or longer) device timeout in milliseconds, for tests.
-inline constexpr const char* kDeviceTimeoutVariable = "VESTROPE_DEVICE_TIMEOUT_MS";
-
-// What a write does while a device takes no bytes: the hook lets the
-// screen be shown first, so the user sees what is being waited on.
-struct DeviceWait {
-  int timeoutMs = kDeviceTimeoutMs;
-  std::function<void()> beforeWait;
-};
 
 // A record file is read whole when it is opened, up to this many bytes;
 // the database files, addressed by 16-bit record numbers, are never

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 namespace vestrope::platform {
 
 // A hang-up of the terminal (or a signal that ends the program) is noted
@@ -16,6 +18,11 @@ void noteEndingSignal(int signal) noexcept;
 int endingSignal() noexcept;
 // "SIGTERM" for SIGTERM, and so on for the three; null for none.
 const char* endingSignalName() noexcept;
+
+// The signals that end a program by default without a core dump of use
+// to anyone, after which no temporary file of the program may stay.
+inline constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
+                                         SIGALRM, SIGUSR1, SIGUSR2};
 
 // The signal settings every program of the suite starts with: SIGPIPE is
 // ignored, so that a reader that goes away (a pipe, a FIFO in place of a

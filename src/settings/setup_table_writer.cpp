@@ -1,7 +1,8 @@
 #include "settings/setup_table_writer.h"
 
-#include <fstream>
 #include <stdexcept>
+
+#include "platform/atomic_writer.h"
 
 namespace vestrope {
 
@@ -56,11 +57,7 @@ std::string SetupTableWriter::bytes() const {
 }
 
 bool SetupTableWriter::write(const std::filesystem::path& path) const {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  std::string data = bytes();
-  file.write(data.data(), static_cast<std::streamsize>(data.size()));
-  file.close();
-  return static_cast<bool>(file);
+  return static_cast<bool>(platform::replaceFile(path, bytes()));
 }
 
 }  // namespace vestrope

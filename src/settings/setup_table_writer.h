@@ -31,7 +31,7 @@ class SetupTableWriter {
  public:
   SetupTableWriter& setup(int number, SetupRecord record);
   std::string bytes() const;
-  // False when the file could not be written.
+  // Replaces the file atomically; false when it could not be written.
   bool write(const std::filesystem::path& path) const;
 
  private:

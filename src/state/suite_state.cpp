@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/atomic_file.h"
+#include "platform/atomic_writer.h"
 
 namespace vestrope {
 

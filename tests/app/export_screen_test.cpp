@@ -17,6 +17,7 @@
 #include "ui/colours.h"
 #include "ui/context.h"
 #include "ui/screen_means.h"
+#include "support/failing_allocations.h"
 #include "support/file_size_limit.h"
 #include "support/sample_state.h"
 
@@ -32,9 +33,14 @@ class WatchingMachine : public platform::FakeMachine {
  public:
   std::vector<platform::Screen> atWaits;
   std::vector<std::string> statusLines;
+  // At this poll of the keyboard (from 1), the next allocation fails once.
+  int allocationFailsAtPoll = 0;
+  std::optional<support::FailingAllocations> failing;
 
  protected:
   std::optional<Key> readKey(bool wait) override {
+    if (!wait && allocationFailsAtPoll > 0 && --allocationFailsAtPoll == 0)
+      failing.emplace(0, support::FailingAllocations::Mode::once);
     std::string status = screen().text(25, 1, 78);
     if (statusLines.empty() || statusLines.back() != status) statusLines.push_back(status);
     if (wait) atWaits.push_back(screen());
@@ -423,6 +429,41 @@ TEST_F(ExportRun, AFileSizeLimitLeavesWholeLinesAndCountsOnlyThose) {
   EXPECT_EQ(std::stoi(fault.text(19, 43, 5)), lines);
   EXPECT_EQ(fault.text(17, 43, 5), "     ");
   expectScreenRestored(ctx->screen);
+}
+
+// As a failed write: whole lines, counters that count them, a message in
+// place of the finish, and the program goes on.
+TEST_F(ExportRun, MemoryThatCannotBeHadStopsTheRunAsAFailedWriteDoes) {
+  testdb::TestDatabase data;
+  for (std::int16_t id = 1; id <= 200; ++id)
+    addManWithAddress(data, id, "Given" + std::to_string(id),
+                      {"1 Road", "Town", "ST", "US", "12345", "County"});
+  write(data);
+  machine.allocationFailsAtPoll = 120;
+  machine.type("12");
+  keyAfterTheLoop();
+  run();
+  ASSERT_TRUE(machine.failing);
+  EXPECT_EQ(machine.failing->failures(), 1);
+  const std::string file = exportFile();
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+  const auto lines = std::count(file.begin(), file.end(), '\n');
+  EXPECT_GE(lines, 119);
+  EXPECT_LE(lines, 120);
+  const platform::Screen& fault = machine.atWaits.back();
+  EXPECT_EQ(fault.text(25, 1, 78), statusAt(21, "Export Stopped: Insufficient Memory..."));
+  EXPECT_EQ(std::stoi(fault.text(14, 43, 5)), lines);
+  EXPECT_EQ(std::stoi(fault.text(19, 43, 5)), lines);
+  EXPECT_EQ(machine.tones().size(), 1u);
+  expectScreenRestored(ctx->screen);
+
+  // The next export runs whole.
+  machine.failing.reset();
+  machine.type("12");
+  keyAfterTheLoop();
+  run();
+  EXPECT_EQ(exportedIds().size(), 200u);
 }
 
 // A database large enough for the export's helper threads, and a file

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "listing/listing_report.h"
 #include "platform/fake/fake_machine.h"
 #include "ui/context.h"
+#include "support/failing_allocations.h"
 #include "support/file_size_limit.h"
 #include "support/sample_state.h"
 #include "support/test_files.h"
@@ -32,6 +34,10 @@ class RecordingMachine : public platform::FakeMachine, public platform::ScreenOb
   std::vector<std::vector<std::string>> screensAtWaits;
   // Run at each wait for a key, with the number of the wait (from 0).
   std::function<void(std::size_t)> onWait;
+  // At this look for a key between lines (from 1), the next allocation
+  // fails once.
+  int allocationFailsAtPoll = 0;
+  std::optional<support::FailingAllocations> failing;
 
   void screenChanged() override {
     std::string status = screen().text(25, 1, 80);
@@ -54,6 +60,8 @@ class RecordingMachine : public platform::FakeMachine, public platform::ScreenOb
 
  protected:
   std::optional<platform::Key> readKey(bool wait) override {
+    if (!wait && allocationFailsAtPoll > 0 && --allocationFailsAtPoll == 0)
+      failing.emplace(0, support::FailingAllocations::Mode::once);
     if (wait) {
       std::vector<std::string> rows;
       for (int row = 1; row <= 25; ++row) rows.push_back(screen().text(row, 1, 80));

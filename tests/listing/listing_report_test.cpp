@@ -452,5 +452,24 @@ TEST_F(ListingTest, ReadErrorEndsTheListingWithAMessage) {
   EXPECT_EQ(machine.statusAtWait(2), padded(kEnd, 80));
 }
 
+// As a read error: the lines listed stay, the page is ejected, the
+// closing message comes, and the program goes on. A line longer than
+// the reader's buffer (a damaged file without line ends) needs memory.
+TEST_F(ListingTest, MemoryThatCannotBeHadEndsTheListingAsAReadErrorDoes) {
+  writeExport({"first", "second", "third", std::string(3 << 20, 'x'), "after"});
+  // The looks after the heading's three lines and the first three.
+  machine.allocationFailsAtPoll = 6;
+  machine.type("2");
+  machine.later("kk");
+  listExportFile(ctx());
+  ASSERT_TRUE(machine.failing);
+  EXPECT_EQ(machine.failing->failures(), 1);
+  EXPECT_EQ(readFile("LIST.PRN"), printed(withHeading({"first", "second", "third"}), 80));
+  ASSERT_EQ(machine.screensAtWaits.size(), 3u);
+  EXPECT_EQ(machine.statusAtWait(1),
+            padded(std::string(19, ' ') + "Listing Stopped: Insufficient Memory...", 80));
+  EXPECT_EQ(machine.statusAtWait(2), padded(kEnd, 80));
+}
+
 }  // namespace
 }  // namespace vestrope::support

@@ -21,7 +21,8 @@ namespace {
 // handler itself and the process ends.
 constexpr unsigned kEndingGraceSeconds = 2;
 
-constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGINT};
+// The signals the screen program comes to its own end on.
+constexpr int kRescuedSignals[] = {SIGHUP, SIGTERM, SIGINT};
 
 // The bytes of endwin's capabilities and the terminal modes of before,
 // prepared while the terminal is taken.
@@ -37,7 +38,7 @@ Rescue rescue;
 volatile std::sig_atomic_t rescueReady = 0;
 
 bool armed = false;
-struct sigaction oldEndingActions[std::size(kEndingSignals)]{};
+struct sigaction oldEndingActions[std::size(kRescuedSignals)]{};
 struct sigaction oldGraceAction {};
 
 [[noreturn]] void rescueAndEnd() noexcept {
@@ -96,11 +97,11 @@ void armSignalRescue(int outputFd, int inputFd, const termios* shellModes) {
   struct sigaction action {};
   action.sa_handler = onEndingSignal;
   sigemptyset(&action.sa_mask);
-  for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kRescuedSignals) sigaddset(&action.sa_mask, signal);
   // No SA_RESTART: a hang-up must end the wait for a key.
   action.sa_flags = 0;
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    sigaction(kEndingSignals[i], &action, &oldEndingActions[i]);
+  for (std::size_t i = 0; i < std::size(kRescuedSignals); ++i) {
+    sigaction(kRescuedSignals[i], &action, &oldEndingActions[i]);
   }
   struct sigaction grace {};
   grace.sa_handler = onGraceOver;
@@ -116,8 +117,8 @@ void disarmSignalRescue() {
   // out is short.
   ::alarm(0);
   rescueReady = 0;
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    sigaction(kEndingSignals[i], &oldEndingActions[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kRescuedSignals); ++i) {
+    sigaction(kRescuedSignals[i], &oldEndingActions[i], nullptr);
   }
   sigaction(SIGALRM, &oldGraceAction, nullptr);
 }
