@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,9 +35,6 @@ class CsvFormat final : public LineFormat {
   void date(Column column, const db::StoredDate& value) override;
   void emptyText(Column column) override;
   void endLine() override { line_.append("\r\n"); }
-  std::unique_ptr<LineFormat> copyForHelper() const override {
-    return std::make_unique<CsvFormat>(dates_, header_, byteOrderMark_);
-  }
 
  private:
   void separate() {
@@ -64,12 +60,6 @@ class JsonFormat final : public LineFormat {
   void date(Column column, const db::StoredDate& value) override;
   void emptyText(Column column) override;
   void endLine() override;
-  // The objects of an array are parted by commas, so each line depends on
-  // whether one came before it; JSON Lines do not.
-  std::unique_ptr<LineFormat> copyForHelper() const override {
-    if (array_) return nullptr;
-    return std::make_unique<JsonFormat>(dates_, false);
-  }
 
  private:
   void member(Column column);
