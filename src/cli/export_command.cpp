@@ -238,7 +238,7 @@ std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSe
 std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request) {
   switch (request.format) {
     case Format::mailmerge:
-      return std::make_unique<MailMergeFormat>();
+      return nullptr;
     case Format::csv:
       return std::make_unique<CsvFormat>(request.dates, request.header, request.byteOrderMark);
     case Format::json:
@@ -284,9 +284,9 @@ int runExport(const ExportRequest& request, std::ostream& err) {
                                            db.useHusbandSurname);
   std::unique_ptr<LineFormat> format = makeFormat(request);
   Quiet quiet;
-  const ExportResult result =
-      exportPersons(db, flags, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
-                    *format, *out, quiet);
+  const ExportOrder order = request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId;
+  const ExportResult result = format ? exportPersons(db, flags, order, *format, *out, quiet)
+                                     : exportPersons(db, flags, order, *out, quiet);
   if (result.fault) {
     out->abandon();
     if (roleOf(*result.fault))
