@@ -1,6 +1,5 @@
 // The F4 export over a generated database of 32,767 persons, every option
-// on (and the export's core alone, with and without its helper threads),
-// against two baselines measured in the same run: one that reads the
+// on (and the export's core alone), against two baselines measured in the same run: one that reads the
 // same three database files record by record through the same RecordFile
 // API and writes a file of the export's size through the same TextWriter,
 // and raw I/O: read(2) of the three files whole, write(2) of the export's
@@ -176,8 +175,7 @@ void BM_Export(benchmark::State& state) {
 }
 
 // The core alone over a database opened once: every line into a sink
-// that only counts its bytes, with the helper threads given by the
-// argument (-1: as many as the run takes by itself).
+// that only counts its bytes.
 void BM_ExportCore(benchmark::State& state) {
   platform::Screen screen;
   platform::FileTable files(screen, platform::defaultDevices(), gDirectory);
@@ -202,12 +200,10 @@ void BM_ExportCore(benchmark::State& state) {
     }
   } sink;
   ExportObserver quiet;
-  ExportThreads threads;
-  threads.helpers = static_cast<int>(state.range(0));
   const ExportFlags flags = fixExportFlags(127, false, false);
   for (auto _ : state) {
     sink.bytes = 0;
-    benchmark::DoNotOptimize(exportPersons(db, flags, ExportOrder::byId, sink, quiet, {}, threads));
+    benchmark::DoNotOptimize(exportPersons(db, flags, ExportOrder::byId, sink, quiet));
   }
   state.counters["persons/s"] =
       benchmark::Counter(static_cast<double>(kPersons) * static_cast<double>(state.iterations()),
@@ -338,13 +334,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BM_Export", BM_Export)
       ->Unit(benchmark::kMillisecond)
       ->UseManualTime();
-  benchmark::RegisterBenchmark("BM_ExportCore", BM_ExportCore)
-      ->Unit(benchmark::kMillisecond)
-      ->Arg(0)
-      ->Arg(1)
-      ->Arg(3)
-      ->Arg(7)
-      ->Arg(-1);
+  benchmark::RegisterBenchmark("BM_ExportCore", BM_ExportCore)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_RawIo", BM_RawIo)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_RawIoHoldingTheFiles", BM_RawIoHoldingTheFiles)
@@ -353,8 +343,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&capture);
   benchmark::Shutdown();
 
-  double coreAlone = capture.seconds["BM_ExportCore/0"];
-  double coreShared = capture.seconds["BM_ExportCore/-1"];
+  double coreTime = capture.seconds["BM_ExportCore"];
   double exportTime = capture.seconds["BM_Export"];
   double baseTime = capture.seconds["BM_Baseline"];
   double rawTime = capture.seconds["BM_RawIo"];
@@ -363,11 +352,8 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(gExportBytes));
   if (exportTime > 0)
     std::printf("export: %.0f persons/s (%.2f ms)\n", kPersons / exportTime, exportTime * 1e3);
-  if (coreAlone > 0 && coreShared > 0)
-    std::printf(
-        "the core alone (database open, no screen): %.2f ms on its own, %.2f ms with "
-        "its helper threads (%.1f x)\n",
-        coreAlone * 1e3, coreShared * 1e3, coreAlone / coreShared);
+  if (coreTime > 0)
+    std::printf("the core alone (database open, no screen): %.2f ms\n", coreTime * 1e3);
   if (baseTime > 0)
     std::printf("baseline: %.2f ms\nratio export/baseline: %.2f (goal: at most 3)\n",
                 baseTime * 1e3, exportTime / baseTime);

@@ -2,18 +2,20 @@
 # The whole process: `vestrope-export --options 127 -d DIR -o OUT` over the
 # export benchmark's database of 32,767 persons, against raw I/O as a
 # program of its own (read(2) of the three database files whole, write(2)
-# of the export's bytes in 1 MiB pieces to a new file), each run several
-# times; the medians and their ratio (goal: at most 2, start-up included).
-# vestrope-export replaces its file safely (a temporary file, synced, then
-# renamed over the old one, the directory synced); the same raw program
-# doing the same is measured beside it, so that the cost of that safety
-# and the program's own cost can be told apart.
-# Uses hyperfine when it is installed, a loop of its own otherwise.
+# of the export's bytes in 1 MiB pieces to a new file). vestrope-export
+# replaces its file safely (a temporary file, synced, then renamed over
+# the old one, the directory synced); the same raw program doing the same
+# is the baseline its goals are held to: wall time at most 1.5 x, CPU time
+# (user and system, all threads, from the kernel's account of the child)
+# at most 2 x, and a peak resident memory of at most 16 MB. The three
+# programs are run in turn, RUNS rounds in a rotating order, so that a
+# machine busy with other work weighs on each alike; the figures are the
+# medians.
 #
 #   bash bench/export_process_bench.sh [build-bench/bin] [runs]
 set -euo pipefail
 BIN=$(cd "${1:-build-bench/bin}" && pwd)
-RUNS=${2:-15}
+RUNS=${2:-31}
 for program in vestrope-export export_bench; do
   if [ ! -x "$BIN/$program" ]; then
     echo "no $BIN/$program: build the benchmarks (and the command-line export) first" >&2
@@ -29,6 +31,7 @@ BYTES=$(stat -c %s "$WORK/first.txt")
 # The raw I/O program, built here with the system's C compiler.
 cat >"$WORK/raw_io.c" <<'C'
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 int main(int argc, char** argv) {
@@ -63,34 +66,42 @@ RAW=("$WORK/raw_io" "$BYTES" "$WORK/db/NAME.DAT" "$WORK/db/ADDRESS.DAT" "$WORK/d
      "$WORK/raw.txt")
 SAFE=("${RAW[@]:0:5}" "$WORK/safe.txt" "$WORK/.safe.txt.tmp" "$WORK")
 
-median_ms() {  # runs "$@" RUNS times, prints the median wall time in ms
-  local times=()
-  for _ in $(seq "$RUNS"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    times+=($(( (end - start) / 1000 )))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)]/1000}'
-}
+python3 - "$RUNS" "$BYTES" "${EXPORT[*]}" "${RAW[*]}" "${SAFE[*]}" <<'PY'
+import os, statistics, subprocess, sys, time
 
-if command -v hyperfine >/dev/null; then
-  hyperfine -N --warmup 3 --runs "$RUNS" --export-json "$WORK/h.json" \
-    "${EXPORT[*]}" "${RAW[*]}" "${SAFE[*]}"
-  read -r EXPORT_MS RAW_MS SAFE_MS < <(python3 -c '
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-print(*(x["median"] * 1e3 for x in r))' "$WORK/h.json")
-else
-  "${EXPORT[@]}"; "${RAW[@]}"; "${SAFE[@]}"
-  EXPORT_MS=$(median_ms "${EXPORT[@]}")
-  RAW_MS=$(median_ms "${RAW[@]}")
-  SAFE_MS=$(median_ms "${SAFE[@]}")
-fi
-echo "export file: $BYTES bytes, $RUNS runs each"
-printf 'vestrope-export --options 127: median %.2f ms\n' "$EXPORT_MS"
-printf 'raw I/O program: median %.2f ms\n' "$RAW_MS"
-printf 'raw I/O program replacing its file as vestrope-export does: median %.2f ms\n' "$SAFE_MS"
-python3 -c 'import sys; e, r, s = map(float, sys.argv[1:]); print("ratio: %.2f (goal: at most 2); to the same safe replace: %.2f" % (e / r, e / s))' \
-  "$EXPORT_MS" "$RAW_MS" "$SAFE_MS"
+runs, size = int(sys.argv[1]), int(sys.argv[2])
+names = ["vestrope-export --options 127", "raw I/O program",
+         "raw I/O program replacing its file as vestrope-export does"]
+commands = [arg.split() for arg in sys.argv[3:6]]
+wall, cpu, peak = ([[] for _ in commands] for _ in range(3))
+
+
+def run(k):
+    start = time.perf_counter()
+    child = subprocess.Popen(commands[k], stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall[k].append((time.perf_counter() - start) * 1e3)
+    if status != 0:
+        sys.exit(f"{names[k]} failed")
+    cpu[k].append((usage.ru_utime + usage.ru_stime) * 1e3)
+    peak[k].append(usage.ru_maxrss / 1024)
+
+
+for k in range(len(commands)):  # a warm-up each
+    run(k)
+for lists in (wall, cpu, peak):
+    for values in lists:
+        values.clear()
+for r in range(runs):
+    for i in range(len(commands)):
+        run((r + i) % len(commands))
+
+m = [statistics.median(values) for values in wall]
+c = [statistics.median(values) for values in cpu]
+print(f"export file: {size} bytes; {runs} interleaved rounds; medians")
+for k, name in enumerate(names):
+    print(f"{name}: {m[k]:.2f} ms wall, {c[k]:.2f} ms CPU, {max(peak[k]):.1f} MB peak")
+print(f"vestrope-export to the safe raw program: wall {m[0] / m[2]:.2f} x (goal: at most 1.5), "
+      f"CPU {c[0] / c[2]:.2f} x (goal: at most 2); to the plain raw program: wall {m[0] / m[1]:.2f} x")
+print(f"peak resident memory of vestrope-export: {max(peak[0]):.1f} MB (goal: at most 16 MB)")
+PY

@@ -58,15 +58,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" | tee build-asan/ctest.log
 passed+=("$(tests_passed build-asan/ctest.log) tests under AddressSanitizer + UndefinedBehaviorSanitizer")
 
-echo "== the core's tests under ThreadSanitizer"
-# The export's helper threads and the file reading in pieces are in the
-# core; its tests force the threads on small databases.
-step="the ThreadSanitizer build or the core's tests under it"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESTROPE_SANITIZE_THREADS=ON >/dev/null
-cmake --build build-tsan -j "$jobs" --target vestrope_core_tests
-TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/vestrope_core_tests --gtest_brief=1 | tee build-tsan/tests.log
-passed+=("$(grep -Eo '[0-9]+ tests from' build-tsan/tests.log | tail -n 1 | awk '{print $1}') core tests under ThreadSanitizer")
-
 if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
   echo "== fuzz targets"
   step="the fuzz build"

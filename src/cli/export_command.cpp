@@ -307,7 +307,7 @@ std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSe
 std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request) {
   switch (request.format) {
     case Format::mailmerge:
-      return std::make_unique<MailMergeFormat>();
+      return nullptr;
     case Format::csv:
       return std::make_unique<CsvFormat>(request.dates, request.header, request.byteOrderMark,
                                          Separation{request.delimiter, true, "\r\n"});
@@ -385,9 +385,9 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
   }
   std::unique_ptr<LineFormat> format = makeFormat(request);
   Quiet quiet;
-  const ExportResult result =
-      exportPersons(db, flags, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
-                    *format, *out, quiet);
+  const ExportOrder order = request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId;
+  const ExportResult result = format ? exportPersons(db, flags, order, *format, *out, quiet)
+                                     : exportPersons(db, flags, order, *out, quiet);
   if (result.fault) {
     if (result.fault->kind != platform::FaultKind::noMemory && !roleOf(*result.fault))
       return writeFailed(result.fault->err);

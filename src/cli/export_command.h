@@ -56,6 +56,7 @@ ExportArguments parseExportArguments(int argc, char** argv);
 std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,
                                             bool indexOrder, db::Database& db);
 
+// Null for the MailMerge file, which the run builds with F4's own format.
 std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request);
 
 // The whole program after its arguments: 0, or 1 with one line on `err`;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,9 +42,6 @@ class CsvFormat final : public LineFormat {
   void date(Column column, const db::StoredDate& value) override;
   void emptyText(Column column) override;
   void endLine() override { line_.append(separation_.lineEnd); }
-  std::unique_ptr<LineFormat> copyForHelper() const override {
-    return std::make_unique<CsvFormat>(dates_, header_, byteOrderMark_, separation_);
-  }
 
  private:
   void separate() {
@@ -74,12 +70,6 @@ class JsonFormat final : public LineFormat {
   void date(Column column, const db::StoredDate& value) override;
   void emptyText(Column column) override;
   void endLine() override;
-  // The objects of an array are parted by commas, so each line depends on
-  // whether one came before it; JSON Lines do not.
-  std::unique_ptr<LineFormat> copyForHelper() const override {
-    if (array_) return nullptr;
-    return std::make_unique<JsonFormat>(dates_, false);
-  }
 
  private:
   void member(Column column);

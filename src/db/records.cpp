@@ -129,21 +129,4 @@ AddressView viewAddress(std::span<const std::uint8_t> record, std::int16_t layou
   return addressOf<AddressView>(record, layoutVersion, textView);
 }
 
-PersonView viewOf(const PersonRecord& person) {
-  PersonView p;
-  p.personId = person.personId;
-  p.parent1Id = person.parent1Id;
-  p.parent2Id = person.parent2Id;
-  p.placesRef = person.placesRef;
-  p.marriageRef = person.marriageRef;
-  p.addressRef = person.addressRef;
-  p.nameFlags = person.nameFlags;
-  p.sex = person.sex;
-  p.birth = person.birth;
-  p.death = person.death;
-  p.surname = person.surname;
-  p.givenNames = person.givenNames;
-  return p;
-}
-
 }  // namespace vestrope::db

@@ -139,7 +139,5 @@ PersonView viewPerson(std::span<const std::uint8_t> record, std::int16_t personI
 MarriageView viewMarriage(std::span<const std::uint8_t> record);
 PlaceView viewPlace(std::span<const std::uint8_t> record);
 AddressView viewAddress(std::span<const std::uint8_t> record, std::int16_t layoutVersion);
-// Views of a record already read into its own strings.
-PersonView viewOf(const PersonRecord& person);
 
 }  // namespace vestrope::db

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,10 +77,6 @@ class LineFormat : public ColumnSink {
     return {};
   }
   virtual std::string tail() { return {}; }
-  // A new format that makes the same bytes of every line as this one, for
-  // a helper thread to build lines with; null for a format whose lines
-  // depend on the lines before them.
-  virtual std::unique_ptr<LineFormat> copyForHelper() const { return nullptr; }
 
  protected:
   std::string line_;
@@ -101,9 +96,6 @@ class MailMergeFormat final : public LineFormat {
   void emptyText(Column column) override;
   void endLine() override;
   std::string_view lineBytes() const override { return {work_.data(), used_}; }
-  std::unique_ptr<LineFormat> copyForHelper() const override {
-    return std::make_unique<MailMergeFormat>();
-  }
   // The line is never copied into line_.
   const std::string& line() const = delete;
 

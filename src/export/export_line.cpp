@@ -135,49 +135,31 @@ void MailMergeFormat::endLine() {
 }
 
 ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags)
-    : ExportLineBuilder(db, flags, mailMerge_) {}
+    : db_(db), flags_(flags), layout2_(db::isLayout2(db.layoutVersion)) {}
 
-ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags,
-                                     LineFormat& format)
-    : db_(db),
-      flags_(flags),
-      layout2_(db::isLayout2(db.layoutVersion)),
-      sink_(format),
-      format_(format),
-      mailMergeSink_(dynamic_cast<MailMergeFormat*>(&format)) {}
-
-ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags,
-                                     ColumnSink& sink)
-    : db_(db),
-      flags_(flags),
-      layout2_(db::isLayout2(db.layoutVersion)),
-      sink_(sink),
-      format_(mailMerge_) {}
-
-// The line of a person with nothing recorded and no references: it reads
-// no file and has every column the flags give.
-std::vector<Column> ExportLineBuilder::columns() const {
-  ColumnRecorder recorder;
-  ExportLineBuilder blank(db_, flags_, recorder);
-  blank.build(db::PersonView{});
-  return recorder.columns;
+ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags, LineFormat& format)
+    : ExportLineBuilder(db, flags) {
+  other_ = &format;
 }
 
-void ExportLineBuilder::workText(Column column, std::string_view value) {
-  putText(column, workTextColumn(value));
+template <class Sink>
+void ExportLineBuilder::workText(Sink& sink, Column column, std::string_view value) {
+  sink.text(column, workTextColumn(value));
 }
 
 // A place text is counted when it does not begin with a blank.
-void ExportLineBuilder::place(Column column, std::string_view value) {
-  workText(column, value);
+template <class Sink>
+void ExportLineBuilder::place(Sink& sink, Column column, std::string_view value) {
+  workText(sink, column, value);
   if (!value.empty() && value[0] != ' ') count(counter::places);
 }
 
-void ExportLineBuilder::date(Column column, const db::StoredDate& value) {
+template <class Sink>
+void ExportLineBuilder::date(Sink& sink, Column column, const db::StoredDate& value) {
   if (value.year > 0 || value.monthDay > 0)
-    putDate(column, value);
+    sink.date(column, value);
   else
-    putEmptyText(column);
+    sink.emptyText(column);
 }
 
 ExportLineBuilder::Outcome ExportLineBuilder::failed(db::FileRole role) {
@@ -203,16 +185,18 @@ bool ExportLineBuilder::findSpouse(const db::PersonView& person, Spouse& spouse)
   return true;
 }
 
-void ExportLineBuilder::writeIds(const db::PersonView& person, std::int16_t spouseId) {
-  putNumber(Column::id, person.personId);
+template <class Sink>
+void ExportLineBuilder::writeIds(Sink& sink, const db::PersonView& person, std::int16_t spouseId) {
+  sink.number(Column::id, person.personId);
   if (!flags_.withParentIds) return;
-  putNumber(Column::parent1Id, person.parent1Id);
-  putNumber(Column::parent2Id, person.parent2Id);
-  if (flags_.withMarriage) putNumber(Column::spouseId, spouseId);
+  sink.number(Column::parent1Id, person.parent1Id);
+  sink.number(Column::parent2Id, person.parent2Id);
+  if (flags_.withMarriage) sink.number(Column::spouseId, spouseId);
 }
 
-bool ExportLineBuilder::writePersonColumns(const db::PersonView& person, bool spouse) {
-  workText(personColumn(Column::givenNames, spouse), person.givenNames);
+template <class Sink>
+bool ExportLineBuilder::writePersonColumns(Sink& sink, const db::PersonView& person, bool spouse) {
+  workText(sink, personColumn(Column::givenNames, spouse), person.givenNames);
   if (!flags_.withLifeDates) return true;
   std::string_view birthPlace = kBlankPlace;
   std::string_view deathPlace = kBlankPlace;
@@ -225,25 +209,27 @@ bool ExportLineBuilder::writePersonColumns(const db::PersonView& person, bool sp
       deathPlace = places.record.place2;
     }
   }
-  date(personColumn(Column::birthDate, spouse), person.birth);
-  if (flags_.withPlaces) place(personColumn(Column::birthPlace, spouse), birthPlace);
-  date(personColumn(Column::deathDate, spouse), person.death);
-  if (flags_.withPlaces) place(personColumn(Column::deathPlace, spouse), deathPlace);
+  date(sink, personColumn(Column::birthDate, spouse), person.birth);
+  if (flags_.withPlaces) place(sink, personColumn(Column::birthPlace, spouse), birthPlace);
+  date(sink, personColumn(Column::deathDate, spouse), person.death);
+  if (flags_.withPlaces) place(sink, personColumn(Column::deathPlace, spouse), deathPlace);
   return true;
 }
 
-void ExportLineBuilder::writeEmptyPersonColumns() {
-  putEmptyText(Column::spouseGivenNames);
+template <class Sink>
+void ExportLineBuilder::writeEmptyPersonColumns(Sink& sink) {
+  sink.emptyText(Column::spouseGivenNames);
   if (!flags_.withLifeDates) return;
-  putEmptyText(Column::spouseBirthDate);
-  if (flags_.withPlaces) putEmptyText(Column::spouseBirthPlace);
-  putEmptyText(Column::spouseDeathDate);
-  if (flags_.withPlaces) putEmptyText(Column::spouseDeathPlace);
+  sink.emptyText(Column::spouseBirthDate);
+  if (flags_.withPlaces) sink.emptyText(Column::spouseBirthPlace);
+  sink.emptyText(Column::spouseDeathDate);
+  if (flags_.withPlaces) sink.emptyText(Column::spouseDeathPlace);
 }
 
-bool ExportLineBuilder::writeMarriageColumns(const Spouse& spouse) {
+template <class Sink>
+bool ExportLineBuilder::writeMarriageColumns(Sink& sink, const Spouse& spouse) {
   if (spouse.married) count(counter::marriages);
-  date(Column::marriageDate, spouse.married ? spouse.marriage.marriage : db::StoredDate{});
+  date(sink, Column::marriageDate, spouse.married ? spouse.marriage.marriage : db::StoredDate{});
   if (!flags_.withPlaces) return true;
   std::string_view marriagePlace = kBlankPlace;
   db::ReadResult<db::PlaceView> read;
@@ -252,13 +238,14 @@ bool ExportLineBuilder::writeMarriageColumns(const Spouse& spouse) {
     if (!read.ok) return false;
     if (read.present) marriagePlace = read.record.place1;
   }
-  place(Column::marriagePlace, marriagePlace);
+  place(sink, Column::marriagePlace, marriagePlace);
   return true;
 }
 
 // Of the person's own address and the couple's address of the most recent
 // marriage, the later one; the couple's address when the dates are equal.
-bool ExportLineBuilder::writeAddressColumns(const db::PersonView& person,
+template <class Sink>
+bool ExportLineBuilder::writeAddressColumns(Sink& sink, const db::PersonView& person,
                                             std::int16_t coupleAddressRef) {
   db::ReadResult<db::AddressView> own;
   if (person.addressRef > 0) {
@@ -279,21 +266,18 @@ bool ExportLineBuilder::writeAddressColumns(const db::PersonView& person,
   }
   const std::size_t parts = layout2_ ? 6 : 5;
   if (chosen == nullptr) {
-    putEmptyText(Column::phone);
-    for (std::size_t i = 0; i < parts; ++i) putEmptyText(addressColumn(i));
+    sink.emptyText(Column::phone);
+    for (std::size_t i = 0; i < parts; ++i) sink.emptyText(addressColumn(i));
     return true;
   }
   count(counter::addresses);
-  workText(Column::phone, viewOf(formatPhone(*chosen, layout2_)));
-  for (std::size_t i = 0; i < parts; ++i) workText(addressColumn(i), chosen->parts[i]);
+  workText(sink, Column::phone, viewOf(formatPhone(*chosen, layout2_)));
+  for (std::size_t i = 0; i < parts; ++i) workText(sink, addressColumn(i), chosen->parts[i]);
   return true;
 }
 
-ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonRecord& person) {
-  return build(db::viewOf(person));
-}
-
-ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonView& person) {
+template <class Sink>
+ExportLineBuilder::Outcome ExportLineBuilder::buildInto(Sink& sink, const db::PersonView& person) {
   pending_.fill(0);
 
   Spouse spouse;
@@ -316,30 +300,43 @@ ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonView& person
   }
   count(counter::lines);
 
-  putBeginLine();
-  writeIds(person, spouse.id);
-  putText(Column::title, titleText({.sex = person.sex,
-                                       .married = spouse.married,
-                                       .keepsOwnSurname = keepsOwn,
-                                       .husbandSurname = flags_.husbandSurname,
-                                       .coupleLine = coupleLine}));
-  workText(Column::surname, husbandsSurname ? partner.surname : person.surname);
+  sink.beginLine();
+  writeIds(sink, person, spouse.id);
+  sink.text(Column::title, titleText({.sex = person.sex,
+                                      .married = spouse.married,
+                                      .keepsOwnSurname = keepsOwn,
+                                      .husbandSurname = flags_.husbandSurname,
+                                      .coupleLine = coupleLine}));
+  workText(sink, Column::surname, husbandsSurname ? partner.surname : person.surname);
 
-  if (!writePersonColumns(person, false)) return failed(db::FileRole::misc);
+  if (!writePersonColumns(sink, person, false)) return failed(db::FileRole::misc);
   if (flags_.combineCouples) {
     if (!coupleLine)
-      writeEmptyPersonColumns();
-    else if (!writePersonColumns(partner, true))
+      writeEmptyPersonColumns(sink);
+    else if (!writePersonColumns(sink, partner, true))
       return failed(db::FileRole::misc);
   }
-  if (flags_.withMarriage && !writeMarriageColumns(spouse)) return failed(db::FileRole::misc);
+  if (flags_.withMarriage && !writeMarriageColumns(sink, spouse)) return failed(db::FileRole::misc);
   if (flags_.withAddress &&
-      !writeAddressColumns(person,
+      !writeAddressColumns(sink, person,
                            spouse.married ? spouse.marriage.coupleAddressRef : std::int16_t{0}))
     return failed(db::FileRole::address);
 
-  putEndLine();
+  sink.endLine();
   return Outcome::line;
+}
+
+ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonView& person) {
+  return other_ == nullptr ? buildInto(mailMerge_, person) : buildInto<ColumnSink>(*other_, person);
+}
+
+// The line of a person with nothing recorded and no references: it reads
+// no file and has every column the flags give.
+std::vector<Column> ExportLineBuilder::columns() const {
+  ColumnRecorder recorder;
+  ExportLineBuilder blank(db_, flags_);
+  blank.buildInto<ColumnSink>(recorder, db::PersonView{});
+  return recorder.columns;
 }
 
 }  // namespace vestrope

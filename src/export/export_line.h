@@ -68,7 +68,9 @@ std::string_view titleText(const TitleFacts& facts);
 
 // Turns one person into one line of the export, or into nothing when the
 // person is folded into the spouse's couple line. The columns go to a
-// format, F4's own unless another is given.
+// format: F4's own, called as the final class it is, so that its columns
+// are built inline, unless another is given, which is called through its
+// interface.
 class ExportLineBuilder {
  public:
   ExportLineBuilder(db::Database& db, const ExportFlags& flags);
@@ -79,14 +81,14 @@ class ExportLineBuilder {
 
   enum class Outcome { line, folded, fault };
 
-  // Builds the person's line, line end included, into line(); on a fault
-  // faultRole() names the database file that failed. What the line counts
-  // is in lineCounts() until the next build, so that a line that never
-  // reaches its file can be left uncounted.
-  Outcome build(const db::PersonRecord& person);
-  // The same over the person's record as it lies in the NAME file.
+  // Builds the person's line, line end included, into lineBytes(); on a
+  // fault faultRole() names the database file that failed. What the line
+  // counts is in lineCounts() until the next build, so that a line that
+  // never reaches its file can be left uncounted.
   Outcome build(const db::PersonView& person);
-  std::string_view lineBytes() const { return format_.lineBytes(); }
+  std::string_view lineBytes() const {
+    return other_ == nullptr ? mailMerge_.lineBytes() : other_->lineBytes();
+  }
   std::string line() const { return std::string(lineBytes()); }
   const std::array<int, counter::count>& lineCounts() const { return pending_; }
   db::FileRole faultRole() const { return faultRole_; }
@@ -103,69 +105,37 @@ class ExportLineBuilder {
     db::MarriageView marriage;
   };
 
-  ExportLineBuilder(db::Database& db, const ExportFlags& flags, ColumnSink& sink);
+  // Every member that writes columns does so into `Sink`: F4's format,
+  // or any ColumnSink.
+  template <class Sink>
+  Outcome buildInto(Sink& sink, const db::PersonView& person);
+  template <class Sink>
+  void writeIds(Sink& sink, const db::PersonView& person, std::int16_t spouseId);
+  template <class Sink>
+  bool writePersonColumns(Sink& sink, const db::PersonView& person, bool spouse);
+  template <class Sink>
+  void writeEmptyPersonColumns(Sink& sink);
+  template <class Sink>
+  bool writeMarriageColumns(Sink& sink, const Spouse& spouse);
+  template <class Sink>
+  bool writeAddressColumns(Sink& sink, const db::PersonView& person, std::int16_t coupleAddressRef);
+  template <class Sink>
+  void workText(Sink& sink, Column column, std::string_view value);
+  template <class Sink>
+  void place(Sink& sink, Column column, std::string_view value);
+  template <class Sink>
+  void date(Sink& sink, Column column, const db::StoredDate& value);
 
   bool findSpouse(const db::PersonView& person, Spouse& spouse);
-  void writeIds(const db::PersonView& person, std::int16_t spouseId);
-  bool writePersonColumns(const db::PersonView& person, bool spouse);
-  void writeEmptyPersonColumns();
-  bool writeMarriageColumns(const Spouse& spouse);
-  bool writeAddressColumns(const db::PersonView& person, std::int16_t coupleAddressRef);
-
-  void workText(Column column, std::string_view value);
-  void place(Column column, std::string_view value);
-  void date(Column column, const db::StoredDate& value);
   void count(counter::Index k) { ++pending_[k]; }
   Outcome failed(db::FileRole role);
-
-  // F4's own format is called directly, so that its columns are built
-  // inline; any other sink through its interface.
-  void putBeginLine() {
-    if (mailMergeSink_ != nullptr)
-      mailMergeSink_->beginLine();
-    else
-      sink_.beginLine();
-  }
-  void putNumber(Column column, std::int16_t value) {
-    if (mailMergeSink_ != nullptr)
-      mailMergeSink_->number(column, value);
-    else
-      sink_.number(column, value);
-  }
-  void putText(Column column, std::string_view value) {
-    if (mailMergeSink_ != nullptr)
-      mailMergeSink_->text(column, value);
-    else
-      sink_.text(column, value);
-  }
-  void putDate(Column column, const db::StoredDate& value) {
-    if (mailMergeSink_ != nullptr)
-      mailMergeSink_->date(column, value);
-    else
-      sink_.date(column, value);
-  }
-  void putEmptyText(Column column) {
-    if (mailMergeSink_ != nullptr)
-      mailMergeSink_->emptyText(column);
-    else
-      sink_.emptyText(column);
-  }
-  void putEndLine() {
-    if (mailMergeSink_ != nullptr)
-      mailMergeSink_->endLine();
-    else
-      sink_.endLine();
-  }
 
   db::Database& db_;
   ExportFlags flags_;
   bool layout2_;
   MailMergeFormat mailMerge_;
-  // Where the columns go, and the format that makes line() (the same
-  // object, except while columns() records them).
-  ColumnSink& sink_;
-  LineFormat& format_;
-  MailMergeFormat* mailMergeSink_ = nullptr;
+  // The format given in place of F4's own, or null.
+  LineFormat* other_ = nullptr;
   std::array<int, counter::count> pending_{};
   db::FileRole faultRole_ = db::FileRole::name;
 };

@@ -52,37 +52,17 @@ struct ExportResult {
   std::optional<platform::Fault> fault;
 };
 
-// How a run may share out its work. When the database files are held
-// whole in memory and the format can make a copy of itself for a helper,
-// helper threads build the lines of the persons ahead, a chunk of steps
-// each, while the run hands them to the sink, the observer and the
-// counters in their order, exactly as one thread would; the sink and the
-// observer are only ever called from the thread that runs the export.
-struct ExportThreads {
-  // Helper threads at most; -1 for one fewer than the processors the
-  // program may use (at most kMostHelpers), 0 for none.
-  int helpers = -1;
-  // Steps a helper builds at a time.
-  std::int32_t chunk = 256;
-  // Fewer persons than this are built by the run itself: starting the
-  // helpers would cost more than they save.
-  std::int32_t fewestPersons = 4096;
-
-  static constexpr int kMostHelpers = 8;
-};
-
 // Every selected person of the database, in ID order or in the order of
 // the INDEX file (taken into `db`, positioned at its first entry, and
 // read to the last entry the run needs before the first line), into
 // `out`: one line per person or couple, CR LF ended. The counts go on
 // from `start`.
 ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrder order,
-                           LineSink& out, ExportObserver& observer, const ExportCounts& start = {},
-                           const ExportThreads& threads = {});
+                           LineSink& out, ExportObserver& observer, const ExportCounts& start = {});
 // The same in another format: its head goes to `out` before the first
 // line and its tail after the last, before the sink is finished.
 ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrder order,
                            LineFormat& format, LineSink& out, ExportObserver& observer,
-                           const ExportCounts& start = {}, const ExportThreads& threads = {});
+                           const ExportCounts& start = {});
 
 }  // namespace vestrope

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -189,15 +189,6 @@ DateBuffer formatDate(std::int16_t year, std::int16_t monthDay) {
   DateBuffer out;
   formatDateInto(out.data(), year, monthDay);
   return out;
-}
-
-PhoneBuffer formatPhone(const db::AddressRecord& address, bool layout2) {
-  db::AddressView view;
-  view.phoneArea = address.phoneArea;
-  view.phoneExchange = address.phoneExchange;
-  view.phoneLine = address.phoneLine;
-  view.phoneText = address.phoneText;
-  return formatPhone(view, layout2);
 }
 
 PhoneBuffer formatPhone(const db::AddressView& address, bool layout2) {

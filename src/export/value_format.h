@@ -37,7 +37,6 @@ void formatDateInto(char* out, std::int16_t year, std::int16_t monthDay);
 // The telephone number of an address, 14 characters: the stored text in
 // layout 2, "AAA-EEE-LLLL" and two blanks from the three groups in layout 1.
 using PhoneBuffer = std::array<char, 14>;
-PhoneBuffer formatPhone(const db::AddressRecord& address, bool layout2);
 PhoneBuffer formatPhone(const db::AddressView& address, bool layout2);
 
 inline std::string_view viewOf(const DateBuffer& b) { return {b.data(), b.size()}; }

@@ -7,23 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/signals.h"
-#include "platform/threads.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -80,7 +73,9 @@ DeviceMap defaultDevices() {
 // ---- RecordFile ----
 
 RecordFile::RecordFile(int fd, int recordLength, std::int64_t size)
-    : fd_(fd), recordLength_(recordLength), size_(size) {
+    : fd_(fd),
+      recordLength_(recordLength),
+      size_(std::clamp<std::int64_t>(size, 0, kRecordBytesHeld)) {
   load();
   shapeRecords();
 }
@@ -106,139 +101,37 @@ bool readFully(int fd, std::uint8_t* out, std::int64_t want, std::int64_t offset
   return true;
 }
 
-// A file removed from this size on has its blocks freed apart.
-constexpr off_t kReleaseApart = off_t{1} << 20;
-
-// A large file is read in pieces by several threads at once: the copy
-// out of the system's cache, and the first touch of the fresh memory it
-// goes into, then take a fraction of the time. A thread that cannot be
-// started leaves its pieces to the others.
-constexpr std::int64_t kLoadPiece = std::int64_t{1} << 20;
-constexpr int kMostLoaders = 4;
-
-bool readWhole(int fd, std::uint8_t* out, std::int64_t want) {
-  const std::int64_t pieces = (want + kLoadPiece - 1) / kLoadPiece;
-  const auto loaders =
-      static_cast<int>(std::min<std::int64_t>({pieces, kMostLoaders, processorsAvailable()}));
-  if (loaders <= 1) return readFully(fd, out, want, 0);
-  std::atomic<std::int64_t> next{0};
-  std::atomic<int> failure{0};
-  auto work = [&] {
-    for (std::int64_t i = next.fetch_add(1); i < pieces; i = next.fetch_add(1)) {
-      const std::int64_t offset = i * kLoadPiece;
-      if (!readFully(fd, out + offset, std::min(kLoadPiece, want - offset), offset)) {
-        int none = 0;
-        failure.compare_exchange_strong(none, errno != 0 ? errno : EIO);
-      }
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(loaders - 1));
-  for (int k = 1; k < loaders; ++k) {
-    try {
-      threads.push_back(startWorker(work));
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work();
-  for (std::thread& thread : threads) thread.join();
-  if (failure.load() != 0) {
-    errno = failure.load();
-    return false;
-  }
-  return true;
-}
-
 // Memory for a whole file: the fresh pages are faulted in by the read,
 // so whole 2 MiB stretches are offered to the system as huge pages (one
 // fault each instead of 512); the rest of the buffer stays in small pages,
 // so no more memory is resident than the file's bytes.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-// The memory of the files closed last, kept for the next ones opened: a
-// page touched for the first time costs a fault, which on some machines
-// (virtual ones) costs more than reading the page's bytes, and F4 opens
-// the same files again at every export.
-class SpareBytes {
- public:
-  // The smallest buffer kept that holds `bytes`, taken out of the keeping.
-  RecordFile::Bytes take(std::size_t bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto best = kept_.end();
-    for (auto at = kept_.begin(); at != kept_.end(); ++at)
-      if (at->capacity >= bytes && (best == kept_.end() || at->capacity < best->capacity))
-        best = at;
-    if (best == kept_.end()) return {};
-    RecordFile::Bytes taken = *best;
-    total_ -= taken.capacity;
-    kept_.erase(best);
-    return taken;
-  }
-  // Keeps the buffer while there is room, the newest first.
-  void give(RecordFile::Bytes bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    kept_.push_back(bytes);
-    total_ += bytes.capacity;
-    while (total_ > kMostKeptBytes || kept_.size() > kMostKept) {
-      std::free(kept_.front().at);
-      total_ -= kept_.front().capacity;
-      kept_.erase(kept_.begin());
-    }
-  }
-
- private:
-  static constexpr std::size_t kMostKept = 4;
-  static constexpr std::size_t kMostKeptBytes = std::size_t{16} << 20;
-  std::mutex mutex_;
-  std::vector<RecordFile::Bytes> kept_;
-  std::size_t total_ = 0;
-};
-
-// Never destroyed: files closed at the program's end still give it their
-// memory, which the end then takes back with the rest.
-SpareBytes& spareBytes() {
-  static SpareBytes* spare = new SpareBytes;
-  return *spare;
-}
-
-RecordFile::Bytes allocateBytes(std::size_t bytes) {
-  if (RecordFile::Bytes kept = spareBytes().take(bytes); kept.at != nullptr) return kept;
-  if (bytes < kHugePage) return {static_cast<std::uint8_t*>(std::malloc(bytes)), bytes};
+std::uint8_t* allocateBytes(std::size_t bytes) {
+  if (bytes < kHugePage) return static_cast<std::uint8_t*>(std::malloc(bytes));
   const std::size_t capacity = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   void* at = std::aligned_alloc(kHugePage, capacity);
   if (at != nullptr) ::madvise(at, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
-  return {static_cast<std::uint8_t*>(at), capacity};
+  return static_cast<std::uint8_t*>(at);
 }
 
 }  // namespace
 
-void RecordFile::FreeBytes::operator()(std::uint8_t* bytes) const {
-  if (bytes == nullptr) return;
-  try {
-    spareBytes().give({bytes, capacity});
-  } catch (const std::bad_alloc&) {
-    std::free(bytes);
-  }
-}
-
-// One read of the whole file (as far as it is held): the export then
-// takes every record from memory, with no system call and no copy.
+// One read of the whole file: the export then takes every record from
+// memory, with no system call and no copy.
 void RecordFile::load() {
-  const std::int64_t want = std::clamp<std::int64_t>(size_, 0, kRecordBytesHeld);
-  if (want == 0) return;
-  const Bytes memory = allocateBytes(static_cast<std::size_t>(want));
-  bytes_ = std::unique_ptr<std::uint8_t[], FreeBytes>(memory.at, FreeBytes{memory.capacity});
+  if (size_ == 0) return;
+  bytes_.reset(allocateBytes(static_cast<std::size_t>(size_)));
   if (bytes_ == nullptr) {
     loadErrno_ = ENOMEM;
     return;
   }
-  if (!readWhole(fd_, bytes_.get(), want)) {
+  if (!readFully(fd_, bytes_.get(), size_, 0)) {
     loadErrno_ = errno;
     bytes_.reset();
     return;
   }
-  held_ = static_cast<std::size_t>(want);
+  held_ = static_cast<std::size_t>(size_);
 }
 
 void RecordFile::shapeRecords() {
@@ -247,11 +140,10 @@ void RecordFile::shapeRecords() {
   heldRecords_ = recordLength_ > 0 ? static_cast<std::int64_t>(held_) / recordLength_ : 0;
   zeros_.assign(length, 0);
   last_.clear();
-  if (length == 0 || size_ % recordLength_ == 0) return;
-  const std::int64_t start = size_ / recordLength_ * recordLength_;
-  if (size_ > static_cast<std::int64_t>(held_)) return;  // read when viewed
+  if (length == 0 || held_ % length == 0) return;
+  const std::size_t start = held_ / length * length;
   last_.assign(length, 0);
-  std::memcpy(last_.data(), bytes_.get() + start, static_cast<std::size_t>(size_ - start));
+  std::memcpy(last_.data(), bytes_.get() + start, held_ - start);
 }
 
 void RecordFile::setRecordLength(int recordLength) {
@@ -259,24 +151,7 @@ void RecordFile::setRecordLength(int recordLength) {
   shapeRecords();
 }
 
-
-// A record reaching past the held bytes is read from the file.
-bool RecordFile::readBeyond(std::int64_t offset, std::int64_t end) {
-  beyond_.assign(zeros_.size(), 0);
-  const auto held = static_cast<std::int64_t>(held_);
-  std::int64_t from = offset;
-  if (from < held) {
-    std::memcpy(beyond_.data(), bytes_.get() + from, static_cast<std::size_t>(held - from));
-    from = held;
-  }
-  if (!readFully(fd_, beyond_.data() + (from - offset), end - from, from)) {
-    errno_ = errno;
-    return false;
-  }
-  return true;
-}
-
-bool RecordFile::viewOutside(std::int64_t record, std::span<const std::uint8_t>& out) {
+bool RecordFile::viewNotWhole(std::int64_t record, std::span<const std::uint8_t>& out) {
   out = {};
   if (record < 1 || recordLength_ <= 0) {
     errno_ = EINVAL;
@@ -286,22 +161,7 @@ bool RecordFile::viewOutside(std::int64_t record, std::span<const std::uint8_t>&
     errno_ = loadErrno_;
     return false;
   }
-  if (record - 1 >= (std::numeric_limits<std::int64_t>::max() / recordLength_)) {
-    out = zeros_;
-    return true;
-  }
-  const std::int64_t offset = (record - 1) * recordLength_;
-  const std::int64_t end = offset + recordLength_;
-  if (offset >= size_) {
-    out = zeros_;
-  } else if (end <= static_cast<std::int64_t>(held_)) {
-    out = {bytes_.get() + offset, zeros_.size()};
-  } else if (end > size_ && !last_.empty()) {
-    out = last_;
-  } else {
-    if (!readBeyond(offset, std::min(end, size_))) return false;
-    out = beyond_;
-  }
+  out = record == heldRecords_ + 1 && !last_.empty() ? last_ : zeros_;
   return true;
 }
 
@@ -407,112 +267,28 @@ bool TextReader::readLine(std::string_view& line) {
 
 // ---- TextWriter ----
 
-// The thread that writes a regular file's pieces: one piece at a time,
-// handed over by the writer, which waits for the one before to be written.
-struct TextWriter::Behind {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::string piece;
-  bool pending = false;  // a piece is handed over and not yet written
-  bool quit = false;
-  std::size_t sent = 0;  // of the piece last written
-  int err = 0;
-  std::thread thread;
-
-  void run(int fd) {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return pending || quit; });
-      if (!pending) return;
-      lock.unlock();
-      int failure = 0;
-      std::size_t written = 0;
-      writeAll(fd, piece, failure, &written, nullptr);
-      lock.lock();
-      sent = written;
-      err = failure;
-      pending = false;
-      changed.notify_all();
-    }
-  }
-};
-
 TextWriter::TextWriter(int fd, const DeviceWait* wait) : fd_(fd), wait_(wait) {
   // A file appended to (a port mapped to a file) is cut back only to its
   // own part.
   struct stat info {};
-  regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
-  if (regular_) {
+  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode))
     base_ = static_cast<std::uint64_t>(info.st_size);
-    piece_ = kWriteAheadPiece;
-  }
-  buffer_.reserve(piece_);
+  buffer_.reserve(kWritePiece);
 }
 
 TextWriter::~TextWriter() {
-  if (fd_ < 0) {
-    stopWriting();
-    return;
-  }
+  if (fd_ < 0) return;
   flush();
-  stopWriting();
   ::close(fd_);
 }
 
-void TextWriter::stopWriting() {
-  if (behind_ == nullptr) return;
-  {
-    std::lock_guard<std::mutex> lock(behind_->mutex);
-    behind_->quit = true;
-  }
-  behind_->changed.notify_all();
-  behind_->thread.join();
-  behind_.reset();
-}
-
-bool TextWriter::settle() {
-  if (behind_ == nullptr) return errno_ == 0;
-  std::unique_lock<std::mutex> lock(behind_->mutex);
-  behind_->changed.wait(lock, [&] { return !behind_->pending; });
-  written_ += behind_->sent;
-  behind_->sent = 0;
-  if (behind_->err != 0 && errno_ == 0) errno_ = behind_->err;
-  behind_->err = 0;
-  return errno_ == 0;
-}
-
-bool TextWriter::sendBuffer(bool ahead) {
+bool TextWriter::sendBuffer() {
   if (buffer_.empty()) return true;
-  // A thread is started for a file that fills a piece, never for the last
-  // bytes of one that did not.
-  if (ahead && regular_ && behind_ == nullptr) {
-    auto behind = std::make_unique<Behind>();
-    behind->piece.reserve(piece_);
-    try {
-      Behind* at = behind.get();
-      const int fd = fd_;
-      behind->thread = startWorker([at, fd] { at->run(fd); });
-      behind_ = std::move(behind);
-    } catch (const std::system_error&) {
-      regular_ = false;  // written here, as a device is
-    }
-  }
-  if (behind_ == nullptr) {
-    std::size_t sent = 0;
-    bool ok = writeAll(fd_, buffer_, errno_, &sent, wait_);
-    written_ += sent;
-    buffer_.clear();
-    return ok;
-  }
-  if (!settle()) return false;
-  {
-    std::lock_guard<std::mutex> lock(behind_->mutex);
-    behind_->piece.swap(buffer_);
-    behind_->pending = true;
-  }
-  behind_->changed.notify_all();
+  std::size_t sent = 0;
+  const bool ok = writeAll(fd_, buffer_, errno_, &sent, wait_);
+  written_ += sent;
   buffer_.clear();
-  return true;
+  return ok;
 }
 
 // The buffer never grows past one piece: what would overflow it goes out
@@ -523,12 +299,11 @@ bool TextWriter::writeOut(std::string_view bytes) {
     errno_ = EBADF;
     return false;
   }
-  if (buffer_.size() + bytes.size() > piece_) {
-    if (!sendBuffer(true)) return false;
-    if (bytes.size() >= piece_) {
-      if (!settle()) return false;
+  if (buffer_.size() + bytes.size() > kWritePiece) {
+    if (!sendBuffer()) return false;
+    if (bytes.size() >= kWritePiece) {
       std::size_t sent = 0;
-      bool ok = writeAll(fd_, bytes, errno_, &sent, wait_);
+      const bool ok = writeAll(fd_, bytes, errno_, &sent, wait_);
       written_ += sent;
       return ok;
     }
@@ -543,7 +318,7 @@ bool TextWriter::flush() {
     errno_ = EBADF;
     return false;
   }
-  return sendBuffer(false) && settle();
+  return sendBuffer();
 }
 
 bool TextWriter::close() {
@@ -554,7 +329,6 @@ bool TextWriter::close() {
   // After a failed write the file stays open, so that it can still be cut
   // back; the table closes it.
   if (!flush()) return false;
-  stopWriting();
   const int result = ::close(fd_);
   fd_ = -1;
   if (result != 0) {
@@ -565,7 +339,6 @@ bool TextWriter::close() {
 }
 
 bool TextWriter::cutTo(std::uint64_t length) {
-  settle();
   struct stat info {};
   if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   return ::ftruncate(fd_, static_cast<off_t>(base_ + length)) == 0;
@@ -684,10 +457,7 @@ FileTable::FileTable(Screen& screen, DeviceMap devices, std::filesystem::path di
   wait_.timeoutMs = deviceTimeoutMs();
 }
 
-FileTable::~FileTable() {
-  closeAll();
-  if (releasing_.joinable()) releasing_.join();
-}
+FileTable::~FileTable() { closeAll(); }
 
 std::filesystem::path FileTable::resolve(std::string_view name) const {
   return resolveIn(directory_, name);
@@ -871,25 +641,10 @@ FileError FileTable::remove(std::string_view name) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     return fail(FileError::failed, EISDIR);
-  // A large regular file is held open across its unlink, so that the
-  // work of freeing its blocks falls to the close, which another thread
-  // does. Anything else (a link, a device, a file that cannot be read) is
-  // simply unlinked.
-  int held = -1;
-  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kReleaseApart)
-    held = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  // unlink takes a link itself away, never the file it names.
   if (::unlink(path.c_str()) != 0) {
     int err = errno;
-    if (held >= 0) ::close(held);
     return fail(err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed, err);
-  }
-  if (held >= 0) {
-    if (releasing_.joinable()) releasing_.join();
-    try {
-      releasing_ = startWorker([held] { ::close(held); });
-    } catch (const std::system_error&) {
-      ::close(held);
-    }
   }
   return FileError::none;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -8,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/print_job.h"
@@ -28,11 +28,12 @@ enum class FileError {
 
 class FileTable;
 
-// A record file is read whole when it is opened, up to this many bytes;
-// the database files, addressed by 16-bit record numbers, are never
-// larger. The bytes past it (only a damaged file has them) are read from
-// the file record by record.
-inline constexpr std::int64_t kRecordBytesHeld = 8 * 1024 * 1024;
+// A record file is read whole when it is opened, up to this many bytes:
+// 32,768 records of the longest database record (152 bytes). Record
+// numbers are 16-bit, so no undamaged database file is longer; a damaged
+// one is taken as if it ended there, its records beyond reading as
+// records past the end.
+inline constexpr std::int64_t kRecordBytesHeld = std::int64_t{32768} * 152;
 
 // A file of fixed-length records, read by record number (from 1). A
 // record past the end of the file reads as a full record of zero bytes,
@@ -51,15 +52,13 @@ class RecordFile {
   bool read(std::int64_t record, std::vector<std::uint8_t>& out);
   // Record `record` without a copy: one full record length of bytes. The
   // view stays valid while the file is open and its record length is
-  // unchanged, except for a record that reaches past kRecordBytesHeld,
-  // whose view lasts until the next such record is viewed. False on a read
-  // error, with `out` empty.
+  // unchanged. False on a read error, with `out` empty.
   bool view(std::int64_t record, std::span<const std::uint8_t>& out) {
     if (record >= 1 && record <= heldRecords_) {
       out = {bytes_.get() + (record - 1) * recordLength_, zeros_.size()};
       return true;
     }
-    return viewOutside(record, out);
+    return viewNotWhole(record, out);
   }
   // Record `record` as it is held in memory, with nothing read and nothing
   // changed; null when it is not held there whole.
@@ -75,56 +74,40 @@ class RecordFile {
     for (int i = 0; i < recordLength_; i += 64) __builtin_prefetch(at + i);
     __builtin_prefetch(at + recordLength_ - 1);
   }
-  // The number of whole or partial records the file holds.
+  // The number of whole or partial records the file holds (within
+  // kRecordBytesHeld).
   std::int64_t recordsPresent() const { return recordsPresent_; }
-  // Every byte of the file was read at its open: a view then reads
-  // nothing and changes nothing, so views may be taken from several
-  // threads at once (as long as the record length stays).
-  bool wholeInMemory() const {
-    return loadErrno_ == 0 && static_cast<std::int64_t>(held_) == size_ && recordLength_ > 0;
-  }
   int lastErrno() const { return errno_; }
-  // Memory for a file's bytes.
-  struct Bytes {
-    std::uint8_t* at = nullptr;
-    std::size_t capacity = 0;
-  };
-  // The bytes of the file held in memory.
-  std::size_t bytesHeld() const { return held_; }
 
  private:
   friend class FileTable;
   RecordFile(int fd, int recordLength, std::int64_t size);
   void load();
   void shapeRecords();
-  bool readBeyond(std::int64_t offset, std::int64_t end);
-  // A record that is not held whole in memory.
-  bool viewOutside(std::int64_t record, std::span<const std::uint8_t>& out);
+  // A record number below 1, the last record cut short by the end, or a
+  // record past the end.
+  bool viewNotWhole(std::int64_t record, std::span<const std::uint8_t>& out);
 
   int fd_;
   int recordLength_;
+  // The file's size, as far as it is read.
   std::int64_t size_;
   std::int64_t recordsPresent_ = 0;
   int errno_ = 0;
   // A failed read of the file at its open fails every read after it.
   int loadErrno_ = 0;
-  // The file's first bytes, read at the open, in memory of `capacity`
-  // bytes that is kept for the next file when this one closes.
   struct FreeBytes {
-    FreeBytes() : capacity(0) {}
-    explicit FreeBytes(std::size_t bytes) : capacity(bytes) {}
-    std::size_t capacity;
-    void operator()(std::uint8_t* bytes) const;
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
   };
+  // Every byte of the file (up to kRecordBytesHeld), read at the open.
   std::unique_ptr<std::uint8_t[], FreeBytes> bytes_;
   std::size_t held_ = 0;
   // The records held whole in memory, from the first.
   std::int64_t heldRecords_ = 0;
   // A record of zero bytes; the last record, when the end cuts it short,
-  // filled up with zero bytes; a record read from past the held bytes.
+  // filled up with zero bytes.
   std::vector<std::uint8_t> zeros_;
   std::vector<std::uint8_t> last_;
-  std::vector<std::uint8_t> beyond_;
 };
 
 // A text file is read in pieces of this many bytes.
@@ -163,19 +146,12 @@ class TextReader {
   int errno_ = 0;
 };
 
-// A text file is written in pieces of this many bytes; a regular file,
-// whose pieces a thread of their own writes while the next fills, in
-// pieces of kWriteAheadPiece.
+// A text file is written in pieces of this many bytes.
 inline constexpr std::size_t kWritePiece = 1024 * 1024;
-inline constexpr std::size_t kWriteAheadPiece = 256 * 1024;
 
-// A text file written in order through a buffer. A write error is kept
-// and reported by every later call; nothing is written after it. A
-// regular file's pieces are written by a thread of their own while the
-// next piece fills (kWriteAheadPiece each): a failed write is then
-// reported by the write that would hand over the next piece, or by
-// flush() and close(), which wait for every piece to be written.
-// bytesWritten() counts what is known to have reached the file.
+// A text file written in order through a buffer, one write(2) a full
+// piece. A write error is kept and reported by every later call; nothing
+// is written after it. bytesWritten() counts what reached the file.
 class TextWriter {
  public:
   ~TextWriter();
@@ -184,7 +160,7 @@ class TextWriter {
 
   bool write(std::string_view bytes) {
     // The common case, a line that fits the piece being filled, inline.
-    if (errno_ == 0 && fd_ >= 0 && buffer_.size() + bytes.size() <= piece_) {
+    if (errno_ == 0 && fd_ >= 0 && buffer_.size() + bytes.size() <= kWritePiece) {
       buffer_.append(bytes);
       return true;
     }
@@ -200,7 +176,7 @@ class TextWriter {
   std::uint64_t bytesWritten() const { return written_; }
   // Whether a write of `bytes` more would hand bytes to the system (and
   // so might wait on a device).
-  bool sendsAt(std::size_t bytes) const { return buffer_.size() + bytes > piece_; }
+  bool sendsAt(std::size_t bytes) const { return buffer_.size() + bytes > kWritePiece; }
   // Cuts a file back to its first `length` bytes; false for a device,
   // which keeps what it was sent.
   bool cutTo(std::uint64_t length);
@@ -212,25 +188,15 @@ class TextWriter {
   TextWriter(int fd, const DeviceWait* wait);
   // write() for bytes that do not fit the piece being filled.
   bool writeOut(std::string_view bytes);
-  // The buffer to the file: to the writing thread, or written here; a
-  // writing thread is started only for a piece sent `ahead` of more.
-  bool sendBuffer(bool ahead);
-  // Waits until the writing thread has written what it was given, and
-  // takes its outcome; false when that write failed.
-  bool settle();
-  void stopWriting();
-
-  struct Behind;
+  // The buffer to the file.
+  bool sendBuffer();
 
   int fd_;
   const DeviceWait* wait_;
   std::string buffer_;
-  std::size_t piece_ = kWritePiece;
   std::uint64_t base_ = 0;
   std::uint64_t written_ = 0;
   int errno_ = 0;
-  bool regular_ = false;
-  std::unique_ptr<Behind> behind_;
 };
 
 // An output channel opened by device name: the screen ("SCRN:"), a
@@ -365,9 +331,8 @@ class FileTable {
   // A FIFO or socket is refused (notFile), and so is a port mapped to a
   // CUPS destination, which takes only a listing.
   TextWriter* createText(std::string_view name);
-  // Deletes the file. The name is gone when this returns; a large file's
-  // blocks are given back to the file system on a thread of their own, so
-  // that a new file of the same name need not wait for that.
+  // Deletes the file: a link is removed itself, never the file it names;
+  // a directory is refused.
   FileError remove(std::string_view name);
   // "SCRN:" is the screen; "LPT1:", "LPT2:", "COM1:", "COM2:" go where
   // the device map sends them (a regular file there is appended to, as
@@ -413,8 +378,6 @@ class FileTable {
   std::vector<Identity> identities_;
   FileError error_ = FileError::none;
   int errno_ = 0;
-  // Closes the last descriptor of a file removed, which frees its blocks.
-  std::thread releasing_;
 };
 
 // Trailing blanks are not part of a name held blank-padded.

@@ -1,7 +1,7 @@
 #include "app/export_screen.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +14,8 @@
 
 #include "export/export_fixture.h"
 #include "platform/fake/fake_machine.h"
+#include "support/file_size_limit.h"
+#include "support/sample_state.h"
 #include "ui/colours.h"
 #include "ui/context.h"
 #include "ui/screen_means.h"
@@ -466,10 +468,9 @@ TEST_F(ExportRun, MemoryThatCannotBeHadStopsTheRunAsAFailedWriteDoes) {
   EXPECT_EQ(exportedIds().size(), 200u);
 }
 
-// A database large enough for the export's helper threads, and a file
-// written a piece ahead: an Esc part way ends the run after its person,
-// and a disk that fills part way (past the first pieces) leaves whole
-// lines and counters that count only them, as with one thread.
+// A large database: an Esc part way ends the run after its person, and a
+// disk that fills part way leaves whole lines and counters that count
+// only them.
 TEST_F(ExportRun, ALargeExportStopsAtAnEscOrAFullDiskAsAnyOther) {
   constexpr std::int16_t kPersons = 8000;
   testdb::TestDatabase data;

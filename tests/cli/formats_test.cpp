@@ -141,43 +141,5 @@ TEST(CliFormats, IsoDatesWithReducedPrecisionAndTheDigitsForWhatIsNoDate) {
   }
 }
 
-// Helper threads build the lines of the formats that can be copied for
-// them (CSV, JSON Lines) exactly as the run would; a JSON array, whose
-// lines depend on the one before, is built by the run alone and comes out
-// the same.
-TEST(CliFormats, EveryFormatIsTheSameWithHelperThreads) {
-  support::ExportDb files;
-  testdb::TestDatabase data = support::family();
-  files.write(data, 2);
-  ExportThreads helpers;
-  helpers.helpers = 3;
-  helpers.chunk = 2;
-  helpers.fewestPersons = 0;
-  using Make = std::unique_ptr<LineFormat> (*)();
-  const std::pair<const char*, Make> formats[] = {
-      {"csv",
-       [] { return std::unique_ptr<LineFormat>(new CsvFormat(DateStyle::iso, true, true)); }},
-      {"jsonl",
-       [] { return std::unique_ptr<LineFormat>(new JsonFormat(DateStyle::digits, false)); }},
-      {"json", [] { return std::unique_ptr<LineFormat>(new JsonFormat(DateStyle::iso, true)); }}};
-  for (const auto& [name, make] : formats) {
-    std::string bytes[2];
-    for (int shared = 0; shared < 2; ++shared) {
-      files.open();
-      std::unique_ptr<LineFormat> format = make();
-      support::StringSink sink;
-      ExportObserver quiet;
-      EXPECT_FALSE(exportPersons(files.db, fixExportFlags(127, false, false), ExportOrder::byId,
-                                 *format, sink, quiet, {}, shared ? helpers : ExportThreads{})
-                       .fault)
-          << name;
-      bytes[shared] = sink.bytes;
-    }
-    EXPECT_GT(bytes[0].size(), 100u) << name;
-    EXPECT_EQ(bytes[1], bytes[0]) << name;
-  }
-  EXPECT_EQ(JsonFormat(DateStyle::iso, true).copyForHelper(), nullptr);
-}
-
 }  // namespace
 }  // namespace vestrope

@@ -26,7 +26,7 @@ class ExportLine : public ::testing::Test, public support::ExportDb {
   // to `counted`.
   std::string line(std::int16_t id, const ExportFlags& flags) {
     ExportLineBuilder builder(db, flags);
-    db::ReadResult<db::PersonRecord> person = db::readPerson(db, id);
+    db::ReadResult<db::PersonView> person = db::readPersonView(db, id);
     EXPECT_TRUE(person.ok && person.present);
     switch (builder.build(person.record)) {
       case ExportLineBuilder::Outcome::line:

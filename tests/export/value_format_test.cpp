@@ -79,7 +79,7 @@ TEST(FormatPhone, LayoutOneBuildsTheNumberFromItsGroups) {
       {-12, 5, 1, "012-005-0001  "},
   };
   for (const Case& c : cases) {
-    db::AddressRecord a;
+    db::AddressView a;
     a.phoneArea = c.area;
     a.phoneExchange = c.exchange;
     a.phoneLine = c.line;
@@ -89,7 +89,7 @@ TEST(FormatPhone, LayoutOneBuildsTheNumberFromItsGroups) {
 }
 
 TEST(FormatPhone, LayoutTwoTakesTheStoredTextAsItIs) {
-  db::AddressRecord a;
+  db::AddressView a;
   a.phoneArea = 123;
   a.phoneText = "(555) 12-34   ";
   EXPECT_EQ(std::string(viewOf(formatPhone(a, true))), "(555) 12-34   ");

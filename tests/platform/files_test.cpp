@@ -90,7 +90,7 @@ TEST_F(FilesTest, RecordsPastTheEndReadAsZeroBytes) {
   EXPECT_EQ(std::string(out.begin(), out.end()), "cd");
 }
 
-TEST_F(FilesTest, RecordsAcrossTheCacheBlocksReadWhole) {
+TEST_F(FilesTest, RecordsAnywhereInTheFileReadAsItsBytes) {
   std::string bytes(200000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
   put("big.dat", bytes);
@@ -104,84 +104,41 @@ TEST_F(FilesTest, RecordsAcrossTheCacheBlocksReadWhole) {
   }
 }
 
-// A file of several megabytes is read in pieces at once: every record, on
-// whichever side of a piece's edge, and the last one cut short, read as
-// the file's bytes, and the file counts as held whole.
-TEST_F(FilesTest, AFileReadInPiecesIsItsBytesEndToEnd) {
+// The largest file the database holds (32,768 records of 152 bytes)
+// reads whole, every record its bytes; a (damaged) longer one is taken
+// as if it ended at that bound: its records beyond read as records past
+// the end, all zeros, and a record of another length across the bound as
+// one cut short by the end.
+TEST_F(FilesTest, AFileReadsWholeUpToTheBoundAndAsEndedThere) {
   constexpr int kLength = 152;
-  const std::size_t size = (std::size_t{5} << 20) + 1000;
+  constexpr std::int64_t kMostRecords = 32768;
+  ASSERT_EQ(kRecordBytesHeld, kMostRecords * kLength);
+  const auto size = static_cast<std::size_t>(kRecordBytesHeld + 3 * kLength + 100);
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i)
-    bytes[i] = static_cast<char>((i * 13 + i / 4093) % 256);
-  put("pieces.dat", bytes);
-  FileTable files(screen, {}, dir);
-  RecordFile* f = files.openRecords("pieces.dat", kLength);
-  ASSERT_NE(f, nullptr);
-  EXPECT_TRUE(f->wholeInMemory());
-  ASSERT_EQ(f->recordsPresent(), static_cast<std::int64_t>((size + kLength - 1) / kLength));
-  for (std::int64_t r = 1; r <= f->recordsPresent(); ++r) {
-    std::span<const std::uint8_t> viewed;
-    ASSERT_TRUE(f->view(r, viewed));
-    ASSERT_TRUE(isRecord(viewed, bytes, r, kLength));
-  }
-}
-
-// The memory of a file closed is taken by the next one opened: a smaller
-// file in it reads as its own bytes, its last record cut short filled up
-// with zeros and the records past its end all zeros, never the bytes of
-// the file before.
-TEST_F(FilesTest, AFileInTheMemoryOfOneClosedBeforeReadsAsItsOwnBytes) {
-  constexpr int kLength = 100;
-  FileTable files(screen, {}, dir);
-  put("BEFORE.DAT", std::string(std::size_t{3} << 20, 'A'));
-  ASSERT_NE(files.openRecords("BEFORE.DAT", kLength), nullptr);
-  files.closeAll();
-  const std::string after = std::string((std::size_t{2} << 20) + 50, 'B');
-  put("AFTER.DAT", after);
-  RecordFile* f = files.openRecords("AFTER.DAT", kLength);
-  ASSERT_NE(f, nullptr);
-  const std::int64_t last = f->recordsPresent();
-  for (std::int64_t r : {std::int64_t{1}, last - 1, last, last + 1, last + 500}) {
-    std::span<const std::uint8_t> viewed;
-    ASSERT_TRUE(f->view(r, viewed));
-    ASSERT_TRUE(isRecord(viewed, after, r, kLength));
-  }
-}
-
-// A (damaged) file larger than what is held in memory: the memory stays
-// within its bound, and the records on both sides of the bound, across
-// it and past it, read as the file's own bytes, in any order and again;
-// a view of a held record outlives the reads beyond the bound.
-TEST_F(FilesTest, AFileLargerThanWhatIsHeldReadsWholeBeyondTheBound) {
-  constexpr int kLength = 152;  // a record straddles the bound
-  const std::int64_t size = kRecordBytesHeld + 3 * kLength + 100;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    bytes[i] = static_cast<char>((i * 7 + i / 251) % 256);
+    bytes[i] = static_cast<char>((i * 13 + i / 4093) % 255 + 1);
+  const std::string held = bytes.substr(0, static_cast<std::size_t>(kRecordBytesHeld));
   put("huge.dat", bytes);
   FileTable files(screen, {}, dir);
   RecordFile* f = files.openRecords("huge.dat", kLength);
   ASSERT_NE(f, nullptr);
-  EXPECT_LE(f->bytesHeld(), static_cast<std::size_t>(kRecordBytesHeld));
-  EXPECT_FALSE(f->wholeInMemory());
-  std::span<const std::uint8_t> first;
-  ASSERT_TRUE(f->view(1, first));
-
-  const std::int64_t straddling = kRecordBytesHeld / kLength + 1;
-  const std::int64_t last = f->recordsPresent();
-  std::vector<std::int64_t> records = {1, straddling - 1, straddling, straddling + 1, last,
-                                       last + 1, last, straddling, 2, straddling + 2, 1};
+  EXPECT_EQ(f->recordsPresent(), kMostRecords);
   std::vector<std::uint8_t> out;
-  for (std::int64_t r : records) {
+  for (std::int64_t r = 1; r <= kMostRecords + 5; ++r) {
     std::span<const std::uint8_t> viewed;
-    ASSERT_TRUE(f->read(r, out));
     ASSERT_TRUE(f->view(r, viewed));
-    ASSERT_TRUE(isRecord(out, bytes, r, kLength));
-    ASSERT_TRUE(isRecord(viewed, bytes, r, kLength));
-    ASSERT_LE(f->bytesHeld(), static_cast<std::size_t>(kRecordBytesHeld));
+    ASSERT_TRUE(isRecord(viewed, held, r, kLength));
   }
-  EXPECT_EQ(first[5], static_cast<std::uint8_t>(bytes[5]));
-  EXPECT_EQ(first[151], static_cast<std::uint8_t>(bytes[151]));
+  ASSERT_TRUE(f->read(kMostRecords + 1, out));
+  EXPECT_EQ(out, std::vector<std::uint8_t>(kLength, 0));
+
+  f->setRecordLength(100);
+  const std::int64_t across = kRecordBytesHeld / 100 + 1;
+  EXPECT_EQ(f->recordsPresent(), across);
+  for (std::int64_t r : {std::int64_t{1}, across - 1, across, across + 1}) {
+    ASSERT_TRUE(f->read(r, out));
+    ASSERT_TRUE(isRecord(out, held, r, 100));
+  }
 }
 
 // The bytes are taken at the open: a view is the record's bytes without a
@@ -192,8 +149,6 @@ TEST_F(FilesTest, RecordViewsAreTheBytesReadAtTheOpen) {
   FileTable files(screen, {}, dir);
   RecordFile* f = files.openRecords("v.dat", 3);
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->bytesHeld(), 7u);
-  EXPECT_TRUE(f->wholeInMemory());
   std::span<const std::uint8_t> two;
   std::span<const std::uint8_t> three;
   std::span<const std::uint8_t> past;
@@ -297,11 +252,10 @@ TEST_F(FilesTest, AFileOpenHereCannotBeEmptiedDeletedOrRecreated) {
   EXPECT_EQ(files.remove("NAME.DAT"), FileError::missing);
 }
 
-// A large file's blocks are freed apart, but its name is gone at once:
-// a new file of that name starts empty, twice over (the second removal
-// waits for the first's release); a link to a large file is removed, not
-// the file it names.
-TEST_F(FilesTest, ALargeFileRemovedIsGoneAtOnceAndALinkIsRemovedAlone) {
+// A file removed is gone at once: a new file of that name starts empty,
+// twice over; a link to a file is removed, not the file it names; a
+// directory is refused and stays.
+TEST_F(FilesTest, AFileRemovedIsGoneAtOnceALinkIsRemovedAloneAndADirectoryStays) {
   const std::string large((std::size_t{2} << 20) + 3, 'x');
   FileTable files(screen, {}, dir);
   for (int round = 0; round < 2; ++round) {
@@ -320,13 +274,17 @@ TEST_F(FilesTest, ALargeFileRemovedIsGoneAtOnceAndALinkIsRemovedAlone) {
   EXPECT_EQ(files.remove("LINK.TXT"), FileError::none);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "LINK.TXT")));
   EXPECT_EQ(fs::file_size(dir / "TARGET.TXT"), large.size());
+  fs::create_directory(dir / "FOLDER");
+  EXPECT_EQ(files.remove("FOLDER"), FileError::failed);
+  EXPECT_EQ(files.lastErrno(), EISDIR);
+  EXPECT_TRUE(fs::is_directory(dir / "FOLDER"));
 }
 
-// A regular file written a piece ahead: every byte arrives in its order;
-// when the disk fills part way, the write that would hand over the next
-// piece fails, nothing is written after the failure, what reached the file
-// is what bytesWritten() counts, and the file can be cut back.
-TEST_F(FilesTest, AFileWrittenAPieceAheadArrivesWholeOrStopsAtItsFirstFailure) {
+// A regular file written in pieces: every byte arrives in its order;
+// when the disk fills part way, the write that sends the piece fails,
+// nothing is written after the failure, what reached the file is what
+// bytesWritten() counts, and the file can be cut back.
+TEST_F(FilesTest, AFileWrittenInPiecesArrivesWholeOrStopsAtItsFirstFailure) {
   std::string text;
   for (int i = 0; text.size() < 3 * kWritePiece + 1234; ++i)
     text +=
