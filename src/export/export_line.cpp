@@ -72,8 +72,8 @@ constexpr std::string_view kColumnNames[kColumnCount] = {
 };
 
 // The spouse's columns follow the person's in the same order.
-constexpr std::uint8_t kSpouseShift =
-    static_cast<std::uint8_t>(Column::spouseGivenNames) - static_cast<std::uint8_t>(Column::givenNames);
+constexpr std::uint8_t kSpouseShift = static_cast<std::uint8_t>(Column::spouseGivenNames) -
+                                      static_cast<std::uint8_t>(Column::givenNames);
 
 constexpr Column personColumn(Column column, bool spouse) {
   return spouse ? static_cast<Column>(static_cast<std::uint8_t>(column) + kSpouseShift) : column;
@@ -137,8 +137,7 @@ void MailMergeFormat::endLine() {
 ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags)
     : ExportLineBuilder(db, flags, mailMerge_) {}
 
-ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags,
-                                     LineFormat& format)
+ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags, LineFormat& format)
     : db_(db),
       flags_(flags),
       layout2_(db::isLayout2(db.layoutVersion)),
@@ -146,8 +145,7 @@ ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags,
       format_(format),
       mailMergeSink_(dynamic_cast<MailMergeFormat*>(&format)) {}
 
-ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags,
-                                     ColumnSink& sink)
+ExportLineBuilder::ExportLineBuilder(db::Database& db, const ExportFlags& flags, ColumnSink& sink)
     : db_(db),
       flags_(flags),
       layout2_(db::isLayout2(db.layoutVersion)),
@@ -185,21 +183,20 @@ ExportLineBuilder::Outcome ExportLineBuilder::failed(db::FileRole role) {
   return Outcome::fault;
 }
 
-// The most recent marriage; a reference past the end of the MISC file is
-// no marriage at all, and a spouse the NAME file does not hold is no spouse.
-bool ExportLineBuilder::findSpouse(const db::PersonView& person, Spouse& spouse) {
+bool findMostRecentMarriage(db::Database& db, const db::PersonView& person,
+                            MostRecentMarriage& found) {
   if (person.marriageRef > 0) {
-    db::ReadResult<db::MarriageView> read = db::readMarriageView(db_, person.marriageRef);
+    db::ReadResult<db::MarriageView> read = db::readMarriageView(db, person.marriageRef);
     if (!read.ok) return false;
     if (read.present) {
-      spouse.married = true;
-      spouse.marriage = read.record;
-      spouse.divorced = isDivorced(spouse.marriage.marriageStatus);
-      spouse.id = spouse.marriage.partner1Id == person.personId ? spouse.marriage.partner2Id
-                                                                : spouse.marriage.partner1Id;
+      found.married = true;
+      found.marriage = read.record;
+      found.divorced = isDivorced(found.marriage.marriageStatus);
+      found.spouseId = found.marriage.partner1Id == person.personId ? found.marriage.partner2Id
+                                                                    : found.marriage.partner1Id;
     }
   }
-  if (spouse.id > 0 && !db::holdsPerson(db_, spouse.id)) spouse.id = 0;
+  if (found.spouseId > 0 && !db::holdsPerson(db, found.spouseId)) found.spouseId = 0;
   return true;
 }
 
@@ -241,7 +238,7 @@ void ExportLineBuilder::writeEmptyPersonColumns() {
   if (flags_.withPlaces) putEmptyText(Column::spouseDeathPlace);
 }
 
-bool ExportLineBuilder::writeMarriageColumns(const Spouse& spouse) {
+bool ExportLineBuilder::writeMarriageColumns(const MostRecentMarriage& spouse) {
   if (spouse.married) count(counter::marriages);
   date(Column::marriageDate, spouse.married ? spouse.marriage.marriage : db::StoredDate{});
   if (!flags_.withPlaces) return true;
@@ -296,33 +293,33 @@ ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonRecord& pers
 ExportLineBuilder::Outcome ExportLineBuilder::build(const db::PersonView& person) {
   pending_.fill(0);
 
-  Spouse spouse;
-  if (!findSpouse(person, spouse)) return failed(db::FileRole::misc);
+  MostRecentMarriage spouse;
+  if (!findMostRecentMarriage(db_, person, spouse)) return failed(db::FileRole::misc);
 
   const bool keepsOwn = person.keepsOwnSurname();
-  const bool spouseSelected = spouse.id > 0 && db::isSelected(db_, spouse.id);
+  const bool spouseSelected = spouse.spouseId > 0 && db::isSelected(db_, spouse.spouseId);
   const bool together = spouseSelected && flags_.combineCouples && !spouse.divorced;
   if (person.sex == 'F' && together && !keepsOwn) return Outcome::folded;
 
   const bool coupleLine = person.sex == 'M' && together;
   const bool husbandsSurname =
-      person.sex == 'F' && flags_.husbandSurname && !keepsOwn && spouse.id > 0;
+      person.sex == 'F' && flags_.husbandSurname && !keepsOwn && spouse.spouseId > 0;
   // The spouse's record, read only for the couple line or the surname.
   db::PersonView partner;
   if (coupleLine || husbandsSurname) {
-    db::ReadResult<db::PersonView> read = db::readPersonView(db_, spouse.id);
+    db::ReadResult<db::PersonView> read = db::readPersonView(db_, spouse.spouseId);
     if (!read.ok) return failed(db::FileRole::name);
     partner = read.record;
   }
   count(counter::lines);
 
   putBeginLine();
-  writeIds(person, spouse.id);
+  writeIds(person, spouse.spouseId);
   putText(Column::title, titleText({.sex = person.sex,
-                                       .married = spouse.married,
-                                       .keepsOwnSurname = keepsOwn,
-                                       .husbandSurname = flags_.husbandSurname,
-                                       .coupleLine = coupleLine}));
+                                    .married = spouse.married,
+                                    .keepsOwnSurname = keepsOwn,
+                                    .husbandSurname = flags_.husbandSurname,
+                                    .coupleLine = coupleLine}));
   workText(Column::surname, husbandsSurname ? partner.surname : person.surname);
 
   if (!writePersonColumns(person, false)) return failed(db::FileRole::misc);

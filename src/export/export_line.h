@@ -66,6 +66,21 @@ struct TitleFacts {
 // "Mr. & Mrs.", "Mr.", "Miss", "Mrs.", "Ms." or empty.
 std::string_view titleText(const TitleFacts& facts);
 
+// A person's most recent marriage (the one the NAME record names) and the
+// spouse it names.
+struct MostRecentMarriage {
+  bool married = false;
+  bool divorced = false;
+  // 0 when there is none, or when the NAME file holds no such person.
+  std::int16_t spouseId = 0;
+  db::MarriageView marriage;
+};
+
+// A reference past the end of the MISC file is no marriage at all, and a
+// spouse the NAME file does not hold is no spouse; false on a read error.
+bool findMostRecentMarriage(db::Database& db, const db::PersonView& person,
+                            MostRecentMarriage& found);
+
 // Turns one person into one line of the export, or into nothing when the
 // person is folded into the spouse's couple line. The columns go to a
 // format, F4's own unless another is given.
@@ -95,21 +110,12 @@ class ExportLineBuilder {
   std::vector<Column> columns() const;
 
  private:
-  // The person's most recent marriage and the spouse it names.
-  struct Spouse {
-    bool married = false;
-    bool divorced = false;
-    std::int16_t id = 0;
-    db::MarriageView marriage;
-  };
-
   ExportLineBuilder(db::Database& db, const ExportFlags& flags, ColumnSink& sink);
 
-  bool findSpouse(const db::PersonView& person, Spouse& spouse);
   void writeIds(const db::PersonView& person, std::int16_t spouseId);
   bool writePersonColumns(const db::PersonView& person, bool spouse);
   void writeEmptyPersonColumns();
-  bool writeMarriageColumns(const Spouse& spouse);
+  bool writeMarriageColumns(const MostRecentMarriage& spouse);
   bool writeAddressColumns(const db::PersonView& person, std::int16_t coupleAddressRef);
 
   void workText(Column column, std::string_view value);
