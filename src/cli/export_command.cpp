@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <iterator>
 #include <ostream>
 #include <span>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "cli/output_file.h"
+#include "cli/vcard_export.h"
 #include "db/file_access.h"
 #include "export/export_line.h"
 #include "export/export_run.h"
@@ -85,6 +87,9 @@ enum OptionId {
   kDelimiter,
   kDates,
   kListColumns,
+  kVcardVersion,
+  kIncludeDeceased,
+  kMaxAge,
   kOutput,
   kVerbose,
   kHelp,
@@ -103,6 +108,9 @@ constexpr platform::OptionSpec kOptionSpecs[] = {
     {"delimiter", 0, true, kDelimiter},
     {"dates", 0, true, kDates},
     {"list-columns", 0, false, kListColumns},
+    {"vcard-version", 0, true, kVcardVersion},
+    {"include-deceased", 0, false, kIncludeDeceased},
+    {"max-age", 0, true, kMaxAge},
     {"output", 'o', true, kOutput},
     {"verbose", 'v', false, kVerbose},
     {"help", 'h', false, kHelp},
@@ -117,7 +125,10 @@ constexpr Word kFormatWords[] = {
     {"tsv", static_cast<int>(Format::tsv)},
     {"json", static_cast<int>(Format::json)},
     {"jsonl", static_cast<int>(Format::jsonl)},
+    {"vcard", static_cast<int>(Format::vcard)},
 };
+constexpr Word kVcardVersionWords[] = {{"4.0", static_cast<int>(vcard::Version::v4)},
+                                       {"3.0", static_cast<int>(vcard::Version::v3)}};
 constexpr Word kDateWords[] = {{"iso", static_cast<int>(DateStyle::iso)},
                                {"digits", static_cast<int>(DateStyle::digits)}};
 
@@ -136,6 +147,8 @@ constexpr WordOption kWordOptions[] = {
      [](ExportRequest& r, int v) { r.format = static_cast<Format>(v); }},
     {kDates, "--dates", kDateWords,
      [](ExportRequest& r, int v) { r.dates = static_cast<DateStyle>(v); }},
+    {kVcardVersion, "--vcard-version", kVcardVersionWords,
+     [](ExportRequest& r, int v) { r.vcardVersion = static_cast<vcard::Version>(v); }},
 };
 
 // One ASCII character that no number, date or column name holds, and
@@ -163,8 +176,7 @@ std::optional<std::string> refusedOutput(const std::string& output, DatabaseSour
   if (source.statePath() && platform::sameFile(path, *source.statePath()))
     return displayName(path) + ": is the suite state file; the export is not written over it";
   if (auto table = source.setupTablePath(); table && platform::sameFile(path, *table))
-    return displayName(path) +
-           ": is the printer set-up table; the export is not written over it";
+    return displayName(path) + ": is the printer set-up table; the export is not written over it";
   return std::nullopt;
 }
 
@@ -181,6 +193,7 @@ ExportArguments parseExportArguments(int argc, char** argv) {
   bool haveDates = false;
   bool haveDelimiter = false;
   bool separatedOnly = false;
+  bool cardsOnly = false;
   auto fail = [&result](std::string reason) {
     result.usageError = std::move(reason);
     return result;
@@ -197,6 +210,7 @@ ExportArguments parseExportArguments(int argc, char** argv) {
                     "'");
       w->take(request, *value);
       haveDates = haveDates || id == kDates;
+      cardsOnly = cardsOnly || id == kVcardVersion;
       continue;
     }
     switch (id) {
@@ -240,6 +254,19 @@ ExportArguments parseExportArguments(int argc, char** argv) {
       case kListColumns:
         request.listColumns = true;
         break;
+      case kIncludeDeceased:
+        request.includeDeceased = true;
+        cardsOnly = true;
+        break;
+      case kMaxAge: {
+        int value = -1;
+        const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), value);
+        if (ec != std::errc{} || end != arg.data() + arg.size() || value < 0 || value > 999)
+          return fail("--max-age takes a number of years from 0 to 999, not '" + arg + "'");
+        request.maxAge = value;
+        cardsOnly = true;
+        break;
+      }
       case kOutput:
         request.output = arg;
         break;
@@ -269,6 +296,12 @@ ExportArguments parseExportArguments(int argc, char** argv) {
     return fail("--delimiter is for --format csv");
   if (haveDates && request.format == Format::mailmerge)
     return fail("--dates is for --format csv, tsv, json or jsonl; mailmerge keeps F4's digits");
+  if (haveDates && request.format == Format::vcard)
+    return fail("--dates is for --format csv, tsv, json or jsonl; vcard writes its own dates");
+  if (cardsOnly && request.format != Format::vcard)
+    return fail("--vcard-version, --include-deceased and --max-age are for --format vcard");
+  if (request.listColumns && request.format == Format::vcard)
+    return fail("--list-columns is not for --format vcard: a card has no columns");
   result.request = request;
   return result;
 }
@@ -312,6 +345,9 @@ std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request) {
       return std::make_unique<JsonFormat>(request.dates, true);
     case Format::jsonl:
       return std::make_unique<JsonFormat>(request.dates, false);
+    case Format::vcard:
+      // A card is a person's, not a line's: exportCards writes them.
+      return nullptr;
   }
   return nullptr;
 }
@@ -370,17 +406,36 @@ int runExport(const ExportRequest& request, std::ostream& err) {
     if (!out->write(names) || !out->finish()) return writeFailed(out->lastErrno());
     return 0;
   }
+  auto runFailed = [&](const platform::Fault& fault) {
+    if (!roleOf(fault)) return writeFailed(fault.err);
+    out->abandon();
+    err << kProgram << source->describe(fault) << '\n';
+    return 1;
+  };
+  const ExportOrder order = request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId;
+  if (request.format == Format::vcard) {
+    VcardRun run;
+    run.version = request.vcardVersion;
+    run.husbandSurname = flags.husbandSurname;
+    run.living = mailing::livingRuleForToday();
+    run.living.includeDeceased = request.includeDeceased;
+    run.living.maxAge = request.maxAge;
+    run.revision = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const VcardResult cards = exportCards(db, order, run, *out);
+    if (cards.fault) return runFailed(*cards.fault);
+    if (request.verbose) {
+      const VcardCounts& n = cards.counts;
+      err << kProgram << db.selectedCount << " of " << db.totalCount
+          << " records selected for export; " << n.cards << " cards, " << n.deceased
+          << " deceased left out, " << n.withoutName << " without a name, " << n.withoutAddress
+          << " without an address\n";
+    }
+    return 0;
+  }
   std::unique_ptr<LineFormat> format = makeFormat(request);
   Quiet quiet;
-  const ExportResult result =
-      exportPersons(db, flags, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
-                    *format, *out, quiet);
-  if (result.fault) {
-    if (!roleOf(*result.fault)) return writeFailed(result.fault->err);
-    out->abandon();
-    err << kProgram << source->describe(*result.fault) << '\n';
-    return 1;
-  }
+  const ExportResult result = exportPersons(db, flags, order, *format, *out, quiet);
+  if (result.fault) return runFailed(*result.fault);
   if (request.verbose) {
     const ExportCounts& n = result.counts;
     err << kProgram << db.selectedCount << " of " << db.totalCount
