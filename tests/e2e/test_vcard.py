@@ -7,10 +7,12 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import uuid
 
-import harness as h
-from test_cli import DB_ID, run, write_database
+sys.dont_write_bytecode = True
+import harness as h  # noqa: E402
+from test_cli import DB_ID, run, write_database  # noqa: E402
 
 # The namespace of the cards' UIDs, as the manual page gives it.
 UID_NAMESPACE = uuid.UUID("3a294dfb-0751-4608-baf9-8a5b7136881c")
