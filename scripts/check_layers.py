@@ -21,11 +21,12 @@ BELOW = {
     "state": {"platform"},
     "db": {"platform"},
     "export": {"db"},
+    "mailing": {"export"},
     "ui": {"state"},
     "forms": {"ui"},
     "commands": {"forms", "export"},
     "app": {"commands", "db", "terminal", "printing"},
-    "cli": {"export", "state"},
+    "cli": {"mailing", "export", "state"},
     # The stand-ins, and the demo maker that writes a set-up table.
     "suite": {"ui", "terminal", "commands"},
     # Not a library: the benchmarks, fuzz targets and tests of the whole.
@@ -51,6 +52,7 @@ FOLDER_LAYER = {
     "state": "state",
     "db": "db",
     "export": "export",
+    "mailing": "mailing",
     "ui": "ui",
     "forms": "forms",
     "settings": "commands",
@@ -62,7 +64,7 @@ FOLDER_LAYER = {
 
 # A test stands on the layer of the folder it is in (tests/db is a db
 # test) and may use the test support of that layer or below. The core
-# layers' tests (platform, state, db, export, cli) build into a
+# layers' tests (platform, state, db, export, mailing, cli) build into a
 # program of their own without the screen program, so they keep to their
 # layer; the screen program's tests (ui, forms, commands) drive their code
 # through its main screen and menu loop, so they stand on app.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <iterator>
 #include <new>
 #include <ostream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "cli/output_file.h"
+#include "cli/vcard_export.h"
 #include "db/file_access.h"
 #include "export/export_line.h"
 #include "export/export_run.h"
@@ -87,6 +89,9 @@ enum OptionId {
   kDelimiter,
   kDates,
   kListColumns,
+  kVcardVersion,
+  kIncludeDeceased,
+  kMaxAge,
   kOutput,
   kVerbose,
   kHelp,
@@ -105,6 +110,9 @@ constexpr platform::OptionSpec kOptionSpecs[] = {
     {"delimiter", 0, true, kDelimiter},
     {"dates", 0, true, kDates},
     {"list-columns", 0, false, kListColumns},
+    {"vcard-version", 0, true, kVcardVersion},
+    {"include-deceased", 0, false, kIncludeDeceased},
+    {"max-age", 0, true, kMaxAge},
     {"output", 'o', true, kOutput},
     {"verbose", 'v', false, kVerbose},
     {"help", 'h', false, kHelp},
@@ -119,7 +127,10 @@ constexpr Word kFormatWords[] = {
     {"tsv", static_cast<int>(Format::tsv)},
     {"json", static_cast<int>(Format::json)},
     {"jsonl", static_cast<int>(Format::jsonl)},
+    {"vcard", static_cast<int>(Format::vcard)},
 };
+constexpr Word kVcardVersionWords[] = {{"4.0", static_cast<int>(vcard::Version::v4)},
+                                       {"3.0", static_cast<int>(vcard::Version::v3)}};
 constexpr Word kDateWords[] = {{"iso", static_cast<int>(DateStyle::iso)},
                                {"digits", static_cast<int>(DateStyle::digits)}};
 
@@ -138,6 +149,8 @@ constexpr WordOption kWordOptions[] = {
      [](ExportRequest& r, int v) { r.format = static_cast<Format>(v); }},
     {kDates, "--dates", kDateWords,
      [](ExportRequest& r, int v) { r.dates = static_cast<DateStyle>(v); }},
+    {kVcardVersion, "--vcard-version", kVcardVersionWords,
+     [](ExportRequest& r, int v) { r.vcardVersion = static_cast<vcard::Version>(v); }},
 };
 
 // One ASCII character that no number, date or column name holds, and
@@ -187,6 +200,7 @@ ExportArguments parseExportArguments(int argc, char** argv) {
   bool haveDates = false;
   bool haveDelimiter = false;
   bool separatedOnly = false;
+  bool cardsOnly = false;
   auto fail = [&result](std::string reason) {
     result.usageError = std::move(reason);
     return result;
@@ -203,6 +217,7 @@ ExportArguments parseExportArguments(int argc, char** argv) {
                     "'");
       w->take(request, *value);
       haveDates = haveDates || id == kDates;
+      cardsOnly = cardsOnly || id == kVcardVersion;
       continue;
     }
     switch (id) {
@@ -246,6 +261,19 @@ ExportArguments parseExportArguments(int argc, char** argv) {
       case kListColumns:
         request.listColumns = true;
         break;
+      case kIncludeDeceased:
+        request.includeDeceased = true;
+        cardsOnly = true;
+        break;
+      case kMaxAge: {
+        int value = -1;
+        const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), value);
+        if (ec != std::errc{} || end != arg.data() + arg.size() || value < 0 || value > 999)
+          return fail("--max-age takes a number of years from 0 to 999, not '" + arg + "'");
+        request.maxAge = value;
+        cardsOnly = true;
+        break;
+      }
       case kOutput:
         request.output = arg;
         break;
@@ -275,6 +303,12 @@ ExportArguments parseExportArguments(int argc, char** argv) {
     return fail("--delimiter is for --format csv");
   if (haveDates && request.format == Format::mailmerge)
     return fail("--dates is for --format csv, tsv, json or jsonl; mailmerge keeps F4's digits");
+  if (haveDates && request.format == Format::vcard)
+    return fail("--dates is for --format csv, tsv, json or jsonl; vcard writes its own dates");
+  if (cardsOnly && request.format != Format::vcard)
+    return fail("--vcard-version, --include-deceased and --max-age are for --format vcard");
+  if (request.listColumns && request.format == Format::vcard)
+    return fail("--list-columns is not for --format vcard: a card has no columns");
   result.request = request;
   return result;
 }
@@ -318,6 +352,9 @@ std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request) {
       return std::make_unique<JsonFormat>(request.dates, true);
     case Format::jsonl:
       return std::make_unique<JsonFormat>(request.dates, false);
+    case Format::vcard:
+      // A card is a person's, not a line's: exportCards writes them.
+      return nullptr;
   }
   return nullptr;
 }
@@ -383,21 +420,41 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
     if (!out->write(names) || !out->finish()) return writeFailed(out->lastErrno());
     return 0;
   }
-  std::unique_ptr<LineFormat> format = makeFormat(request);
-  Quiet quiet;
-  const ExportOrder order = request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId;
-  const ExportResult result = format ? exportPersons(db, flags, order, *format, *out, quiet)
-                                     : exportPersons(db, flags, order, *out, quiet);
-  if (result.fault) {
-    if (result.fault->kind != platform::FaultKind::noMemory && !roleOf(*result.fault))
-      return writeFailed(result.fault->err);
+  auto runFailed = [&](const platform::Fault& fault) {
+    const bool noMemory = fault.kind == platform::FaultKind::noMemory;
+    if (!noMemory && !roleOf(fault)) return writeFailed(fault.err);
     out->abandon();
-    if (result.fault->kind == platform::FaultKind::noMemory)
+    if (noMemory)
       err << kProgram << kNoMemory << '\n';
     else
-      err << kProgram << source->describe(*result.fault) << '\n';
+      err << kProgram << source->describe(fault) << '\n';
     return 1;
+  };
+  const ExportOrder order = request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId;
+  if (request.format == Format::vcard) {
+    VcardRun run;
+    run.version = request.vcardVersion;
+    run.husbandSurname = flags.husbandSurname;
+    run.living = mailing::livingRuleForToday();
+    run.living.includeDeceased = request.includeDeceased;
+    run.living.maxAge = request.maxAge;
+    run.revision = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const VcardResult cards = exportCards(db, order, run, *out);
+    if (cards.fault) return runFailed(*cards.fault);
+    if (request.verbose) {
+      const VcardCounts& n = cards.counts;
+      err << kProgram << db.selectedCount << " of " << db.totalCount
+          << " records selected for export; " << n.cards << " cards, " << n.deceased
+          << " deceased left out, " << n.withoutName << " without a name, " << n.withoutAddress
+          << " without an address\n";
+    }
+    return 0;
   }
+  std::unique_ptr<LineFormat> format = makeFormat(request);
+  Quiet quiet;
+  const ExportResult result = format ? exportPersons(db, flags, order, *format, *out, quiet)
+                                     : exportPersons(db, flags, order, *out, quiet);
+  if (result.fault) return runFailed(*result.fault);
   if (request.verbose) {
     const ExportCounts& n = result.counts;
     err << kProgram << db.selectedCount << " of " << db.totalCount

@@ -10,12 +10,13 @@
 
 #include "cli/database_source.h"
 #include "cli/formats.h"
+#include "cli/vcard.h"
 #include "db/database.h"
 #include "export/export_columns.h"
 
 namespace vestrope::cli {
 
-enum class Format { mailmerge, csv, tsv, json, jsonl };
+enum class Format { mailmerge, csv, tsv, json, jsonl, vcard };
 
 // The program's start options: address, husband's surname, couples.
 inline constexpr std::int16_t kStartOptions = 16 | 32 | 64;
@@ -37,6 +38,10 @@ struct ExportRequest {
   // The names of the columns the options give, one a line, in place of
   // the export.
   bool listColumns = false;
+  // vcard: the version, and who counts as alive (the labels' rule).
+  vcard::Version vcardVersion = vcard::Version::v4;
+  bool includeDeceased = false;
+  int maxAge = 110;
 };
 
 // What the command line asks for: a request, the help or the version, or

@@ -1,5 +1,5 @@
 // vestrope-export: F4's export from a script, as F4's file or as CSV,
-// JSON or JSON Lines.
+// JSON or JSON Lines, or the persons as vCards for an address book.
 
 #include <cerrno>
 #include <cstdio>
@@ -27,7 +27,8 @@ constexpr const char* kHelp =
     "                            husband-surname,couples, or all or none\n"
     "                            (default: address,husband-surname,couples)\n"
     "      --options N           the columns as F3's option value, 0 to 127\n"
-    "  -f, --format FORMAT       mailmerge (default), csv, tsv, json or jsonl\n"
+    "  -f, --format FORMAT       mailmerge (default), csv, tsv, json, jsonl or\n"
+    "                            vcard (one card for each living person)\n"
     "      --no-header           csv, tsv: no header row\n"
     "      --bom                 csv, tsv: a UTF-8 byte-order mark first\n"
     "      --delimiter CHAR      csv: CHAR between the fields (default: ,)\n"
@@ -35,8 +36,13 @@ constexpr const char* kHelp =
     "                            or the MailMerge file's eight digits\n"
     "      --list-columns        the names of the columns, one a line, in\n"
     "                            place of the export\n"
+    "      --vcard-version 4.0|3.0  vcard: the version (default: 4.0)\n"
+    "      --include-deceased    vcard: the deceased get cards too\n"
+    "      --max-age N           vcard: born more than N years ago with no\n"
+    "                            death date counts as deceased (default: 110,\n"
+    "                            0: never)\n"
     "  -o, --output FILE         write FILE (default, and -: standard output)\n"
-    "  -v, --verbose             F4's counts on standard error\n"
+    "  -v, --verbose             F4's counts (vcard: the cards') on standard error\n"
     "  -h, --help                this help\n"
     "  -V, --version             the version\n"
     "\n"

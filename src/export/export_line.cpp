@@ -72,8 +72,8 @@ constexpr std::string_view kColumnNames[kColumnCount] = {
 };
 
 // The spouse's columns follow the person's in the same order.
-constexpr std::uint8_t kSpouseShift =
-    static_cast<std::uint8_t>(Column::spouseGivenNames) - static_cast<std::uint8_t>(Column::givenNames);
+constexpr std::uint8_t kSpouseShift = static_cast<std::uint8_t>(Column::spouseGivenNames) -
+                                      static_cast<std::uint8_t>(Column::givenNames);
 
 constexpr Column personColumn(Column column, bool spouse) {
   return spouse ? static_cast<Column>(static_cast<std::uint8_t>(column) + kSpouseShift) : column;
@@ -169,19 +169,20 @@ ExportLineBuilder::Outcome ExportLineBuilder::failed(db::FileRole role) {
 
 // The most recent marriage; a reference past the end of the MISC file is
 // no marriage at all, and a spouse the NAME file does not hold is no spouse.
-bool ExportLineBuilder::findSpouse(const db::PersonView& person, Spouse& spouse) {
+bool findMostRecentMarriage(db::Database& db, const db::PersonView& person,
+                            MostRecentMarriage& found) {
   if (person.marriageRef > 0) {
-    db::ReadResult<db::MarriageView> read = db::readMarriageView(db_, person.marriageRef);
+    db::ReadResult<db::MarriageView> read = db::readMarriageView(db, person.marriageRef);
     if (!read.ok) return false;
     if (read.present) {
-      spouse.married = true;
-      spouse.marriage = read.record;
-      spouse.divorced = isDivorced(spouse.marriage.marriageStatus);
-      spouse.id = spouse.marriage.partner1Id == person.personId ? spouse.marriage.partner2Id
-                                                                : spouse.marriage.partner1Id;
+      found.married = true;
+      found.marriage = read.record;
+      found.divorced = isDivorced(found.marriage.marriageStatus);
+      found.spouseId = found.marriage.partner1Id == person.personId ? found.marriage.partner2Id
+                                                                    : found.marriage.partner1Id;
     }
   }
-  if (spouse.id > 0 && !db::holdsPerson(db_, spouse.id)) spouse.id = 0;
+  if (found.spouseId > 0 && !db::holdsPerson(db, found.spouseId)) found.spouseId = 0;
   return true;
 }
 
@@ -227,7 +228,7 @@ void ExportLineBuilder::writeEmptyPersonColumns(Sink& sink) {
 }
 
 template <class Sink>
-bool ExportLineBuilder::writeMarriageColumns(Sink& sink, const Spouse& spouse) {
+bool ExportLineBuilder::writeMarriageColumns(Sink& sink, const MostRecentMarriage& spouse) {
   if (spouse.married) count(counter::marriages);
   date(sink, Column::marriageDate, spouse.married ? spouse.marriage.marriage : db::StoredDate{});
   if (!flags_.withPlaces) return true;
@@ -280,28 +281,28 @@ template <class Sink>
 ExportLineBuilder::Outcome ExportLineBuilder::buildInto(Sink& sink, const db::PersonView& person) {
   pending_.fill(0);
 
-  Spouse spouse;
-  if (!findSpouse(person, spouse)) return failed(db::FileRole::misc);
+  MostRecentMarriage spouse;
+  if (!findMostRecentMarriage(db_, person, spouse)) return failed(db::FileRole::misc);
 
   const bool keepsOwn = person.keepsOwnSurname();
-  const bool spouseSelected = spouse.id > 0 && db::isSelected(db_, spouse.id);
+  const bool spouseSelected = spouse.spouseId > 0 && db::isSelected(db_, spouse.spouseId);
   const bool together = spouseSelected && flags_.combineCouples && !spouse.divorced;
   if (person.sex == 'F' && together && !keepsOwn) return Outcome::folded;
 
   const bool coupleLine = person.sex == 'M' && together;
   const bool husbandsSurname =
-      person.sex == 'F' && flags_.husbandSurname && !keepsOwn && spouse.id > 0;
+      person.sex == 'F' && flags_.husbandSurname && !keepsOwn && spouse.spouseId > 0;
   // The spouse's record, read only for the couple line or the surname.
   db::PersonView partner;
   if (coupleLine || husbandsSurname) {
-    db::ReadResult<db::PersonView> read = db::readPersonView(db_, spouse.id);
+    db::ReadResult<db::PersonView> read = db::readPersonView(db_, spouse.spouseId);
     if (!read.ok) return failed(db::FileRole::name);
     partner = read.record;
   }
   count(counter::lines);
 
   sink.beginLine();
-  writeIds(sink, person, spouse.id);
+  writeIds(sink, person, spouse.spouseId);
   sink.text(Column::title, titleText({.sex = person.sex,
                                       .married = spouse.married,
                                       .keepsOwnSurname = keepsOwn,

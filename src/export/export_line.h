@@ -66,6 +66,21 @@ struct TitleFacts {
 // "Mr. & Mrs.", "Mr.", "Miss", "Mrs.", "Ms." or empty.
 std::string_view titleText(const TitleFacts& facts);
 
+// A person's most recent marriage (the one the NAME record names) and the
+// spouse it names.
+struct MostRecentMarriage {
+  bool married = false;
+  bool divorced = false;
+  // 0 when there is none, or when the NAME file holds no such person.
+  std::int16_t spouseId = 0;
+  db::MarriageView marriage;
+};
+
+// A reference past the end of the MISC file is no marriage at all, and a
+// spouse the NAME file does not hold is no spouse; false on a read error.
+bool findMostRecentMarriage(db::Database& db, const db::PersonView& person,
+                            MostRecentMarriage& found);
+
 // Turns one person into one line of the export, or into nothing when the
 // person is folded into the spouse's couple line. The columns go to a
 // format: F4's own, called as the final class it is, so that its columns
@@ -97,14 +112,6 @@ class ExportLineBuilder {
   std::vector<Column> columns() const;
 
  private:
-  // The person's most recent marriage and the spouse it names.
-  struct Spouse {
-    bool married = false;
-    bool divorced = false;
-    std::int16_t id = 0;
-    db::MarriageView marriage;
-  };
-
   // Every member that writes columns does so into `Sink`: F4's format,
   // or any ColumnSink.
   template <class Sink>
@@ -116,7 +123,7 @@ class ExportLineBuilder {
   template <class Sink>
   void writeEmptyPersonColumns(Sink& sink);
   template <class Sink>
-  bool writeMarriageColumns(Sink& sink, const Spouse& spouse);
+  bool writeMarriageColumns(Sink& sink, const MostRecentMarriage& spouse);
   template <class Sink>
   bool writeAddressColumns(Sink& sink, const db::PersonView& person, std::int16_t coupleAddressRef);
   template <class Sink>
@@ -126,7 +133,6 @@ class ExportLineBuilder {
   template <class Sink>
   void date(Sink& sink, Column column, const db::StoredDate& value);
 
-  bool findSpouse(const db::PersonView& person, Spouse& spouse);
   void count(counter::Index k) { ++pending_[k]; }
   Outcome failed(db::FileRole role);
 

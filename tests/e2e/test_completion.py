@@ -29,12 +29,15 @@ def main(build_bin):
         Path(work, "out.csv").write_text("")
         Path(work, "db").mkdir()
         cases = [
-            ("vestrope-export", ["--format", ""], ["csv", "json", "jsonl", "mailmerge", "tsv"]),
+            ("vestrope-export", ["--format", ""], ["csv", "json", "jsonl", "mailmerge", "tsv", "vcard"]),
             ("vestrope-export", ["-f", "j"], ["json", "jsonl"]),
             ("vestrope-export", ["--format", "=", "m"], ["mailmerge"]),
             ("vestrope-export", ["--selection", ""], ["all", "saved"]),
             ("vestrope-export", ["-r", ""], ["id", "index"]),
             ("vestrope-export", ["--dates", "d"], ["digits"]),
+            ("vestrope-export", ["--vcard-version", ""], ["3.0", "4.0"]),
+            ("vestrope-export", ["--inc"], ["--include-deceased"]),
+            ("vestrope-export", ["--max-age", ""], []),
             ("vestrope-export", ["--columns", "a"], ["address", "all"]),
             ("vestrope-export", ["-c", "dates,h"], ["dates,husband-surname"]),
             ("vestrope-export", ["-c", "dates,n"], []),

@@ -1,0 +1,255 @@
+#include "cli/vcard.h"
+
+#include <uuid/uuid.h>
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+
+namespace vestrope::cli::vcard {
+
+namespace {
+
+bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysIn(int month, int year) {
+  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  // A date without a year may be the 29th of February.
+  return month == 2 && (year == 0 || leapYear(year)) ? 29 : kDays[month - 1];
+}
+
+void appendTwo(std::string& out, int value) {
+  out.push_back(static_cast<char>('0' + value / 10));
+  out.push_back(static_cast<char>('0' + value % 10));
+}
+
+void appendFour(std::string& out, int value) {
+  appendTwo(out, value / 100);
+  appendTwo(out, value % 100);
+}
+
+// A component of N or ADR: as a text, the semicolon that parts the
+// components and the comma that parts a component's values escaped.
+std::string component(std::string_view value) { return escapeText(value); }
+
+// Values of one component, parted by unescaped commas.
+std::string listComponent(const std::vector<std::string>& values) {
+  std::string out;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    out.append(escapeText(values[i]));
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& lines, char between) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out.push_back(between);
+    out.append(lines[i]);
+  }
+  return out;
+}
+
+std::string revisionText(std::chrono::sys_seconds at, Version version) {
+  const std::time_t seconds = static_cast<std::time_t>(at.time_since_epoch().count());
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  std::array<char, 32> text{};
+  std::strftime(text.data(), text.size(),
+                version == Version::v4 ? "%Y%m%dT%H%M%SZ" : "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text.data();
+}
+
+}  // namespace
+
+std::string personUid(const db::DatabaseId& databaseId, std::int16_t personId) {
+  uuid_t space;
+  uuid_parse(std::string(kUidNamespace).c_str(), space);
+  std::string name;
+  constexpr char kHex[] = "0123456789abcdef";
+  for (std::uint8_t byte : databaseId) {
+    name.push_back(kHex[byte >> 4]);
+    name.push_back(kHex[byte & 0x0F]);
+  }
+  name.push_back('/');
+  name.append(std::to_string(personId));
+  uuid_t uid;
+  uuid_generate_sha1(uid, space, name.data(), name.size());
+  std::array<char, 37> text{};
+  uuid_unparse_lower(uid, text.data());
+  return "urn:uuid:" + std::string(text.data());
+}
+
+std::string escapeText(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char ch : value) {
+    switch (ch) {
+      case '\\':
+      case ',':
+      case ';':
+        out.push_back('\\');
+        out.push_back(ch);
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      default:
+        out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+std::string quotedParameter(std::string_view value) {
+  std::string out = "\"";
+  for (char ch : value) {
+    switch (ch) {
+      case '^':
+        out.append("^^");
+        break;
+      case '"':
+        out.append("^'");
+        break;
+      case '\n':
+        out.append("^n");
+        break;
+      default:
+        out.push_back(ch);
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string foldedLine(std::string_view line) {
+  constexpr std::size_t kMostOctets = 75;
+  std::string out;
+  bool first = true;
+  while (true) {
+    // A continuation line's leading blank is one of its 75 octets.
+    const std::size_t room = first ? kMostOctets : kMostOctets - 1;
+    if (!first) out.push_back(' ');
+    if (line.size() <= room) {
+      out.append(line);
+      out.append("\r\n");
+      return out;
+    }
+    std::size_t cut = room;
+    // Back to the first byte of the sequence the cut would split.
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    if (cut == 0) cut = room;
+    out.append(line.substr(0, cut));
+    out.append("\r\n");
+    line.remove_prefix(cut);
+    first = false;
+  }
+}
+
+std::optional<std::string> dateValue(const db::StoredDate& date, Version version) {
+  const int year = date.year >= 1 && date.year <= 9999 ? date.year : 0;
+  int month = date.monthDay > 0 ? date.monthDay / 100 : 0;
+  int day = date.monthDay > 0 ? date.monthDay % 100 : 0;
+  // A month or day no calendar has is no part of a date; the year stands.
+  const bool monthDayValid = month == 0 ? day <= 31 : month <= 12 && day <= daysIn(month, year);
+  if (!monthDayValid) month = day = 0;
+  std::string out;
+  if (version == Version::v3) {
+    if (year == 0 || month == 0 || day == 0) return std::nullopt;
+    appendFour(out, year);
+    out.push_back('-');
+    appendTwo(out, month);
+    out.push_back('-');
+    appendTwo(out, day);
+    return out;
+  }
+  if (year > 0) {
+    appendFour(out, year);
+    if (month > 0 && day > 0) {
+      appendTwo(out, month);
+      appendTwo(out, day);
+    } else if (month > 0) {
+      out.push_back('-');
+      appendTwo(out, month);
+    }
+    // A year and a day without its month is written as the year alone.
+    return out;
+  }
+  if (month > 0) {
+    out.append("--");
+    appendTwo(out, month);
+    if (day > 0) appendTwo(out, day);
+    return out;
+  }
+  if (day > 0) {
+    out.append("---");
+    appendTwo(out, day);
+    return out;
+  }
+  return std::nullopt;
+}
+
+bool dialable(std::string_view phone) {
+  for (char ch : phone)
+    if (ch >= '1' && ch <= '9') return true;
+  return false;
+}
+
+std::optional<std::string> telUri(std::string_view phone) {
+  if (!dialable(phone)) return std::nullopt;
+  std::string out = "tel:";
+  const std::size_t start = out.size();
+  bool separate = false;
+  for (char ch : phone) {
+    const bool digit = ch >= '0' && ch <= '9';
+    if (digit || ch == '*' || ch == '#' || (ch == '+' && out.size() == start)) {
+      if (separate && out.size() > start && out.back() != '+') out.push_back('-');
+      separate = false;
+      out.push_back(ch);
+    } else if (ch == ' ' || ch == '-' || ch == '.' || ch == '(' || ch == ')' || ch == '/') {
+      separate = true;
+    } else {
+      // A letter ("ext", "x") or anything else ends the number one dials.
+      break;
+    }
+  }
+  return out;
+}
+
+std::string cardText(const Card& card, Version version, std::chrono::sys_seconds revision) {
+  const bool v4 = version == Version::v4;
+  std::string out;
+  auto line = [&out](std::string_view text) { out.append(foldedLine(text)); };
+  line("BEGIN:VCARD");
+  line(v4 ? "VERSION:4.0" : "VERSION:3.0");
+  line("UID:" + card.uid);
+  line("FN:" + escapeText(card.formattedName));
+  line("N:" + component(card.surname) + ";" + component(card.givenNames) + ";;" +
+       component(card.title) + ";");
+  if (std::optional<std::string> birth = dateValue(card.birth, version)) line("BDAY:" + *birth);
+  if (v4 && card.anniversary)
+    if (std::optional<std::string> day = dateValue(*card.anniversary, version))
+      line("ANNIVERSARY:" + *day);
+  if (!card.addressLines.empty()) {
+    const std::string street = ":;;" + listComponent(card.addressLines) + ";;;;";
+    if (v4) {
+      line("ADR;TYPE=home;LABEL=" + quotedParameter(joined(card.addressLines, '\n')) + street);
+    } else {
+      line("ADR;TYPE=home" + street);
+      line("LABEL;TYPE=home:" + escapeText(joined(card.addressLines, '\n')));
+    }
+  }
+  if (dialable(card.phone)) {
+    if (v4)
+      line("TEL;VALUE=uri;TYPE=home:" + *telUri(card.phone));
+    else
+      line("TEL;TYPE=home:" + escapeText(card.phone));
+  }
+  if (v4 && !card.spouseUid.empty()) line("RELATED;TYPE=spouse:" + card.spouseUid);
+  line("REV:" + revisionText(revision, version));
+  line("END:VCARD");
+  return out;
+}
+
+}  // namespace vestrope::cli::vcard
