@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (build-fuzz/, clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each over a copy of its committed
-# corpus, fuzz/corpus/NAME/.
+# UndefinedBehaviorSanitizer) and runs each from its committed corpus,
+# fuzz/corpus/NAME/.
 #
 #   scripts/fuzz.sh            the test command's check: FUZZ_RUNS inputs
 #                              (default 30000) per target from seed 1, the
-#                              same inputs at every run of one commit
+#                              same inputs at every run of one commit, as
+#                              any user and in any clone
 #   scripts/fuzz.sh MINUTES    a campaign: every target at once for MINUTES
 #                              minutes from a random seed
 #
@@ -23,9 +24,12 @@ if [[ -n "$minutes" && ! "$minutes" =~ ^[1-9][0-9]*$ ]]; then
 fi
 runs=${FUZZ_RUNS:-30000}
 
+# Without the stack depth among what libFuzzer counts as new: it follows
+# where the stack starts, which moves with the size of the environment.
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVESTROPE_TESTS=OFF -DVESTROPE_FUZZ=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" >/dev/null
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-coverage=stack-depth" \
+  >/dev/null
 cmake --build build-fuzz -j "${JOBS:-$(nproc)}"
 
 logs=build-fuzz/logs
@@ -34,9 +38,11 @@ mkdir -p "$logs"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# libFuzzer's choices follow the addresses of the code it compares at, and
-# it rereads its corpus every second: with neither, one seed gives the same
-# inputs every time.
+# For the check, one seed gives the same inputs every time, for anyone, in
+# any clone: the addresses are the same at every run (what the code does can
+# follow them), no mutation is taken from compared values (pointers among
+# them, which differ between two builds), the corpus is not reread every
+# second, and the seeds come in one order, not the directory's.
 fixed=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then
   fixed=(setarch "$(uname -m)" -R)
@@ -46,15 +52,20 @@ fi
 
 # Runs one target; its status is libFuzzer's (0: no fault found).
 run() {
-  local target=$1 name corpus
+  local target=$1 name seeds corpus
   name=$(basename "$target")
+  seeds="fuzz/corpus/${name%_fuzz}"
   corpus="$work/${name%_fuzz}"
   mkdir -p "$corpus"
-  [[ -d "fuzz/corpus/${name%_fuzz}" ]] && cp -r "fuzz/corpus/${name%_fuzz}"/. "$corpus"/
   if [[ -z "$minutes" ]]; then
-    "${fixed[@]}" "$target" -seed=1 -runs="$runs" -reload=0 -print_final_stats=0 \
-      -artifact_prefix="$logs/$name-" "$corpus" >"$logs/$name.log" 2>&1
+    local list=()
+    find "$seeds" -type f 2>/dev/null | LC_ALL=C sort | paste -sd, - | tr -d "\n" >"$work/$name.seeds"
+    [[ -s "$work/$name.seeds" ]] && list=(-seed_inputs=@"$work/$name.seeds")
+    "${fixed[@]}" "$target" -seed=1 -runs="$runs" -reload=0 -use_cmp=0 -use_memmem=0 \
+      "${list[@]}" -print_final_stats=0 -artifact_prefix="$logs/$name-" "$corpus" \
+      >"$logs/$name.log" 2>&1
   else
+    [[ -d "$seeds" ]] && cp -r "$seeds"/. "$corpus"/
     "$target" -seed=0 -max_total_time=$((minutes * 60)) -print_final_stats=0 \
       -artifact_prefix="$logs/$name-" "$corpus" >"$logs/$name.log" 2>&1
   fi
