@@ -22,9 +22,9 @@
 #include "export/export_line.h"
 #include "export/export_run.h"
 #include "platform/fake/fake_machine.h"
-#include "ui/context.h"
 #include "support/db_builder.h"
 #include "support/sample_state.h"
+#include "ui/context.h"
 
 namespace {
 
@@ -115,28 +115,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(ctx.screen.text(25, 79, 2) == "..", "columns 79 and 80 of row 25");
   check(ctx.miscRecordTable.size() >= 1, "misc table");
 
-  // The run over the first persons, as the export makes it: whole lines,
-  // and counts that never go down.
+  // The run over the first persons, as the export makes it. A text column
+  // carries its stored bytes unchanged, CR and LF among them, and a line
+  // is never wrapped, so a line may hold a name's own CR LF: what the run
+  // promises is that each line it hands on ends in CR LF and is counted
+  // once, that the counts never go down, and that it reports the counts of
+  // the lines the sink took.
   if (loaded && database.nameFile && database.addressFile && database.miscFile) {
     struct Lines : LineSink {
+      std::int32_t written = 0;
       bool write(std::string_view line) override {
-        check(line.ends_with("\r\n") && line.find("\r\n") == line.size() - 2, "one whole line");
+        check(line.ends_with("\r\n"), "a line ends in CR LF");
+        ++written;
         return true;
       }
     } lines;
     struct FirstPersons : ExportObserver {
+      explicit FirstPersons(const Lines& l) : lines(l) {}
+      const Lines& lines;
       ExportCounts last{};
       void lineWritten(const ExportCounts& counts) override {
-        check(counts[counter::lines] == last[counter::lines] + 1 ||
-                  counts[counter::lines] == kCounterLimit,
+        check(counts[counter::lines] == std::min<std::int32_t>(lines.written, kCounterLimit),
               "a line counted once");
         for (std::size_t k = 0; k < counts.size(); ++k) check(counts[k] >= last[k], "counts");
         last = counts;
       }
       bool personDone(std::int32_t step) override { return step < 64; }
-    } observer;
-    exportPersons(database, fixExportFlags(exportOptions, false, false), ExportOrder::byId, lines,
-                  observer);
+    } observer(lines);
+    const ExportResult result = exportPersons(database, fixExportFlags(exportOptions, false, false),
+                                              ExportOrder::byId, lines, observer);
+    check(result.counts == observer.last, "the counts of the run");
   }
 
   // A few references are enough to reach every reader; more only slow the run.

@@ -2,9 +2,10 @@
 # Installs what the build needs (as root), builds, and runs every test:
 # once normally, then the Debian package's check (scripts/package-test.sh),
 # once under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the fuzz targets for a short, bounded time. Each fuzz run's output
-# goes into a log under build-fuzz/logs/, shown only when the run fails;
-# the closing lines say what passed. JOBS=N limits the parallel jobs
+# then the fuzz targets (scripts/fuzz.sh: a fixed number of inputs from a
+# fixed seed, so that one commit passes or fails every time). Each fuzz
+# run's output goes into a log under build-fuzz/logs/, shown only when the
+# run fails; the closing lines say what passed. JOBS=N limits the parallel jobs
 # (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,36 +61,10 @@ passed+=("$(tests_passed build-asan/ctest.log) tests under AddressSanitizer + Un
 
 if compgen -G "fuzz/*_fuzz.cpp" >/dev/null; then
   echo "== fuzz targets"
-  step="the fuzz build"
-  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVESTROPE_TESTS=OFF -DVESTROPE_FUZZ=ON \
-    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" >/dev/null
-  cmake --build build-fuzz -j "$jobs"
-  logs=build-fuzz/logs
-  mkdir -p "$logs"
-  seconds=${FUZZ_SECONDS:-30}
-  for target in build-fuzz/bin/*_fuzz; do
-    name=$(basename "$target")
-    corpus="fuzz/corpus/${name%_fuzz}"
-    log="$logs/$name.log"
-    step="fuzz target $name"
-    work=$(mktemp -d)
-    [[ -d "$corpus" ]] && cp -r "$corpus"/. "$work"/
-    echo "-- $name: ${seconds} s, output in $log"
-    # A fixed seed keeps a run repeatable; FUZZ_SEED=0 lets libFuzzer choose.
-    # A failing input is kept beside the log.
-    if ! "$target" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -print_final_stats=0 \
-        -artifact_prefix="$logs/$name-" "$work" >"$log" 2>&1; then
-      echo "!! $name FAILED; the end of its output ($log):"
-      tail -n 60 "$log"
-      echo "the failing input is kept as $logs/$name-*"
-      exit 1
-    fi
-    rm -rf "$work"
-    work=""
-    runs=$(grep -Eo 'Done [0-9]+ runs' "$log" | awk '{print $2}' | tail -n 1)
-    passed+=("fuzz target $name: ${runs:-?} inputs in ${seconds} s, no fault")
-  done
+  step="the fuzz targets (their build, or an input that fails; see above)"
+  work=$(mktemp -d)
+  JOBS=$jobs bash scripts/fuzz.sh | tee "$work/fuzz.log"
+  while read -r line; do passed+=("${line#ok: }"); done < <(grep '^ok: ' "$work/fuzz.log")
 fi
 
 echo "== passed"

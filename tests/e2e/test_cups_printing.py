@@ -7,11 +7,14 @@ byte is cancelled; a listing stopped with Esc prints what was sent; an
 unknown, stopped or rejecting queue cannot be opened; a scheduler that goes
 away mid-listing leads to the write-error handler, and the program lives on.
 
-The scheduler needs root (as the test command runs); without it this test
-says so and fails."""
+The scheduler runs as whoever runs the test: as root it keeps its default
+accounts, run by anyone else its configuration names that user and group,
+so no privilege is needed. It never meets the machine's own scheduler."""
 
 import ctypes
+import grp
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -49,6 +52,27 @@ def _die_with_the_test():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
+def _accounts():
+    """The accounts lines of cups-files.conf. Root may not be the scheduler's
+    User, so as root it keeps its default; anyone else can run programs only
+    as themselves, and is the administrator of a scheduler of their own."""
+    if os.geteuid() == 0:
+        return "SystemGroup root\n"
+    uid, gid = os.geteuid(), os.getegid()
+    try:
+        user = pwd.getpwuid(uid).pw_name
+    except KeyError:
+        user = str(uid)
+    lines = "User %s\n" % user
+    try:
+        group = grp.getgrgid(gid).gr_name
+        lines += "Group %s\nSystemGroup %s\n" % (group, group)
+    except KeyError:
+        # SystemGroup takes only names; the default list serves.
+        lines += "Group %d\n" % gid
+    return lines
+
+
 class Scheduler:
     """A private cupsd; stopped by its pid when the `with` ends, whatever
     happens inside it."""
@@ -60,10 +84,6 @@ class Scheduler:
         self.process = None
 
     def __enter__(self):
-        if os.geteuid() != 0:
-            raise AssertionError(
-                "cupsd cannot be started: this test needs root (running as uid %d); "
-                "run it as the test command does" % os.geteuid())
         cupsd = shutil.which("cupsd", path="/usr/sbin:/usr/bin:/sbin:/bin")
         if cupsd is None or not SYSTEM_SERVER_BIN.is_dir():
             raise AssertionError("cupsd cannot be started: the cups package is not installed "
@@ -99,8 +119,10 @@ class Scheduler:
                 (r / "bin" / entry.name).symlink_to(entry)
         backend = r / "bin" / "backend" / "capture"
         backend.write_text(CAPTURE_BACKEND)
-        # Owned by root and closed to others: the scheduler runs it as root,
-        # so it may write into this root-only directory.
+        # Closed to others, as the scheduler wants its programs: started by
+        # root, it runs this backend as root, which may write into the
+        # test's root-only directory; started by a user, it runs every
+        # program as that user.
         backend.chmod(0o700)
         (r / "etc" / "cups-files.conf").write_text(
             "ServerRoot {r}/etc\nServerBin {r}/bin\nRequestRoot {r}/spool\n"
@@ -108,7 +130,7 @@ class Scheduler:
             "DataDir /usr/share/cups\nDocumentRoot /usr/share/cups/doc-root\n"
             "AccessLog {r}/log/access_log\nErrorLog {r}/log/error_log\n"
             "PageLog {r}/log/page_log\nPrintcap {r}/printcap\n"
-            "SystemGroup root\nSandboxing relaxed\n".format(r=r))
+            "{accounts}Sandboxing relaxed\n".format(r=r, accounts=_accounts()))
         (r / "etc" / "cupsd.conf").write_text(
             "Listen {sock}\nLogLevel debug\nBrowsing No\nWebInterface No\n"
             "DefaultAuthType None\n"

@@ -133,6 +133,18 @@ TEST_F(ExportLine, WithoutCombiningEveryoneHasALineOfTenColumns) {
       "\r\n");
 }
 
+TEST_F(ExportLine, TextColumnsAreTheStoredBytesUnchanged) {
+  // A CR LF, quotes, commas and other control bytes of a name go into the
+  // line as they are stored: nothing escaped, the line not broken there.
+  const std::string surname = "Ash\r\nDown";
+  const std::string given = std::string("Al \"B,\x01\x1b\x7f") + '\0' + "C";
+  testdb::TestDatabase d;
+  d.persons = {{.id = 1, .surname = surname, .givenNames = given, .sex = 'M'}};
+  open(0, d);
+  EXPECT_EQ(line(1, fixExportFlags(16 + 32, false, false)),
+            "1,\"Mr.\",\"" + surname + "\",\"" + given + "\"" + kNoAddress1 + "\r\n");
+}
+
 TEST_F(ExportLine, EveryOptionInLayoutTwoGivesTwentyFiveColumns) {
   open(1);
   const ExportFlags flags = fixExportFlags(kEveryOption, false, false);
