@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "paper/paper_size.h"
@@ -34,12 +35,12 @@ struct SheetTemplate {
   std::string paperId;      // the database's paper id: "A4", "US-Letter", "Other"
   paper::PaperSize paper;   // its size and PWG media name
   LabelShape shape = LabelShape::Rectangle;
-  double width = 0;         // the label's outer box (a round label: its diameter)
+  double width = 0;  // the label's outer box (a round label: its diameter)
   double height = 0;
   double cornerRadius = 0;  // a rectangle's rounded corners
   double markupMargin = 0;  // text keeps this far inside the label's edge
   std::vector<LabelGrid> layouts;
-  std::string file;         // where it was read; "built-in" for the built-in ones
+  std::string file;  // where it was read; "built-in" for the built-in ones
   int line = 0;
 
   std::string name() const { return brand + " " + part; }
@@ -74,13 +75,16 @@ std::vector<std::string> defaultTemplateDirs();
 struct SheetLookup {
   enum class Kind { Found, Ambiguous, Broken, Unknown };
   Kind kind = Kind::Unknown;
-  const SheetTemplate* sheet = nullptr;  // Found
-  std::vector<std::string> candidates;   // Ambiguous: every brand's name; Unknown: near matches
+  const SheetTemplate* sheet = nullptr;    // Found
+  std::vector<std::string> candidates;     // Ambiguous: every brand's name; Unknown: near matches
   std::optional<TemplateProblem> problem;  // Broken: why the name cannot be used
 };
 
 class SheetDatabase {
  public:
+  // An empty database, knowing the common paper ids.
+  SheetDatabase();
+
   // Reads every template file (*.xml and *.template; the paper, category
   // and vendor files are not templates) of each directory, in order; a
   // directory that is not there is passed over. A sheet named twice is
@@ -108,13 +112,15 @@ class SheetDatabase {
   const SheetTemplate& defaultFor(const paper::PaperSize& localePaper) const;
 
   const std::vector<SheetTemplate>& sheets() const { return sheets_; }
-  // Files that could not be read or parsed, and templates refused.
+  // Files that could not be read or parsed: each is a warning to show,
+  // the other files' sheets being still there.
   const std::vector<TemplateProblem>& problems() const { return problems_; }
+  // Templates refused one by one (a CD label among them): find() says so
+  // when one is chosen; they need no warning otherwise.
+  const std::vector<TemplateProblem>& refused() const { return refused_; }
 
- private:
-  void addBuiltIns();
-  std::vector<SheetTemplate> sheets_;
-  std::vector<TemplateProblem> problems_;
+  // A paper id of the database ("A4", "US-Letter"), its PWG name's
+  // prefix ("iso_a4") and size.
   struct PaperEntry {
     std::string id;
     std::string pwgPrefix;
@@ -122,6 +128,23 @@ class SheetDatabase {
     double heightPt;
     bool inches;
   };
+
+ private:
+  // True (and the problem kept) when the text is not well-formed XML;
+  // else `parsed` holds the parsed document.
+  bool parseFailed(const std::string& path, std::string_view xml, void*& parsed);
+  void readPaperFile(const std::string& path, std::string_view xml);
+  void readTemplates(const std::string& path, std::string_view xml);
+  void add(SheetTemplate sheet);
+  void resolveAliases();
+  void addBuiltIns();
+  const PaperEntry* paperOf(std::string_view id) const;
+
+  std::vector<SheetTemplate> sheets_;
+  std::vector<SheetTemplate> aliases_;
+  std::vector<TemplateProblem> problems_;
+  std::vector<TemplateProblem> refused_;
+  std::vector<std::pair<std::string, TemplateProblem>> brokenParts_;
   std::vector<PaperEntry> papers_;
 };
 

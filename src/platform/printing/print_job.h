@@ -28,7 +28,9 @@ struct JobFormat {
   std::string documentFormat{kRawFormat};
   std::string media;
 };
-inline JobFormat pdfFormat(std::string media) { return {std::string(kPdfFormat), std::move(media)}; }
+inline JobFormat pdfFormat(std::string media) {
+  return {std::string(kPdfFormat), std::move(media)};
+}
 
 // One job on a CUPS queue, its document sent as it is written (a PDF job
 // gets its pages as they are drawn). The document is started at the first
