@@ -72,6 +72,7 @@ struct PdfDocument::Impl {
   bool sinkFailed = false;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
+  PangoFontMap* fontMap = nullptr;
   PangoLayout* layout = nullptr;
   bool pageOpen = false;
   bool finished = false;
@@ -93,6 +94,7 @@ struct PdfDocument::Impl {
   ~Impl() {
     for (auto& [key, desc] : fonts) pango_font_description_free(desc);
     if (layout != nullptr) g_object_unref(layout);
+    if (fontMap != nullptr) g_object_unref(fontMap);
     if (cr != nullptr) cairo_destroy(cr);
     if (surface != nullptr) cairo_surface_destroy(surface);
   }
@@ -164,7 +166,10 @@ PdfDocument::PdfDocument(PdfSink sink, const DocumentInfo& info) : impl_(std::ma
   impl_->cr = cairo_create(impl_->surface);
   // Text is laid out as the page will have it, not as a screen's pixels
   // would round it: the widths measured are the widths printed.
-  PangoContext* context = pango_cairo_create_context(impl_->cr);
+  // A font map of the document's own: the fonts it loaded go with it,
+  // rather than staying in a map of the whole process.
+  impl_->fontMap = pango_cairo_font_map_new();
+  PangoContext* context = pango_font_map_create_context(impl_->fontMap);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
