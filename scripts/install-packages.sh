@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libncurses-dev nlohmann-json3-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux python3 ncurses-term scdoc mandoc librsvg2-bin
-          cups libcups2-dev dpkg-dev fakeroot lintian bash-completion)
+          cups libcups2-dev dpkg-dev fakeroot lintian bash-completion
+          libcairo2-dev libpango1.0-dev libxml2-dev fonts-dejavu-core poppler-utils glabels-data)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
