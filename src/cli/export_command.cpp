@@ -147,27 +147,6 @@ bool usableDelimiter(std::string_view arg) {
   return std::ispunct(static_cast<unsigned char>(c)) != 0 && c != '"' && c != '-' && c != '_';
 }
 
-// The words for an output that would land on a file of the suite.
-std::optional<std::string> refusedOutput(const std::string& output, DatabaseSource& source) {
-  if (output.empty() || output == "-") return std::nullopt;
-  const std::filesystem::path path = output;
-  for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
-                            db::FileRole::index, db::FileRole::select}) {
-    if (platform::sameFile(path, source.files().resolve(source.name(role)))) {
-      const std::string shown = displayName(path);
-      const std::string known = source.displayPath(role);
-      return shown + ": is the database's " + std::string(db::specOf(role).role) + " file" +
-             (known != shown ? " " + known : std::string()) + "; the export is not written over it";
-    }
-  }
-  if (source.statePath() && platform::sameFile(path, *source.statePath()))
-    return displayName(path) + ": is the suite state file; the export is not written over it";
-  if (auto table = source.setupTablePath(); table && platform::sameFile(path, *table))
-    return displayName(path) +
-           ": is the printer set-up table; the export is not written over it";
-  return std::nullopt;
-}
-
 class Quiet final : public ExportObserver {};
 
 }  // namespace
@@ -271,6 +250,26 @@ ExportArguments parseExportArguments(int argc, char** argv) {
     return fail("--dates is for --format csv, tsv, json or jsonl; mailmerge keeps F4's digits");
   result.request = request;
   return result;
+}
+
+std::optional<std::string> refusedOutput(const std::string& output, DatabaseSource& source,
+                                         std::string_view notWritten) {
+  if (output.empty() || output == "-") return std::nullopt;
+  const std::filesystem::path path = output;
+  for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
+                            db::FileRole::index, db::FileRole::select}) {
+    if (platform::sameFile(path, source.files().resolve(source.name(role)))) {
+      const std::string shown = displayName(path);
+      const std::string known = source.displayPath(role);
+      return shown + ": is the database's " + std::string(db::specOf(role).role) + " file" +
+             (known != shown ? " " + known : std::string()) + "; " + std::string(notWritten);
+    }
+  }
+  if (source.statePath() && platform::sameFile(path, *source.statePath()))
+    return displayName(path) + ": is the suite state file; " + std::string(notWritten);
+  if (auto table = source.setupTablePath(); table && platform::sameFile(path, *table))
+    return displayName(path) + ": is the printer set-up table; " + std::string(notWritten);
+  return std::nullopt;
 }
 
 std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,

@@ -56,6 +56,13 @@ ExportArguments parseExportArguments(int argc, char** argv);
 std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,
                                             bool indexOrder, db::Database& db);
 
+// The words for an output that would land on a file of the suite
+// ("db/NAME.DAT: is the database's NAME file; the export is not written
+// over it"), `notWritten` closing them; none for any other output.
+std::optional<std::string> refusedOutput(
+    const std::string& output, DatabaseSource& source,
+    std::string_view notWritten = "the export is not written over it");
+
 std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request);
 
 // The whole program after its arguments: 0, or 1 with one line on `err`;
