@@ -171,20 +171,20 @@ void keepFirstError(void* data, const xmlError* error) {
     first->message.pop_back();
 }
 
-// Levenshtein distance, for the names a mistyped one is near.
+// The edits between two names, a swap of two neighbours counting as
+// one: the names a mistyped one is near.
 std::size_t distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
-  }
-  return row[b.size()];
+  return d[a.size()][b.size()];
 }
 
 // Names in the order people count: "5160" before "18160", case aside.
@@ -327,7 +327,11 @@ class TemplateReader {
         if (required && bad.empty()) bad = std::string("no ") + name;
         return 0;
       }
-      auto value = parseLength(attribute(from, name));
+      const std::string text = attribute(from, name);
+      // The database has a few optional lengths written without a number
+      // (round="in", x0=""): they mean none.
+      if (!required && text.find_first_of("0123456789") == std::string::npos) return 0;
+      auto value = parseLength(text);
       if (!value || *value < 0) {
         if (bad.empty())
           bad = std::string("a bad length ") + name + "=\"" + attribute(from, name) + "\"";
@@ -493,27 +497,42 @@ void SheetDatabase::add(SheetTemplate sheet) {
 }
 
 void SheetDatabase::resolveAliases() {
-  std::vector<SheetTemplate> pending;
-  pending.swap(aliases_);
-  for (SheetTemplate& alias : pending) {
-    const SheetTemplate* original = nullptr;
-    const std::string wanted = fold(alias.brand + " " + alias.equivOf);
-    for (const SheetTemplate& sheet : sheets_)
-      if (sheet.equivOf.empty() && fold(sheet.name()) == wanted) original = &sheet;
-    if (original == nullptr) {
-      refused_.push_back(
-          {alias.file, alias.line, alias.name(),
-           "an alias of " + alias.brand + " " + alias.equivOf + ", which is not there"});
-      continue;
+  // An alias may name another alias: each pass resolves those whose
+  // original is there, until a pass resolves none.
+  for (bool progress = true; progress && !aliases_.empty();) {
+    progress = false;
+    std::vector<SheetTemplate> pending;
+    pending.swap(aliases_);
+    for (SheetTemplate& alias : pending) {
+      const SheetTemplate* original = nullptr;
+      const std::string wanted = fold(alias.brand + " " + alias.equivOf);
+      for (const SheetTemplate& sheet : sheets_)
+        if (fold(sheet.name()) == wanted) original = &sheet;
+      if (original == nullptr) {
+        aliases_.push_back(std::move(alias));
+        continue;
+      }
+      SheetTemplate sheet = *original;
+      sheet.part = alias.part;
+      sheet.equivOf = alias.equivOf;
+      if (!alias.description.empty()) sheet.description = alias.description;
+      sheet.file = alias.file;
+      sheet.line = alias.line;
+      add(std::move(sheet));
+      progress = true;
     }
-    SheetTemplate sheet = *original;
-    sheet.part = alias.part;
-    sheet.equivOf = alias.equivOf;
-    if (!alias.description.empty()) sheet.description = alias.description;
-    sheet.file = alias.file;
-    sheet.line = alias.line;
-    add(std::move(sheet));
   }
+  for (SheetTemplate& alias : aliases_) {
+    const std::string original = alias.brand + " " + alias.equivOf;
+    std::string why = "an alias of " + original + ", which is not there";
+    for (std::size_t i = 0; i < refused_.size(); ++i)
+      if (fold(refused_[i].templateName) == fold(original)) {
+        why = "an alias of " + original + ", " + refused_[i].message;
+        break;
+      }
+    refused_.push_back({alias.file, alias.line, alias.name(), why});
+  }
+  aliases_.clear();
 }
 
 void SheetDatabase::addFile(const std::string& path, std::string_view xml) {

@@ -113,12 +113,37 @@ struct PdfDocument::Impl {
   // logical width and height in points.
   std::pair<double, double> set(std::string_view text, const FontSpec& spec, double sizePt) {
     pango_layout_set_font_description(layout, font(spec, sizePt));
-    pango_layout_set_width(layout, -1);
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     return {logical.width / kPango, logical.height / kPango};
+  }
+
+  // The longest start of `text` that fits `width` with an ellipsis after
+  // it, set into the layout. The ellipsis is made here, not by Pango, so
+  // that the PDF's text is what the page shows.
+  std::string ellipsized(const std::string& text, const FontSpec& spec, double sizePt,
+                         double width) {
+    static const std::string kEllipsis = "\u2026";
+    set(text, spec, sizePt);
+    int index = 0;
+    int trailing = 0;
+    const double room = std::max(0.0, width - set(kEllipsis, spec, sizePt).first);
+    set(text, spec, sizePt);
+    pango_layout_xy_to_index(layout, static_cast<int>(room * kPango), 0, &index, &trailing);
+    std::string prefix = text.substr(0, static_cast<std::size_t>(std::max(0, index)));
+    for (;;) {
+      while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
+      const std::string candidate = prefix + kEllipsis;
+      if (prefix.empty() || set(candidate, spec, sizePt).first <= width) {
+        set(candidate, spec, sizePt);
+        return candidate;
+      }
+      // One character less (a UTF-8 sequence's continuation bytes go too).
+      do {
+        prefix.pop_back();
+      } while (!prefix.empty() && (static_cast<unsigned char>(prefix.back()) & 0xC0U) == 0x80U);
+    }
   }
 
   void show(double x, double y) {
@@ -145,6 +170,9 @@ PdfDocument::PdfDocument(PdfSink sink, const DocumentInfo& info) : impl_(std::ma
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   pango_cairo_context_set_font_options(context, options);
   cairo_font_options_destroy(options);
+  // Pango's sizes in points, one point a unit of the page.
+  pango_cairo_context_set_resolution(context, 72);
+  pango_context_set_round_glyph_positions(context, FALSE);
   impl_->layout = pango_layout_new(context);
   g_object_unref(context);
 }
@@ -216,10 +244,7 @@ TextBlockResult PdfDocument::drawTextBlock(const Rect& box, const std::vector<st
       top += (height - impl_->set("X", style.font, size).second) / 2;
       impl_->set(texts[i], style.font, size);
     }
-    if (cut) {
-      pango_layout_set_width(impl_->layout, static_cast<int>(box.width * kPango));
-      pango_layout_set_ellipsize(impl_->layout, PANGO_ELLIPSIZE_END);
-    }
+    if (cut) impl_->ellipsized(texts[i], style.font, size, box.width);
     impl_->show(box.x, top);
   }
   std::sort(result.cut.begin(), result.cut.end());

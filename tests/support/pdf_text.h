@@ -46,9 +46,10 @@ inline std::vector<PdfWord> pdfWords(const std::filesystem::path& pdf) {
   const std::string xml =
       commandOutput("pdftotext -bbox-layout '" + pdf.string() + "' - 2>/dev/null");
   std::vector<PdfWord> words;
-  static const std::regex item(R"(<page |<word xMin="([0-9.\-]+)" yMin = "([0-9.\-]+)" xMax =
-                                   "([0-9.\-]+)" yMax = "([0-9.\-]+)" > ([^ < ]*) < / word >) ");
-      int page = 0;
+  static const std::regex item(
+      "<page |<word xMin=\"([0-9.-]+)\" yMin=\"([0-9.-]+)\" xMax=\"([0-9.-]+)\" "
+      "yMax=\"([0-9.-]+)\">([^<]*)</word>");
+  int page = 0;
   for (std::sregex_iterator it(xml.begin(), xml.end(), item), end; it != end; ++it) {
     const std::smatch& m = *it;
     if (m.str(0) == "<page ") {
