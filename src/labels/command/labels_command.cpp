@@ -353,8 +353,13 @@ class Destination {
 std::string printFault(int err, const std::string& queue) {
   const std::string named = queue.empty() ? "the default printer" : "print queue '" + queue + "'";
   switch (err) {
+    // A connection that could not be made leaves errno as the socket's
+    // calls left it.
     case ECONNREFUSED:
     case ENOENT:
+    case EBADF:
+    case EHOSTUNREACH:
+    case ETIMEDOUT:
       return "the print scheduler cannot be reached";
     case ENODEV:
       return queue.empty() ? "there is no default printer" : "there is no " + named;
