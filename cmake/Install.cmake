@@ -5,7 +5,7 @@
 
 include(GNUInstallDirs)
 
-install(TARGETS vestrope vestrope-demo vestrope-export vestrope-check
+install(TARGETS vestrope vestrope-demo vestrope-export vestrope-check vestrope-labels
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The suite's stand-ins are started by the suite's programs, not by users:
 # they are no commands of their own (src/platform/terminal/program_start.h).
@@ -96,7 +96,7 @@ if(PKG_CONFIG_FOUND)
     set(VESTROPE_COMPLETIONS_DIR ${CMAKE_MATCH_1})
   endif()
 endif()
-install(FILES completion/vestrope-export completion/vestrope-check
+install(FILES completion/vestrope-export completion/vestrope-check completion/vestrope-labels
   DESTINATION ${VESTROPE_COMPLETIONS_DIR})
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

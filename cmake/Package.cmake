@@ -15,9 +15,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The screen program prints through the CUPS library; the scheduler itself
-# is for those who print.
+# The screen program and vestrope-labels print through the CUPS library;
+# the scheduler itself is for those who print. The label program knows a
+# few sheets of its own and reads the label template database when it is
+# there.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS cups)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "glabels-data, fonts-dejavu-core")
 # Every file of the package, and the package's own archives, are dated
 # with the release's date (cmake/Reproducible.cmake): CPack dates them with
 # SOURCE_DATE_EPOCH when it runs with it.
@@ -37,11 +40,13 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 selection), writes a MailMerge export file with one line per person or
 married couple, and lists that file on the screen, a printer or into a
 file, on the suite's own 80 x 25 terminal screen with its keys and
-messages.
+messages. vestrope-labels prints the same persons' address labels or
+envelopes as PDF: couples on one label, the living only, on the common
+label sheets.
 .
 The package holds vestrope, vestrope-demo, which makes a demo suite to
-try it on, and the command-line programs vestrope-export and
-vestrope-check; the suite's stand-ins quessal and ORBELIN, which vestrope
+try it on, and the command-line programs vestrope-export,
+vestrope-labels and vestrope-check; the suite's stand-ins quessal and ORBELIN, which vestrope
 starts, are in /usr/libexec/vestrope.")
 
 include(CPack)

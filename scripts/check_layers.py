@@ -30,10 +30,13 @@ BELOW = {
     # Pages drawn into PDF, and the label sheets placed on them.
     "paper": {"platform"},
     "labels": {"paper", "export"},
+    # vestrope-labels' own command: the sheets, the mailing rules, the
+    # command line's database and output, and the print job.
+    "labelcommand": {"labels", "mailing", "cli", "printing"},
     # The stand-ins, and the demo maker that writes a set-up table.
     "suite": {"ui", "terminal", "commands"},
     # Not a library: the benchmarks, fuzz targets and tests of the whole.
-    "program": {"app", "suite", "cli"},
+    "program": {"app", "suite", "cli", "labelcommand"},
 }
 
 
@@ -65,6 +68,7 @@ FOLDER_LAYER = {
     "suite": "suite",
     "paper": "paper",
     "labels": "labels",
+    "labels/command": "labelcommand",
 }
 
 # A test stands on the layer of the folder it is in (tests/db is a db
@@ -115,6 +119,9 @@ def layer_of_file(path: pathlib.Path):
     if top == "src":
         if rest == "main.cpp":
             return "app", False
+        # The entry point of vestrope-labels stands on its command.
+        if rest == "labels/labels_main.cpp":
+            return "labelcommand", False
         return layer_of_path(rest), False
     if top == "tests":
         if rest.startswith("support/"):

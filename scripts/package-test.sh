@@ -32,7 +32,7 @@ libexec="$work/root/usr/libexec/vestrope"
 
 fail() { echo "package-test: $*" >&2; exit 1; }
 
-commands=(vestrope vestrope-demo vestrope-export vestrope-check)
+commands=(vestrope vestrope-demo vestrope-export vestrope-check vestrope-labels)
 stand_ins=(quessal ORBELIN)
 [[ $(ls "$bin") == "$(printf '%s\n' "${commands[@]}" | sort)" ]] ||
   fail "/usr/bin holds $(ls "$bin" | tr '\n' ' '), not only ${commands[*]}"
@@ -48,6 +48,8 @@ done
 echo "package-test: ${commands[*]} in /usr/bin, ${stand_ins[*]} in /usr/libexec/vestrope;" \
   "each says version $version and its licence, and has its manual page"
 [[ $(dpkg-deb -f "$deb" Suggests) == cups ]] || fail "the package does not suggest cups"
+[[ $(dpkg-deb -f "$deb" Recommends) == *glabels-data* ]] ||
+  fail "the package does not recommend glabels-data"
 
 demo="$work/fresh/demo"
 "$bin/vestrope-demo" "$demo" >"$work/demo.out" || fail "vestrope-demo failed"
@@ -57,7 +59,7 @@ for f in NAME.DAT ADDRESS.DAT MISC.DAT INDEX.DAT SELECT.WRK SUITE.STA PRINTER.TB
 done
 echo "package-test: vestrope-demo made a demo suite"
 
-for p in vestrope-export vestrope-check; do
+for p in vestrope-export vestrope-check vestrope-labels; do
   [[ -f "$work/root/usr/share/bash-completion/completions/$p" ]] || fail "no completion for $p"
 done
 "$bin/vestrope-export" --database "$demo" --output "$work/MAILMRG.TXT" ||
@@ -76,6 +78,13 @@ if table[sys.argv[3]] != got:
   sys.exit("package-test: vestrope-export's file (%s) is not F4's (%s)" % (got, table[sys.argv[3]]))
 PY
 echo "package-test: vestrope-export on the demo gives F4's file"
+
+"$bin/vestrope-labels" --database "$demo" --sheet L7160 --output "$work/labels.pdf" ||
+  fail "vestrope-labels failed on the demo database"
+[[ $(head -c 5 "$work/labels.pdf") == "%PDF-" ]] || fail "vestrope-labels wrote no PDF"
+pdftotext "$work/labels.pdf" - | grep -q "Mr. & Mrs. Daniel Okafor" ||
+  fail "the demo's labels do not name its couple"
+echo "package-test: vestrope-labels on the demo gives a sheet of labels"
 
 # Debian's policy: a document over 4 kB is compressed (the copyright
 # excepted; pictures stay as they are).

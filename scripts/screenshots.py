@@ -15,7 +15,9 @@ colour (each glyph placed at its cell) over background rectangles. Python's stan
 
 The check reads the cells back out of each SVG and compares them with a
 fresh capture; the clock and the date the program shows are masked, since
-they differ from run to run.
+they differ from run to run. The picture of a label sheet is the demo
+database's labels from vestrope-labels, the PDF turned into a PNG by
+pdftoppm (poppler-utils); its check makes it again and compares the bytes.
 """
 
 import re
@@ -226,6 +228,27 @@ def picture_path(name, docs=None):
     return Path(docs or ROOT / "docs") / (name + ".svg")
 
 
+LABEL_SHEET = ROOT / "docs" / "label-sheet.png"
+# Pixels a PDF point: the A4 sheet at 60 dpi.
+LABEL_SHEET_DPI = 60
+
+
+def label_sheet(build_bin, png):
+    """The demo database's labels on an A4 sheet of L7160 with their
+    outlines, as vestrope-labels writes the PDF, turned into a PNG by
+    poppler's pdftoppm."""
+    with tempfile.TemporaryDirectory() as work:
+        work = Path(work)
+        subprocess.run([str(build_bin / "vestrope-demo"), str(work)], check=True,
+                       stdout=subprocess.DEVNULL)
+        pdf = work / "labels.pdf"
+        subprocess.run([str(build_bin / "vestrope-labels"), "--sheet", "L7160", "--outline",
+                        "-o", str(pdf), str(work / "SUITE.STA")], check=True,
+                       env={"PATH": "/usr/bin:/bin", "HOME": str(work), "LANG": "C.UTF-8"})
+        subprocess.run(["pdftoppm", "-png", "-r", str(LABEL_SHEET_DPI), "-singlefile", str(pdf),
+                        str(Path(png).with_suffix(""))], check=True)
+
+
 def main(argv):
     check = "--check" in argv
     args = [a for a in argv if a != "--check"]
@@ -244,6 +267,15 @@ def main(argv):
         else:
             path.write_text(to_svg(shots[name], title), encoding="utf-8")
             print("wrote %s" % path.relative_to(ROOT))
+    if check:
+        with tempfile.TemporaryDirectory() as out:
+            fresh = Path(out) / LABEL_SHEET.name
+            label_sheet(build_bin, fresh)
+            if not LABEL_SHEET.exists() or fresh.read_bytes() != LABEL_SHEET.read_bytes():
+                stale.append("%s: not the sheet vestrope-labels makes" % LABEL_SHEET.name)
+    else:
+        label_sheet(build_bin, LABEL_SHEET)
+        print("wrote %s" % LABEL_SHEET.relative_to(ROOT))
     if stale:
         print("\n".join(stale), file=sys.stderr)
         print("the pictures no longer show the program; redraw them with "

@@ -162,31 +162,6 @@ bool usableDelimiter(std::string_view arg) {
   return std::ispunct(static_cast<unsigned char>(c)) != 0 && c != '"' && c != '-' && c != '_';
 }
 
-// The words for an output that would land on a file of the suite.
-std::optional<std::string> refusedOutput(const std::string& output, DatabaseSource& source) {
-  if (output.empty() || output == "-") return std::nullopt;
-  const std::filesystem::path path = output;
-  for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
-                            db::FileRole::index, db::FileRole::select}) {
-    if (platform::sameFile(path, source.files().resolve(source.name(role)))) {
-      const std::string shown = displayName(path);
-      const std::string known = source.displayPath(role);
-      return shown + ": is the database's " + std::string(db::specOf(role).role) + " file" +
-             (known != shown ? " " + known : std::string()) + "; the export is not written over it";
-    }
-  }
-  if (source.statePath() && platform::sameFile(path, *source.statePath()))
-    return displayName(path) + ": is the suite state file; the export is not written over it";
-  if (auto table = source.setupTablePath(); table && platform::sameFile(path, *table))
-    return displayName(path) + ": is the printer set-up table; the export is not written over it";
-  // Any suite's state, under any name, is kept as the one given is: a
-  // mistyped -o must not cost a user the state of their work.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && readStateFile(path))
-    return displayName(path) + ": is a suite state file; the export is not written over it";
-  return std::nullopt;
-}
-
 class Quiet final : public ExportObserver {};
 
 }  // namespace
@@ -311,6 +286,31 @@ ExportArguments parseExportArguments(int argc, char** argv) {
     return fail("--list-columns is not for --format vcard: a card has no columns");
   result.request = request;
   return result;
+}
+
+std::optional<std::string> refusedOutput(const std::string& output, DatabaseSource& source,
+                                         std::string_view notWritten) {
+  if (output.empty() || output == "-") return std::nullopt;
+  const std::filesystem::path path = output;
+  for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
+                            db::FileRole::index, db::FileRole::select}) {
+    if (platform::sameFile(path, source.files().resolve(source.name(role)))) {
+      const std::string shown = displayName(path);
+      const std::string known = source.displayPath(role);
+      return shown + ": is the database's " + std::string(db::specOf(role).role) + " file" +
+             (known != shown ? " " + known : std::string()) + "; " + std::string(notWritten);
+    }
+  }
+  if (source.statePath() && platform::sameFile(path, *source.statePath()))
+    return displayName(path) + ": is the suite state file; " + std::string(notWritten);
+  if (auto table = source.setupTablePath(); table && platform::sameFile(path, *table))
+    return displayName(path) + ": is the printer set-up table; " + std::string(notWritten);
+  // Any suite's state, under any name, is kept as the one given is: a
+  // mistyped -o must not cost a user the state of their work.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && readStateFile(path))
+    return displayName(path) + ": is a suite state file; " + std::string(notWritten);
+  return std::nullopt;
 }
 
 std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,

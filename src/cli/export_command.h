@@ -61,6 +61,13 @@ ExportArguments parseExportArguments(int argc, char** argv);
 std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,
                                             bool indexOrder, db::Database& db);
 
+// The words for an output that would land on a file of the suite
+// ("db/NAME.DAT: is the database's NAME file; the export is not written
+// over it"), `notWritten` closing them; none for any other output.
+std::optional<std::string> refusedOutput(
+    const std::string& output, DatabaseSource& source,
+    std::string_view notWritten = "the export is not written over it");
+
 // Null for the MailMerge file, which the run builds with F4's own format.
 std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request);
 

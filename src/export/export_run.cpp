@@ -10,8 +10,6 @@
 
 namespace vestrope {
 
-namespace {
-
 platform::Fault readFault(const db::Database& db, db::FileRole role) {
   const platform::RecordFile* file = nullptr;
   switch (role) {
@@ -30,9 +28,35 @@ platform::Fault readFault(const db::Database& db, db::FileRole role) {
     case db::FileRole::select:
       break;
   }
-  return {platform::FaultKind::readError, db::specOf(role).role, {},
-          file != nullptr ? file->lastErrno() : 0, {}};
+  return {platform::FaultKind::readError,
+          db::specOf(role).role,
+          {},
+          file != nullptr ? file->lastErrno() : 0,
+          {}};
 }
+
+std::vector<std::int16_t> runOrder(db::Database& db, ExportOrder order,
+                                   std::optional<platform::Fault>& indexFault) {
+  const std::int32_t n = std::max<std::int32_t>(db.personCount, 0);
+  std::vector<std::int16_t> persons;
+  persons.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t s = 1; s <= n; ++s) {
+    if (order == ExportOrder::byId) {
+      persons.push_back(static_cast<std::int16_t>(s));
+      continue;
+    }
+    db::ReadResult<std::int16_t> entry = db::nextIndexEntry(db);
+    if (!entry.ok) {
+      indexFault = readFault(db, db::FileRole::index);
+      break;
+    }
+    // An entry past the end of a short INDEX file names nobody.
+    persons.push_back(entry.present ? entry.record : 0);
+  }
+  return persons;
+}
+
+namespace {
 
 platform::Fault writeFault(const LineSink& out) {
   return {platform::FaultKind::writeError, kExportFileRole, {}, out.lastErrno(), {}};
@@ -87,26 +111,10 @@ ExportResult run(db::Database& db, ExportOrder order, ExportLineBuilder& builder
     result.fault = writeFault(out);
     return result;
   }
-  const std::int32_t n = std::max<std::int32_t>(db.personCount, 0);
-
   // The person of every step, up to the first INDEX entry that cannot be
   // read; the run meets that fault when it comes to its step.
-  std::vector<std::int16_t> persons;
-  persons.reserve(static_cast<std::size_t>(n));
   std::optional<platform::Fault> indexFault;
-  for (std::int32_t s = 1; s <= n; ++s) {
-    if (order == ExportOrder::byId) {
-      persons.push_back(static_cast<std::int16_t>(s));
-      continue;
-    }
-    db::ReadResult<std::int16_t> entry = db::nextIndexEntry(db);
-    if (!entry.ok) {
-      indexFault = readFault(db, db::FileRole::index);
-      break;
-    }
-    // An entry past the end of a short INDEX file names nobody.
-    persons.push_back(entry.present ? entry.record : 0);
-  }
+  const std::vector<std::int16_t> persons = runOrder(db, order, indexFault);
   const auto built = static_cast<std::int32_t>(persons.size());
 
   for (std::int32_t s = 1; s <= built; ++s) {

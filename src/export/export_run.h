@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "db/database.h"
 #include "export/export_line.h"
@@ -51,6 +52,17 @@ struct ExportResult {
   // role. On a fault the sink is not finished.
   std::optional<platform::Fault> fault;
 };
+
+// The read fault of a database file, with the role of the file and its
+// errno; the file name is left to the caller.
+platform::Fault readFault(const db::Database& db, db::FileRole role);
+
+// The person of every step of a run (1 to personCount): the step itself
+// in ID order, the INDEX file's entries (0 for an entry past its end) in
+// index order, up to the first entry that cannot be read, whose fault is
+// then in `indexFault`.
+std::vector<std::int16_t> runOrder(db::Database& db, ExportOrder order,
+                                   std::optional<platform::Fault>& indexFault);
 
 // Every selected person of the database, in ID order or in the order of
 // the INDEX file (taken into `db`, positioned at its first entry, and

@@ -37,7 +37,7 @@ bool readLong(std::span<const OptionSpec> specs, int argc, const char* const* ar
   }
   GivenOption given{found->id, {}, "--" + std::string(found->longName)};
   if (equals != std::string_view::npos) {
-    if (!found->takesValue) {
+    if (!found->takesValue && !found->optionalValue) {
       line.fault = "option " + quoted(given.spelled) + " doesn't allow an argument";
       return false;
     }

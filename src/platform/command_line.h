@@ -14,6 +14,9 @@ struct OptionSpec {
   char letter = 0;            // 'f'; 0 for a long name only
   bool takesValue = false;
   int id = 0;
+  // A long option whose value, when it has one, follows an '='
+  // ("--print=QUEUE"); "--print" alone has none. Not with takesValue.
+  bool optionalValue = false;
 };
 
 struct GivenOption {

@@ -27,7 +27,8 @@ def main(build_bin):
         subprocess.run([cmake, "--install", str(build), "--prefix", str(prefix)], check=True,
                        stdout=subprocess.DEVNULL)
         commands = sorted(p.name for p in (prefix / "bin").iterdir())
-        assert commands == ["vestrope", "vestrope-check", "vestrope-demo", "vestrope-export"], commands
+        assert commands == ["vestrope", "vestrope-check", "vestrope-demo", "vestrope-export",
+                            "vestrope-labels"], commands
         stand_ins = prefix / "libexec" / "vestrope"
         assert sorted(p.name for p in stand_ins.iterdir()) == ["ORBELIN", "quessal"]
 

@@ -39,7 +39,7 @@ def version_text(name):
 
 
 def help_and_version(build_bin):
-    for name in list(PROGRAMS) + ["vestrope-export", "vestrope-check"]:
+    for name in list(PROGRAMS) + ["vestrope-export", "vestrope-check", "vestrope-labels"]:
         for option in ("-V", "--version"):
             got = run(build_bin, name, option)
             assert (got.returncode, got.stdout, got.stderr) == (0, version_text(name), ""), got

@@ -1,8 +1,11 @@
 """The README's pictures show what the program shows: each docs/*.svg,
 read back cell by cell, equals a fresh capture of the same screen (text
-and colours; the clock and the date masked), and each renders into a PNG."""
+and colours; the clock and the date masked), and each renders into a PNG;
+the picture of a label sheet is the one vestrope-labels and pdftoppm make
+of the demo database."""
 
 import importlib.util
+import math
 import shutil
 import subprocess
 import sys
@@ -60,6 +63,19 @@ def main(build_bin):
     with tempfile.TemporaryDirectory() as out:
         for name in shots.PICTURES:
             check_renders(shots.picture_path(name), out, (80 * shots.CELL_W, 25 * shots.CELL_H))
+        # The label sheet, made again from the demo database: the same
+        # pixels, an A4 page at the picture's resolution.
+        fresh = Path(out) / "label-sheet.png"
+        shots.label_sheet(build_bin, fresh)
+        data = fresh.read_bytes()
+        assert data[:8] == b"\x89PNG\r\n\x1a\n", "pdftoppm wrote no PNG"
+        width, height = int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+        dpi = shots.LABEL_SHEET_DPI
+        assert (width, height) == (math.ceil(210 / 25.4 * dpi), math.ceil(297 / 25.4 * dpi)), \
+            (width, height)
+        assert data == shots.LABEL_SHEET.read_bytes(), \
+            "docs/label-sheet.png is not the sheet vestrope-labels makes (redraw it with " \
+            "python3 scripts/screenshots.py)"
 
 
 if __name__ == "__main__":

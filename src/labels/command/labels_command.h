@@ -1,0 +1,78 @@
+#pragma once
+
+#include <csignal>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "labels/sheet_layout.h"
+#include "mailing/label_rules.h"
+#include "paper/pdf_document.h"
+
+// vestrope-labels: address labels and envelopes as PDF, straight from the
+// database, written to a file or sent to a print queue.
+namespace vestrope::labelcommand {
+
+struct LabelsRequest {
+  // The database, as vestrope-export takes it.
+  std::optional<std::filesystem::path> statePath;
+  std::filesystem::path directory = ".";
+  bool savedSelection = false;
+  bool indexOrder = false;
+
+  // Who gets a label and what it says; the living rule's today is set
+  // when the run starts.
+  mailing::LabelRules rules;
+  std::optional<std::string> lineTemplate;
+
+  std::string font{paper::kDefaultFont};
+  paper::VerticalAlign align = paper::VerticalAlign::Centre;
+
+  // Empty: the sheet of the locale's paper.
+  std::string sheet;
+  bool listSheets = false;
+  std::string listWord;
+  // "DL", "C5", ...: one envelope a page in place of a sheet.
+  std::string envelope;
+  std::string fromFile;
+
+  int start = 1;
+  labels::Adjustment adjustment;
+  bool outline = false;
+  bool testSheet = false;
+
+  // "-" is standard output; empty with print set.
+  std::string output;
+  bool print = false;
+  // Empty: the default destination.
+  std::string queue;
+  bool verbose = false;
+};
+
+struct LabelsArguments {
+  std::optional<LabelsRequest> request;
+  bool help = false;
+  bool version = false;
+  std::string usageError;
+};
+LabelsArguments parseLabelsArguments(int argc, const char* const* argv);
+
+// The sender's lines of a --from file: UTF-8 text of at most six lines;
+// none, and the reason, otherwise.
+std::optional<std::vector<std::string>> readSenderLines(const std::filesystem::path& path,
+                                                        std::string& reason);
+
+// The whole program after its arguments. `out` takes --list-sheets; the
+// PDF goes to the request's output. 0 done, 1 a failure, 2 bad input
+// (one line on `err` each), 141 the reader of standard output went away.
+int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err);
+
+inline constexpr int kBrokenPipeStatus = 128 + SIGPIPE;
+
+inline constexpr const char* kLabelsUsage =
+    "Usage: vestrope-labels [OPTION]... [STATEFILE]\n"
+    "Try 'vestrope-labels --help' for more information.\n";
+
+}  // namespace vestrope::labelcommand

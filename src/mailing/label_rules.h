@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/database.h"
+#include "export/export_run.h"
+#include "mailing/living.h"
+#include "platform/fault.h"
+
+// Who gets a label and what it says: F4's lines (titles, the husband's
+// surname, couples, the most recent address) with a mailing's rules on
+// top: nobody lost and nobody twice, the living only, an address needed.
+namespace vestrope::mailing {
+
+// How a couple whose wife takes her husband's surname is named.
+enum class CoupleNames {
+  husband,  // "Mr. & Mrs. John Smith", as the title says
+  both,     // "Mr. & Mrs. John & Mary Smith"
+};
+
+struct LabelRules {
+  // F4's option 7 and option 6 (--no-couples, --own-surnames).
+  bool combineCouples = true;
+  bool husbandSurname = true;
+  LivingRule living;
+  CoupleNames names = CoupleNames::husband;
+};
+
+// The values a --template may name, in UTF-8.
+struct LabelFields {
+  std::string title;
+  std::string given;
+  std::string surname;
+  std::string spouseGiven;
+  std::string phone;
+  std::array<std::string, 6> address;
+  std::int16_t id = 0;
+};
+
+// The lines of a label as --template sets them: text and {fields}, lines
+// broken by a new line or by the two characters \n.
+class LabelTemplate {
+ public:
+  // None, and the reason in `error`, for a field it does not know.
+  static std::optional<LabelTemplate> parse(std::string_view text, std::string& error);
+  // The filled lines; a line with nothing but blanks after filling is
+  // left out.
+  std::vector<std::string> fill(const LabelFields& fields) const;
+
+ private:
+  struct Piece {
+    std::string text;  // literal text, or
+    int field = -1;    // the field's number
+  };
+  std::vector<std::vector<Piece>> lines_;
+};
+
+// Whether a name line fits the width of one label as it will be set.
+using LineFits = std::function<bool(std::string_view line)>;
+
+struct Label {
+  // The person the label is made at (its place in the run's order), and
+  // the other person it names, 0 for none.
+  std::int16_t id = 0;
+  std::int16_t partnerId = 0;
+  std::vector<std::string> lines;
+};
+
+// Why a person is listed under -v.
+enum class Listing {
+  deceased,
+  withoutAddress,
+  // Two persons named on one label.
+  coupleCombined,
+  // A person whom F4's rule would have put on a couple's line, who has a
+  // label alone (an earlier wife, a partner of someone deceased).
+  ownLabel,
+};
+
+struct Listed {
+  Listing why;
+  std::int16_t id = 0;
+  std::string name;
+};
+
+struct LabelCounts {
+  int labels = 0;
+  int deceased = 0;
+  int withoutAddress = 0;
+  int couplesCombined = 0;
+  int ownLabels = 0;
+};
+
+struct LabelSet {
+  std::vector<Label> labels;
+  LabelCounts counts;
+  std::vector<Listed> listed;
+  // A read fault of a database file; the labels before it are kept.
+  std::optional<platform::Fault> fault;
+};
+
+// Every selected person of the database in the run's order (the INDEX
+// file taken into `db` and positioned at its first entry, for index
+// order), made into labels. `lineTemplate` null: the name line and the
+// address parts that are not empty. `fits` decides whether a couple's two
+// name lines may stand on one line.
+LabelSet makeLabels(db::Database& db, ExportOrder order, const LabelRules& rules,
+                    const LabelTemplate* lineTemplate, const LineFits& fits);
+
+}  // namespace vestrope::mailing
