@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "db/database.h"
-#include "platform/files.h"
+#include "platform/file_table.h"
 #include "platform/screen.h"
 #include "support/db_builder.h"
 

@@ -8,7 +8,7 @@
 
 #include "db/database.h"
 #include "platform/fault.h"
-#include "platform/files.h"
+#include "platform/file_table.h"
 #include "platform/screen.h"
 
 namespace vestrope::cli {

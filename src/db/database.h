@@ -8,7 +8,7 @@
 
 #include "db/records.h"
 #include "platform/fault.h"
-#include "platform/files.h"
+#include "platform/file_table.h"
 
 namespace vestrope::db {
 

@@ -4,9 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
-#include "ui/context.h"
+#include "platform/channel.h"
+#include "platform/text_reader.h"
 #include "state/fixed_text.h"
+#include "ui/context.h"
 
 namespace vestrope {
 

@@ -77,7 +77,7 @@ class KeyboardClosed : public std::runtime_error {
 
 // The machine the program runs on: the text screen, the keyboard, the
 // tone, the clock and the start of another program of the suite. Files and
-// devices are in platform/files.h. There are two machines: the terminal
+// devices are in platform/file_table.h. There are two machines: the terminal
 // (platform/terminal) and the in-memory one for tests (platform/fake).
 class Machine {
  public:

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/devices.h"
 #include "platform/fault.h"
-#include "platform/files.h"
 #include "state/fixed_text.h"
 
 namespace vestrope {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/file_table.h"
 #include "platform/machine.h"
 #include "state/suite_state.h"
 

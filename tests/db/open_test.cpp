@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "db/database.h"
-#include "platform/files.h"
+#include "platform/file_table.h"
 #include "platform/screen.h"
 #include "support/db_builder.h"
 

@@ -13,7 +13,7 @@
 
 #include "db/database.h"
 #include "export/export_run.h"
-#include "platform/files.h"
+#include "platform/file_table.h"
 #include "platform/screen.h"
 #include "support/db_builder.h"
 #include "support/test_files.h"

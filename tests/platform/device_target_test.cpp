@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/file_table.h"
 #include "support/test_files.h"
 
 namespace vestrope::platform {
