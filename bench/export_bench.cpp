@@ -31,7 +31,7 @@
 #include "db/records.h"
 #include "export/export_run.h"
 #include "platform/fake/fake_machine.h"
-#include "platform/file_table.h"
+#include "platform/os/file_table.h"
 #include "support/db_builder.h"
 #include "support/sample_state.h"
 #include "ui/context.h"

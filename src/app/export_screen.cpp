@@ -20,7 +20,7 @@
 #include "export/export_line.h"
 #include "export/export_run.h"
 #include "export/value_format.h"
-#include "platform/file_table.h"
+#include "platform/os/file_table.h"
 #include "state/suite_state.h"
 #include "ui/colours.h"
 #include "ui/screen_means.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/channel.h"
-#include "platform/text_reader.h"
+#include "platform/os/channel.h"
+#include "platform/os/text_reader.h"
 #include "state/fixed_text.h"
 #include "ui/context.h"
 

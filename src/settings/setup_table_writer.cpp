@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/atomic_writer.h"
+#include "platform/os/atomic_writer.h"
 
 namespace vestrope {
 

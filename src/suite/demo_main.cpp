@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "db/demo_database.h"
-#include "platform/program_options.h"
-#include "platform/standard_streams.h"
+#include "platform/os/program_options.h"
+#include "platform/os/standard_streams.h"
 #include "platform/terminal/program_start.h"
 #include "settings/setup_table_writer.h"
 #include "suite/quessal.h"

@@ -2,7 +2,7 @@
 
 #include <wchar.h>
 
-#include "platform/cp437.h"
+#include "platform/machine/cp437.h"
 
 namespace vestrope::platform {
 

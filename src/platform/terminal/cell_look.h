@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 namespace vestrope::platform {
 

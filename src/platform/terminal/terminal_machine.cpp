@@ -23,7 +23,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/signals.h"
+#include "platform/os/signals.h"
 #include "platform/terminal/cell_look.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_parser.h"

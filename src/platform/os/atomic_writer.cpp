@@ -1,4 +1,4 @@
-#include "platform/atomic_writer.h"
+#include "platform/os/atomic_writer.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/signals.h"
-#include "platform/write_loop.h"
+#include "platform/os/signals.h"
+#include "platform/os/write_loop.h"
 
 namespace vestrope::platform {
 

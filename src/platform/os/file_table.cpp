@@ -1,4 +1,4 @@
-#include "platform/file_table.h"
+#include "platform/os/file_table.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

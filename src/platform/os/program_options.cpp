@@ -1,6 +1,6 @@
-#include "platform/program_options.h"
+#include "platform/os/program_options.h"
 
-#include "platform/command_line.h"
+#include "platform/os/command_line.h"
 
 namespace vestrope::platform {
 

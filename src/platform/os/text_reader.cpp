@@ -1,4 +1,4 @@
-#include "platform/text_reader.h"
+#include "platform/os/text_reader.h"
 
 #include <unistd.h>
 

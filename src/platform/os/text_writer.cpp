@@ -1,4 +1,4 @@
-#include "platform/text_writer.h"
+#include "platform/os/text_writer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/atomic_writer.h"
+#include "platform/os/atomic_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

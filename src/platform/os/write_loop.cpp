@@ -1,4 +1,4 @@
-#include "platform/write_loop.h"
+#include "platform/os/write_loop.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "platform/signals.h"
+#include "platform/os/signals.h"
 
 namespace vestrope::platform {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/print_job.h"
-#include "platform/screen.h"
-#include "platform/write_loop.h"
+#include "platform/os/print_job.h"
+#include "platform/machine/screen.h"
+#include "platform/os/write_loop.h"
 
 namespace vestrope::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/file_table.h"
+#include "platform/os/file_table.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/signals.h"
+#include "platform/os/signals.h"
 #include "support/file_size_limit.h"
 #include "support/test_files.h"
 

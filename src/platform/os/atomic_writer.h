@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/fault.h"
+#include "platform/machine/fault.h"
 
 namespace vestrope::platform {
 

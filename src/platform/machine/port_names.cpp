@@ -1,4 +1,4 @@
-#include "platform/port_names.h"
+#include "platform/machine/port_names.h"
 
 #include <cctype>
 

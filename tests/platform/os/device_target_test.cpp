@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_table.h"
+#include "platform/os/file_table.h"
 #include "support/test_files.h"
 
 namespace vestrope::platform {

@@ -1,6 +1,6 @@
-#include "platform/devices.h"
+#include "platform/os/devices.h"
 
-#include "platform/print_job.h"
+#include "platform/os/print_job.h"
 
 namespace vestrope::platform {
 

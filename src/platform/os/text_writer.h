@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/write_loop.h"
+#include "platform/os/write_loop.h"
 
 namespace vestrope::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/record_file.h"
+#include "platform/os/record_file.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

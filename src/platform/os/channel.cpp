@@ -1,4 +1,4 @@
-#include "platform/channel.h"
+#include "platform/os/channel.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/program_options.h"
+#include "platform/os/program_options.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 namespace vestrope::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/print_job.h"
+#include "platform/os/print_job.h"
 
 namespace vestrope::platform {
 
