@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/export_screen.h"
+#include "commands/export_screen.h"
 #include "db/database.h"
 #include "db/records.h"
 #include "export/export_run.h"

@@ -64,7 +64,15 @@ TEST_STANDS_ON = {
     "ui": "app",
     "forms": "app",
     "commands": "app",
+    # The demo family's own test opens its files as the suite's programs
+    # do, through the database messages.
+    "demo": "suite",
 }
+
+# The demo family is the tests' real-looking database: every test whose
+# layer reaches db may write its files (the export, F4's screen and
+# vestrope-export check their lines against the golden digests on them).
+TEST_DATA_LAYER = "demo"
 
 # Test support: each header's own layer.
 SUPPORT_LAYER = {
@@ -74,7 +82,7 @@ SUPPORT_LAYER = {
     "support/failing_allocations.h": "platform",
     "support/sample_state.h": "state",
     "support/db_builder.h": "db",
-    "support/demo_database.h": "db",
+    "support/demo_database.h": "demo",
     "support/setup_table_builder.h": "commands",
     "support/main_screen_fixture.h": "ui",
     "support/settings_fixture.h": "app",
@@ -131,6 +139,8 @@ def main() -> int:
             theirs = layer_of_path(target)
             if theirs is None:
                 # A header beside the file, or one of the tests' own fixtures.
+                continue
+            if is_test and theirs == TEST_DATA_LAYER and "db" in may:
                 continue
             if theirs not in may:
                 faults.append(f"{path.relative_to(ROOT)} ({own}) includes {target} ({theirs})")

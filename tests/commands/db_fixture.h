@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/database_messages.h"
+#include "commands/database_messages.h"
 #include "db/database.h"
 #include "platform/fake/fake_machine.h"
 #include "ui/context.h"

@@ -1,4 +1,4 @@
-#include "listing/listing_report.h"
+#include "commands/listing_report.h"
 
 #include <algorithm>
 #include <cstdio>

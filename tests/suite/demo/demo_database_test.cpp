@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "db/database.h"
-#include "app/db_fixture.h"
+#include "commands/db_fixture.h"
 
 namespace vestrope::db {
 namespace {

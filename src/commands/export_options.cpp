@@ -1,4 +1,4 @@
-#include "settings/commands.h"
+#include "commands/settings_commands.h"
 #include "forms/main_screen_values.h"
 #include "ui/screen_means.h"
 

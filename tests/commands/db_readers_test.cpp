@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "db/database.h"
-#include "app/db_fixture.h"
+#include "commands/db_fixture.h"
 
 namespace vestrope::db {
 namespace {

@@ -1,4 +1,4 @@
-#include "listing/list_device.h"
+#include "commands/list_device.h"
 
 #include <algorithm>
 #include <cctype>

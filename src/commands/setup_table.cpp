@@ -1,4 +1,4 @@
-#include "settings/setup_table.h"
+#include "commands/setup_table.h"
 
 #include <cstdint>
 #include <optional>

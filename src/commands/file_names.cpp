@@ -2,7 +2,7 @@
 
 #include "forms/field_editor.h"
 #include "forms/form.h"
-#include "settings/commands.h"
+#include "commands/settings_commands.h"
 #include "forms/main_screen_values.h"
 #include "ui/screen_means.h"
 

@@ -1,4 +1,4 @@
-#include "settings/number_rule.h"
+#include "commands/number_rule.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "listing/list_device.h"
+#include "commands/list_device.h"
 #include "ui/context.h"
 
 namespace vestrope {

@@ -2,9 +2,9 @@
 
 #include "forms/field_editor.h"
 #include "forms/form.h"
-#include "settings/commands.h"
-#include "settings/number_rule.h"
-#include "settings/setup_table.h"
+#include "commands/settings_commands.h"
+#include "commands/number_rule.h"
+#include "commands/setup_table.h"
 #include "forms/main_screen_values.h"
 #include "ui/screen_means.h"
 

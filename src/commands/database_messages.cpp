@@ -1,4 +1,4 @@
-#include "app/database_messages.h"
+#include "commands/database_messages.h"
 
 #include <algorithm>
 #include <new>

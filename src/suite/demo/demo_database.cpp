@@ -1,4 +1,4 @@
-#include "db/demo_database.h"
+#include "suite/demo/demo_database.h"
 
 #include <fcntl.h>
 #include <unistd.h>

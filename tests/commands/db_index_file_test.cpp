@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/database.h"
-#include "app/db_fixture.h"
+#include "commands/db_fixture.h"
 
 namespace vestrope::db {
 namespace {

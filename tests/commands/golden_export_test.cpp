@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/export_screen.h"
+#include "commands/export_screen.h"
 #include "export/export_fixture.h"
 #include "export/golden_table.h"
 #include "platform/fake/fake_machine.h"

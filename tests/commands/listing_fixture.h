@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "listing/list_device.h"
-#include "listing/listing_report.h"
+#include "commands/list_device.h"
+#include "commands/listing_report.h"
 #include "platform/fake/fake_machine.h"
 #include "ui/context.h"
 #include "support/failing_allocations.h"

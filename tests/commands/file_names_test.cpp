@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/commands.h"
+#include "commands/settings_commands.h"
 #include "support/screen_assert.h"
 #include "support/settings_fixture.h"
 

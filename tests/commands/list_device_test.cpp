@@ -1,9 +1,9 @@
-#include "listing/list_device.h"
+#include "commands/list_device.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "listing/listing_fixture.h"
+#include "commands/listing_fixture.h"
 
 namespace vestrope::support {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/commands.h"
-#include "settings/number_rule.h"
-#include "settings/setup_table.h"
+#include "commands/settings_commands.h"
+#include "commands/number_rule.h"
+#include "commands/setup_table.h"
 #include "support/screen_assert.h"
 #include "support/settings_fixture.h"
 #include "support/setup_table_builder.h"

@@ -1,4 +1,4 @@
-#include "settings/setup_table_writer.h"
+#include "commands/setup_table_writer.h"
 
 #include <stdexcept>
 

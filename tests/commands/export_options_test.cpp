@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "settings/commands.h"
+#include "commands/settings_commands.h"
 #include "app/menu_loop.h"
 #include "support/main_screen_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "listing/listing_report.h"
+#include "commands/listing_report.h"
 
 #include <gmock/gmock.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "listing/listing_fixture.h"
+#include "commands/listing_fixture.h"
 #include "forms/main_screen_values.h"
 #include "ui/screen_means.h"
 #include "support/screen_assert.h"

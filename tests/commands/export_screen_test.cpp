@@ -1,4 +1,4 @@
-#include "app/export_screen.h"
+#include "commands/export_screen.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/export_screen.h"
+#include "commands/export_screen.h"
 
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/database_messages.h"
+#include "commands/database_messages.h"
 #include "db/database.h"
 #include "db/file_access.h"
 #include "export/export_line.h"
