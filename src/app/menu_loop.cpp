@@ -9,7 +9,7 @@
 #include "commands/listing_report.h"
 #include "commands/settings_commands.h"
 #include "forms/main_screen_values.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 #include "app/startup.h"
 
 namespace vestrope {

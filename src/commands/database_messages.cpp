@@ -8,7 +8,7 @@
 
 #include "ui/colours.h"
 #include "ui/number_text.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 #include "state/suite_state.h"
 
 namespace vestrope {

@@ -1,6 +1,6 @@
 #include "commands/settings_commands.h"
 #include "forms/main_screen_values.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope {
 

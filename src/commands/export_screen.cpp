@@ -23,7 +23,7 @@
 #include "platform/os/file_table.h"
 #include "state/suite_state.h"
 #include "ui/colours.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope {
 

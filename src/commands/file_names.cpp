@@ -4,7 +4,7 @@
 #include "forms/form.h"
 #include "commands/settings_commands.h"
 #include "forms/main_screen_values.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope {
 

@@ -8,7 +8,7 @@
 
 #include "forms/main_screen_values.h"
 #include "ui/number_text.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope {
 

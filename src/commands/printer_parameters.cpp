@@ -3,10 +3,10 @@
 #include "forms/field_editor.h"
 #include "forms/form.h"
 #include "commands/settings_commands.h"
-#include "commands/number_rule.h"
+#include "commands/field_number.h"
 #include "commands/setup_table.h"
 #include "forms/main_screen_values.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope {
 

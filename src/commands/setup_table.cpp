@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui/number_text.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope {
 

@@ -7,7 +7,7 @@
 #include "db/database.h"
 #include "commands/db_fixture.h"
 #include "ui/colours.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope::db {
 namespace {

@@ -18,7 +18,7 @@
 #include "support/sample_state.h"
 #include "ui/colours.h"
 #include "ui/context.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 #include "support/failing_allocations.h"
 #include "support/file_size_limit.h"
 #include "support/sample_state.h"

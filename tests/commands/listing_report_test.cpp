@@ -10,7 +10,7 @@
 
 #include "commands/listing_fixture.h"
 #include "forms/main_screen_values.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 #include "support/screen_assert.h"
 
 namespace vestrope::support {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/settings_commands.h"
-#include "commands/number_rule.h"
+#include "commands/field_number.h"
 #include "commands/setup_table.h"
 #include "support/screen_assert.h"
 #include "support/settings_fixture.h"

@@ -1,4 +1,4 @@
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 #include <cstdio>
 #include <string>

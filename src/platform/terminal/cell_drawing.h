@@ -6,6 +6,9 @@
 
 namespace vestrope::platform {
 
+// How a cell of the screen model is drawn on the terminal: its glyph,
+// colour pair and attributes, for the colours the terminal has.
+
 // How many colours the terminal can show, which decides how a cell's
 // attribute byte is drawn.
 enum class Palette {

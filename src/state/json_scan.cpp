@@ -1,4 +1,4 @@
-#include "state/member_texts.h"
+#include "state/json_scan.h"
 
 #include <cstddef>
 #include <nlohmann/json.hpp>

@@ -6,6 +6,9 @@
 
 namespace vestrope::state {
 
+// A JSON text the parser has accepted, scanned as it stands, without
+// building values: the raw texts of its object's members, its nesting.
+
 struct MemberText {
   std::string name;
   std::string_view value;

@@ -1,4 +1,4 @@
-#include "platform/terminal/cell_look.h"
+#include "platform/terminal/cell_drawing.h"
 
 #include <wchar.h>
 

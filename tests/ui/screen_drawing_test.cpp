@@ -1,4 +1,4 @@
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@ using support::screenDump;
 // position shows.
 constexpr char kFrame[] = "12345678";
 
-class ScreenMeansTest : public support::ProgramFixture {
+class ScreenDrawingTest : public support::ProgramFixture {
  protected:
-  ScreenMeansTest() {
+  ScreenDrawingTest() {
     ctx.state.frameChars = kFrame;
     // What another program left on the screen.
     ctx.screen.setAttribute(kLeft);
@@ -37,7 +37,7 @@ class ScreenMeansTest : public support::ProgramFixture {
   static constexpr std::uint8_t kLeft = 0x70;
 };
 
-TEST_F(ScreenMeansTest, FullScreenFrameEndsAtRow24Column79) {
+TEST_F(ScreenDrawingTest, FullScreenFrameEndsAtRow24Column79) {
   setRole(ctx, roleFrameActive);
   drawFrame(ctx, 1, 1);
   const std::uint8_t frame = role(roleFrameActive);
@@ -55,7 +55,7 @@ TEST_F(ScreenMeansTest, FullScreenFrameEndsAtRow24Column79) {
   EXPECT_FALSE(screen().cursorVisible());
 }
 
-TEST_F(ScreenMeansTest, TheFrameDrawnLastWinsWhereFramesOverlap) {
+TEST_F(ScreenDrawingTest, TheFrameDrawnLastWinsWhereFramesOverlap) {
   setRole(ctx, roleFrameActive);
   drawFrame(ctx, 1, 1);
   setRole(ctx, roleFrameInactive);
@@ -83,7 +83,7 @@ TEST_F(ScreenMeansTest, TheFrameDrawnLastWinsWhereFramesOverlap) {
   EXPECT_EQ(screen().attributeAt(24, 79), role(roleFrameActive));
 }
 
-TEST_F(ScreenMeansTest, ClearingTheInteriorBlanksExactlyTheInsideInRole1) {
+TEST_F(ScreenDrawingTest, ClearingTheInteriorBlanksExactlyTheInsideInRole1) {
   setRole(ctx, roleHighlight);
   clearFrameInterior(ctx, 1, 1);
   for (int row = 1; row <= 25; ++row) {
@@ -102,7 +102,7 @@ TEST_F(ScreenMeansTest, ClearingTheInteriorBlanksExactlyTheInsideInRole1) {
   EXPECT_TRUE(untouched(24, 50));
 }
 
-TEST_F(ScreenMeansTest, StatusLineNeverTouchesColumns79And80) {
+TEST_F(ScreenDrawingTest, StatusLineNeverTouchesColumns79And80) {
   setRole(ctx, roleNormal);
   showStatusMessage(ctx, 5, "Hello");
   EXPECT_EQ(support::rowText(screen(), 25), "    Hello" + std::string(69, ' ') + "..");
@@ -120,7 +120,7 @@ TEST_F(ScreenMeansTest, StatusLineNeverTouchesColumns79And80) {
   EXPECT_TRUE(untouched(24, 1));
 }
 
-TEST_F(ScreenMeansTest, RolesTakeTheirColoursFromTheState) {
+TEST_F(ScreenDrawingTest, RolesTakeTheirColoursFromTheState) {
   ctx.state.colourFg[roleCounter] = 20;
   ctx.state.colourBg[roleCounter] = 3;
   setRole(ctx, roleCounter);
@@ -129,7 +129,7 @@ TEST_F(ScreenMeansTest, RolesTakeTheirColoursFromTheState) {
   EXPECT_EQ(screen().attribute(), 0x4F);
 }
 
-TEST_F(ScreenMeansTest, ErrorToneUsesTheStateTone) {
+TEST_F(ScreenDrawingTest, ErrorToneUsesTheStateTone) {
   ctx.state.toneFrequency = 440;
   ctx.state.toneDuration = 5;
   errorTone(ctx);

@@ -5,6 +5,8 @@
 
 namespace vestrope {
 
+// The numbers typed into F2's fields, as the old program read them.
+
 // A number field's text read as a decimal number: blanks are skipped, a
 // sign, digits and one decimal point are taken, and reading stops at the
 // first other character. A text without digits gives 0.

@@ -1,4 +1,4 @@
-#include "commands/number_rule.h"
+#include "commands/field_number.h"
 
 #include <cmath>
 

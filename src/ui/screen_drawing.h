@@ -5,6 +5,8 @@
 #include "ui/colours.h"
 #include "ui/context.h"
 
+// What every screen draws with: role colours, text at a place, frames
+// and the status line, and the error tone and clock beside them.
 namespace vestrope {
 
 // The status line is row 25; it is written through column 78 only, so
