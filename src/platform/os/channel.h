@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/os/print_job.h"
 #include "platform/machine/screen.h"
+#include "platform/os/print_job.h"
 #include "platform/os/write_loop.h"
 
 namespace vestrope::platform {

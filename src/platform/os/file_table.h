@@ -9,12 +9,12 @@
 #include <vector>
 
 // The table hands out every kind of open file, so its header gives them all.
+#include "platform/machine/port_names.h"
+#include "platform/machine/screen.h"
 #include "platform/os/channel.h"
 #include "platform/os/devices.h"
-#include "platform/machine/port_names.h"
 #include "platform/os/print_job.h"
 #include "platform/os/record_file.h"
-#include "platform/machine/screen.h"
 #include "platform/os/text_reader.h"
 #include "platform/os/text_writer.h"
 #include "platform/os/write_loop.h"
