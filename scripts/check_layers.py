@@ -32,7 +32,7 @@ def read_layers(path):
         below[names[0]] = set(right.split())
     for layer, lower in below.items():
         for name in lower - below.keys():
-            sys.exit(f"{path}: {layer} stands on {name}, which is no layer above it in the table")
+            sys.exit(f"{path}: {layer} stands on {name}, which is no layer of the table")
     return folders, below
 
 
