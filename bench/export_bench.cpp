@@ -26,12 +26,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/export_screen.h"
+#include "commands/export_screen.h"
 #include "db/database.h"
 #include "db/records.h"
 #include "export/export_run.h"
 #include "platform/fake/fake_machine.h"
-#include "platform/files.h"
+#include "platform/os/file_table.h"
 #include "support/db_builder.h"
 #include "support/sample_state.h"
 #include "ui/context.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "listing/listing_report.h"
+#include "commands/listing_report.h"
 #include "platform/fake/fake_machine.h"
 #include "support/sample_state.h"
 #include "ui/context.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/database_messages.h"
+#include "commands/database_messages.h"
 #include "db/database.h"
 #include "export/export_line.h"
 #include "export/export_run.h"

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Fails when a file includes a header of a layer above its own.
 
-The layers, from the ground up, and what each may include besides itself.
-A test, benchmark or fuzz target stands on the layer of the folder it is in
-(tests/db is a db test); the test support headers have a layer each.
+The layers, their folders and what each stands on are cmake/layers.txt,
+the table the build makes its libraries from. A test stands on the layer
+of the folder it is in (tests/db is a db test); the test support headers
+have a layer each, in the table below.
 Run from anywhere: python3 scripts/check_layers.py
 """
 import pathlib
@@ -12,32 +13,33 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
-# Each layer and the layers right below it, as CMakeLists.txt links them;
-# a layer may include every layer it reaches down through these.
-BELOW = {
-    "platform": set(),
-    "printing": {"platform"},
-    "terminal": {"platform"},
-    "state": {"platform"},
-    "db": {"platform"},
-    "export": {"db"},
-    "mailing": {"export"},
-    "ui": {"state"},
-    "forms": {"ui"},
-    "commands": {"forms", "export"},
-    "app": {"commands", "db", "terminal", "printing"},
-    "cli": {"mailing", "export", "state"},
-    # Pages drawn into PDF, and the label sheets placed on them.
-    "paper": {"platform"},
-    "labels": {"paper", "export"},
-    # vestrope-labels' own command: the sheets, the mailing rules, the
-    # command line's database and output, and the print job.
-    "labelcommand": {"labels", "mailing", "cli", "printing"},
-    # The stand-ins, and the demo maker that writes a set-up table.
-    "suite": {"ui", "terminal", "commands"},
-    # Not a library: the benchmarks, fuzz targets and tests of the whole.
-    "program": {"app", "suite", "cli", "labelcommand"},
-}
+# The one table of the layers, which CMakeLists.txt builds them from.
+LAYER_TABLE = ROOT / "cmake" / "layers.txt"
+
+
+def read_layers(path):
+    """Each layer's folders under src/ and the layers right below it."""
+    folders, below = {}, {}
+    for number, line in enumerate(path.read_text().splitlines(), 1):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        left, colon, right = line.partition(":")
+        names = left.split()
+        if not colon or len(names) < 2:
+            sys.exit(f"{path}:{number}: not a layer line: {line}")
+        folders[names[0]] = names[1:]
+        below[names[0]] = set(right.split())
+    for layer, lower in below.items():
+        for name in lower - below.keys():
+            sys.exit(f"{path}: {layer} stands on {name}, which is no layer of the table")
+    return folders, below
+
+
+LAYER_FOLDERS, BELOW = read_layers(LAYER_TABLE)
+# Not a library: the benchmarks, fuzz targets and tests of the whole
+# program, which may include every layer.
+BELOW["program"] = set(LAYER_FOLDERS)
 
 
 def reach(layer, seen=None):
@@ -50,26 +52,7 @@ def reach(layer, seen=None):
 
 
 ALLOWED = {layer: reach(layer) for layer in BELOW}
-FOLDER_LAYER = {
-    "platform": "platform",
-    "platform/fake": "platform",
-    "platform/printing": "printing",
-    "platform/terminal": "terminal",
-    "state": "state",
-    "db": "db",
-    "export": "export",
-    "mailing": "mailing",
-    "ui": "ui",
-    "forms": "forms",
-    "settings": "commands",
-    "listing": "commands",
-    "app": "app",
-    "cli": "cli",
-    "suite": "suite",
-    "paper": "paper",
-    "labels": "labels",
-    "labels/command": "labelcommand",
-}
+FOLDER_LAYER = {folder: layer for layer, dirs in LAYER_FOLDERS.items() for folder in dirs}
 
 # A test stands on the layer of the folder it is in (tests/db is a db
 # test) and may use the test support of that layer or below. The core
@@ -81,7 +64,15 @@ TEST_STANDS_ON = {
     "ui": "app",
     "forms": "app",
     "commands": "app",
+    # The demo family's own test opens its files as the suite's programs
+    # do, through the database messages.
+    "demo": "suite",
 }
+
+# The demo family is the tests' real-looking database: every test whose
+# layer reaches db may write its files (the export, F4's screen and
+# vestrope-export check their lines against the golden digests on them).
+TEST_DATA_LAYER = "demo"
 
 # Test support: each header's own layer.
 SUPPORT_LAYER = {
@@ -92,7 +83,7 @@ SUPPORT_LAYER = {
     "support/pdf_text.h": "platform",
     "support/sample_state.h": "state",
     "support/db_builder.h": "db",
-    "support/demo_database.h": "db",
+    "support/demo_database.h": "demo",
     "support/setup_table_builder.h": "commands",
     "support/main_screen_fixture.h": "ui",
     "support/settings_fixture.h": "app",
@@ -153,10 +144,12 @@ def main() -> int:
             if theirs is None:
                 # A header beside the file, or one of the tests' own fixtures.
                 continue
+            if is_test and theirs == TEST_DATA_LAYER and "db" in may:
+                continue
             if theirs not in may:
                 faults.append(f"{path.relative_to(ROOT)} ({own}) includes {target} ({theirs})")
     for name in unknown:
-        faults.append(f"{name}: in no layer (add its folder to scripts/check_layers.py)")
+        faults.append(f"{name}: in no layer (add its folder to cmake/layers.txt)")
     for fault in faults:
         print(fault)
     if faults:

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/export_screen.h"
+#include "commands/export_screen.h"
 #include "forms/form.h"
-#include "listing/listing_report.h"
-#include "settings/commands.h"
+#include "commands/listing_report.h"
+#include "commands/settings_commands.h"
 #include "forms/main_screen_values.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 #include "app/startup.h"
 
 namespace vestrope {

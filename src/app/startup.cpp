@@ -5,7 +5,7 @@
 
 #include "app/menu_loop.h"
 #include "platform/printing/print_job.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/terminal/program_entry.h"
 #include "state/suite_state.h"
 #include "ui/context.h"

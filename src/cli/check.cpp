@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "db/file_access.h"
-#include "platform/cp437.h"
+#include "platform/machine/cp437.h"
 
 namespace vestrope::cli {
 

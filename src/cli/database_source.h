@@ -7,9 +7,9 @@
 #include <string>
 
 #include "db/database.h"
-#include "platform/fault.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/machine/fault.h"
+#include "platform/os/file_table.h"
+#include "platform/machine/screen.h"
 
 namespace vestrope::cli {
 

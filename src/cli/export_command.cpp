@@ -21,8 +21,8 @@
 #include "db/file_access.h"
 #include "export/export_line.h"
 #include "export/export_run.h"
-#include "platform/command_line.h"
-#include "platform/standard_streams.h"
+#include "platform/os/command_line.h"
+#include "platform/os/standard_streams.h"
 #include "state/suite_state.h"
 
 namespace vestrope::cli {

@@ -8,8 +8,8 @@
 
 #include "cli/export_command.h"
 #include "cli/output_file.h"
-#include "platform/program_options.h"
-#include "platform/standard_streams.h"
+#include "platform/os/program_options.h"
+#include "platform/os/standard_streams.h"
 
 namespace {
 

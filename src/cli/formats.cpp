@@ -1,6 +1,6 @@
 #include "cli/formats.h"
 
-#include "platform/cp437.h"
+#include "platform/machine/cp437.h"
 
 namespace vestrope::cli {
 

@@ -8,8 +8,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/signals.h"
-#include "platform/write_loop.h"
+#include "platform/os/signals.h"
+#include "platform/os/write_loop.h"
 #include "state/suite_state.h"
 
 namespace vestrope::cli {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "export/export_run.h"
-#include "platform/atomic_writer.h"
+#include "platform/os/atomic_writer.h"
 
 namespace vestrope::cli {
 

@@ -7,7 +7,7 @@
 #include "db/database.h"
 #include "export/export_run.h"
 #include "mailing/living.h"
-#include "platform/fault.h"
+#include "platform/machine/fault.h"
 
 namespace vestrope::cli {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "db/records.h"
-#include "platform/fault.h"
-#include "platform/files.h"
+#include "platform/machine/fault.h"
+#include "platform/os/file_table.h"
 
 namespace vestrope::db {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/database.h"
-#include "platform/files.h"
+#include "platform/os/file_table.h"
 
 namespace vestrope::db {
 

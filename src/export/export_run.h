@@ -7,7 +7,7 @@
 
 #include "db/database.h"
 #include "export/export_line.h"
-#include "platform/fault.h"
+#include "platform/machine/fault.h"
 
 namespace vestrope {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ui/colours.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope {
 

@@ -3,7 +3,7 @@
 #include "forms/form.h"
 #include "state/fixed_text.h"
 #include "ui/number_text.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope {
 

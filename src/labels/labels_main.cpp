@@ -7,8 +7,8 @@
 
 #include "cli/output_file.h"
 #include "labels/command/labels_command.h"
-#include "platform/program_options.h"
-#include "platform/standard_streams.h"
+#include "platform/os/program_options.h"
+#include "platform/os/standard_streams.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "db/database.h"
 #include "export/export_run.h"
 #include "mailing/living.h"
-#include "platform/fault.h"
+#include "platform/machine/fault.h"
 
 // Who gets a label and what it says: F4's lines (titles, the husband's
 // surname, couples, the most recent address) with a mailing's rules on

@@ -1,7 +1,7 @@
 #include "mailing/name_line.h"
 
 #include "export/value_format.h"
-#include "platform/cp437.h"
+#include "platform/machine/cp437.h"
 
 namespace vestrope::mailing {
 

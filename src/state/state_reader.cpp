@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "state/byte_text.h"
-#include "state/member_texts.h"
+#include "state/json_scan.h"
 #include "state/state_format.h"
 #include "state/suite_state.h"
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/atomic_writer.h"
+#include "platform/os/atomic_writer.h"
 
 namespace vestrope {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ui/context.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope::suite {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/terminal/program_entry.h"
 #include "state/suite_state.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "db/database.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/os/file_table.h"
+#include "platform/machine/screen.h"
 #include "support/db_builder.h"
 
 namespace vestrope::db {

@@ -13,8 +13,8 @@
 
 #include "db/database.h"
 #include "export/export_run.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/os/file_table.h"
+#include "platform/machine/screen.h"
 #include "support/db_builder.h"
 #include "support/test_files.h"
 

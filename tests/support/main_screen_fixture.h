@@ -5,7 +5,7 @@
 #include "platform/fake/fake_machine.h"
 #include "ui/colours.h"
 #include "ui/context.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 #include "support/sample_state.h"
 #include "support/screen_assert.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 namespace vestrope::support {
 

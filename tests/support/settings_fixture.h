@@ -13,7 +13,7 @@
 #include "ui/context.h"
 #include "app/menu_loop.h"
 #include "forms/main_screen_values.h"
-#include "ui/screen_means.h"
+#include "ui/screen_drawing.h"
 #include "state/suite_state.h"
 #include "support/sample_state.h"
 #include "support/test_files.h"

@@ -2,7 +2,7 @@
 
 // The product's set-up table writer under the tests' names.
 
-#include "settings/setup_table_writer.h"
+#include "commands/setup_table_writer.h"
 
 namespace vestrope::support {
 

@@ -21,9 +21,9 @@
 #include "mailing/label_rules.h"
 #include "paper/font.h"
 #include "paper/paper_size.h"
-#include "platform/command_line.h"
+#include "platform/os/command_line.h"
 #include "platform/printing/print_job.h"
-#include "platform/standard_streams.h"
+#include "platform/os/standard_streams.h"
 
 namespace vestrope::labelcommand {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/print_job.h"
+#include "platform/os/print_job.h"
 
 // Printing through the system's print scheduler (CUPS). Nothing here
 // knows the program: it takes a queue name and bytes. Only the screen

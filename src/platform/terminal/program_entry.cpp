@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/signals.h"
-#include "platform/standard_streams.h"
+#include "platform/os/signals.h"
+#include "platform/os/standard_streams.h"
 #include "platform/terminal/terminal_check.h"
 #include "platform/terminal/terminal_machine.h"
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/program_options.h"
+#include "platform/machine/machine.h"
+#include "platform/os/program_options.h"
 
 namespace vestrope::platform {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/signals.h"
+#include "platform/os/signals.h"
 
 namespace vestrope::platform {
 

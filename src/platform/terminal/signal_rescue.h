@@ -5,7 +5,7 @@
 namespace vestrope::platform {
 
 // What gives the terminal back when a signal ends the program (SIGHUP,
-// SIGTERM, SIGINT). The signal is noted (platform/signals.h), so that the
+// SIGTERM, SIGINT). The signal is noted (platform/os/signals.h), so that the
 // next key wait or poll gives up and the program comes to its own end,
 // which gives the terminal back on the way out; when it has not done so
 // within a grace time, or a second such signal comes, the terminal is

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/machine/screen.h"
 
 namespace vestrope::platform {
 

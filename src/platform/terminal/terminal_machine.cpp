@@ -23,8 +23,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/signals.h"
-#include "platform/terminal/cell_look.h"
+#include "platform/os/signals.h"
+#include "platform/terminal/cell_drawing.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_parser.h"
 #include "platform/terminal/program_start.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace vestrope::platform {
 

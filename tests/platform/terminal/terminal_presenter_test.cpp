@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/cell_look.h"
+#include "platform/terminal/cell_drawing.h"
 #include "platform/terminal/size_notice.h"
 
 namespace vestrope::platform {

@@ -1,0 +1,216 @@
+#include "commands/database_messages.h"
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "ui/colours.h"
+#include "ui/number_text.h"
+#include "ui/screen_drawing.h"
+#include "state/suite_state.h"
+
+namespace vestrope {
+
+namespace {
+
+using platform::Fault;
+using platform::FaultKind;
+
+using statusLine::kRow;
+using statusLine::kLastColumn;
+
+// The message on row 25, then the wait for one key (read and discarded).
+void showAndWait(Context& ctx, int column, std::string_view text) {
+  showStatusMessage(ctx, column, text);
+  ctx.machine.waitKey();
+}
+
+std::string unableText(const std::string& name) { return "Unable to open file " + name + "..."; }
+
+void showNoTable(Context& ctx) { showAndWait(ctx, 21, "Insufficient Memory to Build Table..."); }
+
+// A table given back to its minimal size, entries 0 to 2; the old one
+// goes first, so that the memory it held can be had again.
+void minimalTable(std::vector<std::int16_t>& table) {
+  table.clear();
+  table.shrink_to_fit();
+  try {
+    table.assign(3, 0);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void showNameFault(Context& ctx, const Fault& fault) {
+  if (fault.kind == FaultKind::wrongType) return showAndWait(ctx, 30, "Invalid NAME File...");
+  showAndWait(ctx, 25, unableText(fault.file));
+}
+
+void showAddressFault(Context& ctx, const Fault& fault) {
+  switch (fault.kind) {
+    case FaultKind::wrongType:
+      showAndWait(ctx, 28, "Invalid ADDRESS File...");
+      clearStatusLine(ctx);
+      return;
+    case FaultKind::otherDatabase:
+      return showAndWait(ctx, 23, "Unmatched NAME & ADDRESS Files...");
+    default:
+      break;
+  }
+  // This opener writes its "unable" message bare, at column 22, and blanks
+  // columns 22 to 71 after the key.
+  constexpr int kColumn = 22;
+  std::string text = unableText(fault.file);
+  // A long name must not reach the two columns the status line never uses.
+  text.resize(std::min<std::size_t>(text.size(), kLastColumn - kColumn + 1));
+  writeAt(ctx, kRow, kColumn, text);
+  ctx.machine.waitKey();
+  blankStatusColumns(ctx, kColumn, 71);
+}
+
+void showMiscFault(Context& ctx, const Fault& fault) {
+  switch (fault.kind) {
+    case FaultKind::wrongType:
+      showAndWait(ctx, 30, "Invalid MISC File...");
+      clearStatusLine(ctx);
+      return;
+    case FaultKind::otherDatabase:
+      return showAndWait(ctx, 25, "Unmatched NAME & MISC Files...");
+    case FaultKind::badHeader:
+    case FaultKind::noMemory:
+      minimalTable(ctx.miscRecordTable);
+      return showNoTable(ctx);
+    default:
+      return showAndWait(ctx, 22, unableText(fault.file));
+  }
+}
+
+void showIndexFault(Context& ctx, const Fault& fault) {
+  switch (fault.kind) {
+    case FaultKind::wrongType:
+      return showAndWait(ctx, 30, "Invalid INDEX File...");
+    case FaultKind::otherDatabase:
+      return showAndWait(ctx, 25, "Unmatched NAME & INDEX Files...");
+    case FaultKind::badHeader:
+      return showAndWait(ctx, 28, "Incomplete INDEX File...");
+    default:
+      // Capitalised unlike the other openers' message.
+      return showAndWait(ctx, 23, "Unable to Open File " + fault.file + "...");
+  }
+}
+
+void showSelectUnable(Context& ctx, const std::string& name) {
+  showAndWait(ctx, 25, unableText(name));
+  clearStatusLine(ctx);
+}
+
+void showSelectFault(Context& ctx, const Fault& fault) {
+  setRole(ctx, roleNormal);
+  switch (fault.kind) {
+    case FaultKind::wrongType:
+      return showAndWait(ctx, 27, "Invalid SELECT Work File...");
+    case FaultKind::otherDatabase:
+      return showAndWait(ctx, 21, "Unmatched NAME & Select Work Files...");
+    case FaultKind::noMemory:
+      minimalTable(ctx.selectionTable);
+      return showNoTable(ctx);
+    default:
+      return showSelectUnable(ctx, fault.file);
+  }
+}
+
+class LoadingMessages : public db::SelectionProgress {
+ public:
+  explicit LoadingMessages(Context& ctx) : ctx_(ctx) {}
+  void loadingTable() override {
+    setRole(ctx_, roleNormal);
+    showStatusMessage(ctx_, 23, "Loading Selection Table at " + timeOfDay(ctx_));
+  }
+  void setLoaded(std::int16_t sets) override {
+    showStatusMessage(ctx_, 22,
+                      "Selection Set #" + printForm(sets) + "Loaded at " + timeOfDay(ctx_));
+  }
+
+ private:
+  Context& ctx_;
+};
+
+}  // namespace
+
+bool openNameFile(Context& ctx, db::Database& db) {
+  db.personCount = 0;
+  db.nameFile = nullptr;
+  setRole(ctx, roleNormal);
+  auto name = db::openName(ctx.files, db::heldFileName(ctx, slot::kName));
+  if (!name) {
+    showNameFault(ctx, name.fault());
+    return false;
+  }
+  db.take(*name);
+  return true;
+}
+
+bool openAddressFile(Context& ctx, db::Database& db) {
+  db.addressFile = nullptr;
+  auto address = db::openAddress(ctx.files, db::heldFileName(ctx, slot::kAddress), db);
+  if (!address) {
+    showAddressFault(ctx, address.fault());
+    return false;
+  }
+  db.take(*address);
+  return true;
+}
+
+bool openMiscFile(Context& ctx, db::Database& db) {
+  db.miscFile = nullptr;
+  setRole(ctx, roleNormal);
+  auto misc = db::openMisc(ctx.files, db::heldFileName(ctx, slot::kMisc), db);
+  if (!misc) {
+    showMiscFault(ctx, misc.fault());
+    return false;
+  }
+  ctx.miscRecordTable = std::move(misc->recordTable);
+  db.take(*misc);
+  return true;
+}
+
+bool openIndexFile(Context& ctx, db::Database& db) {
+  db.indexFile = nullptr;
+  auto index = db::openIndex(ctx.files, db::heldFileName(ctx, slot::kIndex), db);
+  if (!index) {
+    showIndexFault(ctx, index.fault());
+    return false;
+  }
+  db.take(*index);
+  return true;
+}
+
+bool loadSelection(Context& ctx, db::Database& db, bool allRecords) {
+  LoadingMessages messages(ctx);
+  auto selection = allRecords ? db::selectAll(db)
+                              : db::readSelection(ctx.files, db::heldFileName(ctx, slot::kSelect),
+                                                  db, &messages);
+  if (!selection) {
+    // An empty database ends the export without a word.
+    if (selection.fault().kind != FaultKind::noRecords) showSelectFault(ctx, selection.fault());
+    return false;
+  }
+  const std::optional<Fault> cutShort = selection->cutShort;
+  ctx.selectionTable = selection->table;
+  db.take(std::move(*selection));
+  if (cutShort) showSelectUnable(ctx, cutShort->file);
+  return true;
+}
+
+}  // namespace vestrope
+
+namespace vestrope::db {
+
+std::string heldFileName(const Context& ctx, int slot) {
+  const auto& names = ctx.state.fileNames;
+  if (slot < 0 || slot >= static_cast<int>(names.size())) return {};
+  return names[static_cast<std::size_t>(slot)].str();
+}
+
+}  // namespace vestrope::db

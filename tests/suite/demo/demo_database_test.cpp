@@ -1,0 +1,125 @@
+#include "support/demo_database.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "db/database.h"
+#include "commands/db_fixture.h"
+
+namespace vestrope::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoDatabase : public DbTest {
+ protected:
+  void create() {
+    std::string message;
+    ASSERT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::created)
+        << message;
+  }
+};
+
+TEST_F(DemoDatabase, OpensCleanlyAndReadsAsAFamily) {
+  create();
+  ASSERT_TRUE(openNameFile(ctx, database));
+  ASSERT_TRUE(openAddressFile(ctx, database));
+  ASSERT_TRUE(openMiscFile(ctx, database));
+  ASSERT_TRUE(loadSelection(ctx, database, false));
+  ASSERT_TRUE(openIndexFile(ctx, database));
+  EXPECT_TRUE(machine.rowsAtKey.empty());
+  EXPECT_EQ(database.layoutVersion, 1);
+  EXPECT_TRUE(database.useHusbandSurname);
+  EXPECT_EQ(database.totalCount, database.personCount);
+  EXPECT_EQ(database.selectedCount * 2, database.personCount);
+
+  // Index order is surname order.
+  std::string last;
+  int selected = 0;
+  for (int k = 0; k < database.personCount; ++k) {
+    auto entry = nextIndexEntry(database);
+    ASSERT_TRUE(entry.present);
+    std::string surname = readPerson(database, entry.record).record.surname;
+    EXPECT_LE(last, surname);
+    last = surname;
+    selected += isSelected(database, entry.record);
+  }
+  EXPECT_EQ(selected, database.selectedCount);
+
+  // Every reference of every person and marriage leads to a record.
+  bool divorce = false, ownSurname = false, sexUnknown = false, remarried = false;
+  for (std::int16_t id = 1; id <= database.personCount; ++id) {
+    PersonRecord p = readPerson(database, id).record;
+    ownSurname |= p.keepsOwnSurname();
+    sexUnknown |= p.sex != 'M' && p.sex != 'F';
+    EXPECT_TRUE(readPlace(database, p.placesRef).present);
+    EXPECT_TRUE(p.addressRef <= 0 || readAddress(database, p.addressRef).present);
+    if (p.marriageRef <= 0) continue;
+    auto m = readMarriage(database, p.marriageRef);
+    ASSERT_TRUE(m.present);
+    EXPECT_TRUE(m.record.partner1Id == id || m.record.partner2Id == id);
+    EXPECT_TRUE(readPlace(database, m.record.marriagePlaceRef).present);
+    EXPECT_TRUE(readAddress(database, m.record.coupleAddressRef).present);
+    divorce |= m.record.marriageStatus == "Divorced    ";
+    std::int16_t spouse = m.record.partner1Id == id ? m.record.partner2Id : m.record.partner1Id;
+    auto spouseMarriage = readPerson(database, spouse).record.marriageRef;
+    remarried |= spouseMarriage != p.marriageRef;
+  }
+  EXPECT_TRUE(divorce && ownSurname && sexUnknown && remarried);
+}
+
+TEST_F(DemoDatabase, TheLayoutOneCopyHoldsTheSameAddresses) {
+  create();
+  ASSERT_TRUE(openNameFile(ctx, database));
+  ASSERT_TRUE(openAddressFile(ctx, database));
+  std::vector<AddressRecord> layout2;
+  for (std::int16_t a = 1; readAddress(database, a).present; ++a)
+    layout2.push_back(readAddress(database, a).record);
+  ASSERT_GT(layout2.size(), 5u);
+
+  ctx.state.fileNames[slot::kAddress].store(testdb::kAddressLayout1File);
+  Database other = database;
+  ASSERT_TRUE(openAddressFile(ctx, other));
+  EXPECT_EQ(other.layoutVersion, 0);
+  for (std::size_t i = 0; i < layout2.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto a = readAddress(other, static_cast<std::int16_t>(i + 1));
+    ASSERT_TRUE(a.present);
+    EXPECT_EQ(a.record.date, layout2[i].date);
+    EXPECT_EQ(a.record.parts[0], layout2[i].parts[0]);
+    char phone[24] = "";
+    if (a.record.phoneArea != 0)
+      std::snprintf(phone, sizeof phone, "%03d-%03d-%04d", a.record.phoneArea,
+                    a.record.phoneExchange, a.record.phoneLine);
+    std::string text(phone);
+    text.resize(14, ' ');
+    EXPECT_EQ(text, layout2[i].phoneText);
+  }
+  EXPECT_FALSE(readAddress(other, static_cast<std::int16_t>(layout2.size() + 1)).present);
+}
+
+TEST_F(DemoDatabase, NeverOverwritesAFile) {
+  create();
+  std::string message;
+  EXPECT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::alreadyThere);
+
+  // A demo file that went missing comes back while the rest are the demo's.
+  fs::remove(dir / testdb::kIndexFile);
+  EXPECT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::created);
+  EXPECT_TRUE(fs::exists(dir / testdb::kIndexFile));
+
+  // A user's own file (in any case of letters) keeps every demo file out.
+  fs::rename(dir / testdb::kNameFile, dir / "name.dat");
+  ASSERT_TRUE(testdb::patchFile(dir / "name.dat", 3, {1, 0}));
+  fs::remove(dir / testdb::kMiscFile);
+  const std::string before = testdb::readFile(dir / "name.dat");
+  EXPECT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::someFilesThere);
+  EXPECT_NE(message.find("name.dat"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / testdb::kMiscFile));
+  EXPECT_FALSE(fs::exists(dir / testdb::kNameFile));
+  EXPECT_EQ(testdb::readFile(dir / "name.dat"), before);
+}
+
+}  // namespace
+}  // namespace vestrope::db
