@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "db/database.h"
 #include "export/export_run.h"
+#include "mailing/label_template.h"
 #include "mailing/living.h"
 #include "platform/machine/fault.h"
 
@@ -30,35 +30,6 @@ struct LabelRules {
   bool husbandSurname = true;
   LivingRule living;
   CoupleNames names = CoupleNames::husband;
-};
-
-// The values a --template may name, in UTF-8.
-struct LabelFields {
-  std::string title;
-  std::string given;
-  std::string surname;
-  std::string spouseGiven;
-  std::string phone;
-  std::array<std::string, 6> address;
-  std::int16_t id = 0;
-};
-
-// The lines of a label as --template sets them: text and {fields}, lines
-// broken by a new line or by the two characters \n.
-class LabelTemplate {
- public:
-  // None, and the reason in `error`, for a field it does not know.
-  static std::optional<LabelTemplate> parse(std::string_view text, std::string& error);
-  // The filled lines; a line with nothing but blanks after filling is
-  // left out.
-  std::vector<std::string> fill(const LabelFields& fields) const;
-
- private:
-  struct Piece {
-    std::string text;  // literal text, or
-    int field = -1;    // the field's number
-  };
-  std::vector<std::vector<Piece>> lines_;
 };
 
 // Whether a name line fits the width of one label as it will be set.

@@ -1,0 +1,268 @@
+// The reading of one file of the label template database: its XML
+// parsed with libxml2, whose types stay in this file, and each
+// <Template> or <Paper-size> taken in or refused.
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <cctype>
+#include <charconv>
+#include <functional>
+#include <system_error>
+
+#include "labels/sheet_names.h"
+#include "labels/sheet_template.h"
+
+namespace vestrope::labels {
+
+namespace {
+
+using paper::kPointsPerInch;
+using paper::kPointsPerMm;
+
+std::string attribute(xmlNode* node, const char* name) {
+  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  if (value == nullptr) return {};
+  std::string out(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return out;
+}
+
+bool hasAttribute(xmlNode* node, const char* name) {
+  return xmlHasProp(node, reinterpret_cast<const xmlChar*>(name)) != nullptr;
+}
+
+std::string_view nameOf(xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+
+bool isElement(xmlNode* node, std::string_view name) {
+  return node->type == XML_ELEMENT_NODE && nameOf(node) == name;
+}
+
+// The first error the parser met, with its line.
+struct ParseError {
+  bool set = false;
+  int line = 0;
+  std::string message;
+};
+
+void keepFirstError(void* data, const xmlError* error) {
+  auto* first = static_cast<ParseError*>(data);
+  if (first->set || error == nullptr) return;
+  first->set = true;
+  first->line = error->line;
+  first->message = error->message != nullptr ? error->message : "not well-formed";
+  while (!first->message.empty() && std::isspace(static_cast<unsigned char>(first->message.back())))
+    first->message.pop_back();
+}
+
+// One file's <Template>s, each taken in, kept as an alias for later, or
+// refused with its reason.
+class TemplateReader {
+ public:
+  TemplateReader(const std::string& path, std::vector<SheetTemplate>& sheets,
+                 std::vector<TemplateProblem>& refused, std::vector<SheetTemplate>& aliases,
+                 const std::function<const SheetDatabase::PaperEntry*(std::string_view)>& paperOf)
+      : path_(path), sheets_(sheets), refused_(refused), aliases_(aliases), paperOf_(paperOf) {}
+
+  void readTemplate(xmlNode* node) {
+    SheetTemplate sheet;
+    sheet.brand = attribute(node, "brand");
+    sheet.part = attribute(node, "part");
+    sheet.file = path_;
+    sheet.line = static_cast<int>(xmlGetLineNo(node));
+    sheet.description = attribute(node, "_description");
+    if (sheet.description.empty()) sheet.description = attribute(node, "description");
+    if (sheet.brand.empty() || sheet.part.empty())
+      return refuse(sheet, "a template without its brand or part");
+    if (hasAttribute(node, "equiv")) {
+      sheet.equivOf = attribute(node, "equiv");
+      aliases_.push_back(std::move(sheet));
+      return;
+    }
+    sheet.paperId = attribute(node, "size");
+    if (sheet.paperId.empty() || fold(sheet.paperId) == "other") {
+      auto width = parseLength(attribute(node, "width"));
+      auto height = parseLength(attribute(node, "height"));
+      if (!width || !height || *width <= 0 || *height <= 0)
+        return refuse(sheet, "a paper of its own without a good width and height");
+      sheet.paperId = "Other";
+      sheet.paper = {"Other", paper::customPwgName(*width, *height), *width, *height};
+    } else {
+      const SheetDatabase::PaperEntry* entry = paperOf_(sheet.paperId);
+      if (entry == nullptr) return refuse(sheet, "an unknown paper size \"" + sheet.paperId + "\"");
+      const double unit = entry->inches ? kPointsPerInch : kPointsPerMm;
+      std::string pwg = entry->pwgPrefix + "_" + shortNumber(entry->widthPt / unit) + "x" +
+                        shortNumber(entry->heightPt / unit) + (entry->inches ? "in" : "mm");
+      std::string name = sheet.paperId;
+      if (auto known = paper::findPaper(sheet.paperId)) name = known->name;
+      sheet.paper = {name, pwg, entry->widthPt, entry->heightPt};
+    }
+
+    xmlNode* label = nullptr;
+    for (xmlNode* child = node->children; child != nullptr; child = child->next)
+      if (child->type == XML_ELEMENT_NODE && nameOf(child).substr(0, 6) == "Label-") {
+        label = child;
+        break;
+      }
+    if (label == nullptr) return refuse(sheet, "no labels");
+    sheet.line = static_cast<int>(xmlGetLineNo(node));
+    std::string bad;
+    auto length = [&](xmlNode* from, const char* name, bool required) -> double {
+      if (!hasAttribute(from, name)) {
+        if (required && bad.empty()) bad = std::string("no ") + name;
+        return 0;
+      }
+      const std::string text = attribute(from, name);
+      // The database has a few optional lengths written without a number
+      // (round="in", x0=""): they mean none.
+      if (!required && text.find_first_of("0123456789") == std::string::npos) return 0;
+      auto value = parseLength(text);
+      if (!value || *value < 0) {
+        if (bad.empty())
+          bad = std::string("a bad length ") + name + "=\"" + attribute(from, name) + "\"";
+        return 0;
+      }
+      return *value;
+    };
+    const std::string_view shape = nameOf(label);
+    if (shape == "Label-rectangle") {
+      sheet.shape = LabelShape::Rectangle;
+      sheet.width = length(label, "width", true);
+      sheet.height = length(label, "height", true);
+      sheet.cornerRadius = length(label, "round", false);
+    } else if (shape == "Label-round") {
+      sheet.shape = LabelShape::Round;
+      sheet.width = sheet.height = 2 * length(label, "radius", true);
+    } else if (shape == "Label-ellipse") {
+      sheet.shape = LabelShape::Ellipse;
+      sheet.width = length(label, "width", true);
+      sheet.height = length(label, "height", true);
+    } else if (shape == "Label-cd") {
+      return refuse(sheet, "a CD label, whose text would have to go round its hole: not offered");
+    } else {
+      return refuse(sheet, "an unknown label shape <" + std::string(shape) + ">");
+    }
+    for (xmlNode* child = label->children; child != nullptr; child = child->next) {
+      if (isElement(child, "Markup-margin") && sheet.markupMargin == 0) {
+        sheet.markupMargin = length(child, "size", true);
+      } else if (isElement(child, "Layout")) {
+        LabelGrid grid;
+        grid.nx = count(child, "nx", bad);
+        grid.ny = count(child, "ny", bad);
+        grid.x0 = length(child, "x0", false);
+        grid.y0 = length(child, "y0", false);
+        grid.dx = length(child, "dx", false);
+        grid.dy = length(child, "dy", false);
+        if (grid.nx > 0 && grid.ny > 0) sheet.layouts.push_back(grid);
+      }
+    }
+    if (!bad.empty()) return refuse(sheet, bad);
+    if (sheet.width <= 0 || sheet.height <= 0) return refuse(sheet, "a label of no size");
+    if (sheet.labelsPerSheet() == 0) return refuse(sheet, "no labels");
+    // Half a point of slack for the database's rounded numbers.
+    if (sheet.width > sheet.paper.widthPt + 0.5 || sheet.height > sheet.paper.heightPt + 0.5)
+      return refuse(sheet, "a label larger than its paper (" +
+                               shortNumber(sheet.width / kPointsPerMm) + " x " +
+                               shortNumber(sheet.height / kPointsPerMm) + " mm on " +
+                               sheet.paperId + ")");
+    sheets_.push_back(std::move(sheet));
+  }
+
+ private:
+  int count(xmlNode* from, const char* name, std::string& bad) {
+    const std::string text = attribute(from, name);
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || value < 0 || value > 10000) {
+      if (bad.empty()) bad = std::string("a bad count ") + name + "=\"" + text + "\"";
+      return 0;
+    }
+    return value;
+  }
+
+  void refuse(const SheetTemplate& sheet, std::string message) {
+    refused_.push_back({path_, sheet.line, sheet.name(), std::move(message)});
+  }
+
+  const std::string& path_;
+  std::vector<SheetTemplate>& sheets_;
+  std::vector<TemplateProblem>& refused_;
+  std::vector<SheetTemplate>& aliases_;
+  const std::function<const SheetDatabase::PaperEntry*(std::string_view)>& paperOf_;
+};
+
+}  // namespace
+
+bool SheetDatabase::parseFailed(const std::string& path, std::string_view xml, void*& parsed) {
+  ParseError error;
+  xmlSetStructuredErrorFunc(&error, reinterpret_cast<xmlStructuredErrorFunc>(&keepFirstError));
+  xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), path.c_str(), nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
+  if (doc != nullptr && !error.set) {
+    parsed = doc;
+    return false;
+  }
+  if (doc != nullptr) xmlFreeDoc(doc);
+  parsed = nullptr;
+  TemplateProblem problem{path, error.line, {}, error.set ? error.message : "cannot be parsed"};
+  problems_.push_back(problem);
+  // The parts the file names, so that choosing one of them says why it
+  // cannot be had.
+  const std::string needle = "part=\"";
+  for (std::size_t at = xml.find(needle); at != std::string_view::npos;
+       at = xml.find(needle, at + 1)) {
+    const std::size_t start = at + needle.size();
+    const std::size_t end = xml.find('"', start);
+    if (end == std::string_view::npos) break;
+    brokenParts_.push_back({std::string(xml.substr(start, end - start)), problem});
+  }
+  return true;
+}
+
+void SheetDatabase::readPaperFile(const std::string& path, std::string_view xml) {
+  void* parsed = nullptr;
+  if (parseFailed(path, xml, parsed)) return;
+  auto* doc = static_cast<xmlDocPtr>(parsed);
+  for (xmlNode* node = xmlDocGetRootElement(doc)->children; node != nullptr; node = node->next) {
+    if (!isElement(node, "Paper-size")) continue;
+    auto width = parseLength(attribute(node, "width"));
+    auto height = parseLength(attribute(node, "height"));
+    const std::string id = attribute(node, "id");
+    if (id.empty() || !width || !height || *width <= 0 || *height <= 0) continue;
+    const std::string w = attribute(node, "width");
+    PaperEntry entry{id, attribute(node, "pwg_size"), *width, *height,
+                     w.size() >= 2 && w.substr(w.size() - 2) == "in"};
+    if (PaperEntry* known = const_cast<PaperEntry*>(paperOf(id)))
+      *known = entry;
+    else
+      papers_.push_back(entry);
+  }
+  xmlFreeDoc(doc);
+}
+
+void SheetDatabase::readTemplates(const std::string& path, std::string_view xml) {
+  void* parsed = nullptr;
+  if (parseFailed(path, xml, parsed)) return;
+  auto* doc = static_cast<xmlDocPtr>(parsed);
+  xmlNode* root = xmlDocGetRootElement(doc);
+  std::function<const PaperEntry*(std::string_view)> paperLookup = [this](std::string_view id) {
+    return paperOf(id);
+  };
+  std::vector<SheetTemplate> read;
+  TemplateReader reader(path, read, refused_, aliases_, paperLookup);
+  if (root == nullptr || !isElement(root, "Glabels-templates")) {
+    problems_.push_back({path,
+                         root != nullptr ? static_cast<int>(xmlGetLineNo(root)) : 0,
+                         {},
+                         "not a label template file"});
+  } else {
+    for (xmlNode* node = root->children; node != nullptr; node = node->next)
+      if (isElement(node, "Template")) reader.readTemplate(node);
+  }
+  xmlFreeDoc(doc);
+  for (SheetTemplate& sheet : read) add(std::move(sheet));
+}
+
+}  // namespace vestrope::labels
