@@ -51,6 +51,8 @@ def main():
     per_file = int(sys.argv[3]) if len(sys.argv) == 4 else 0
     os.makedirs(out_dir, exist_ok=True)
     records = list(labels(pdf))
+    if not records:
+        raise SystemExit(f"{pdf}: no label text on any page")
     for lines in records:
         if len(lines) > FIELDS:
             raise SystemExit(f"{pdf}: a label of {len(lines)} lines: {lines[0]}")
