@@ -27,6 +27,9 @@ BELOW = {
     "commands": {"forms", "export"},
     "app": {"commands", "db", "terminal", "printing"},
     "cli": {"mailing", "export", "state"},
+    # Pages drawn into PDF, and the label sheets placed on them.
+    "paper": {"platform"},
+    "labels": {"paper", "export"},
     # The stand-ins, and the demo maker that writes a set-up table.
     "suite": {"ui", "terminal", "commands"},
     # Not a library: the benchmarks, fuzz targets and tests of the whole.
@@ -60,6 +63,8 @@ FOLDER_LAYER = {
     "app": "app",
     "cli": "cli",
     "suite": "suite",
+    "paper": "paper",
+    "labels": "labels",
 }
 
 # A test stands on the layer of the folder it is in (tests/db is a db
@@ -80,6 +85,7 @@ SUPPORT_LAYER = {
     "support/screen_assert.h": "platform",
     "support/file_size_limit.h": "platform",
     "support/failing_allocations.h": "platform",
+    "support/pdf_text.h": "platform",
     "support/sample_state.h": "state",
     "support/db_builder.h": "db",
     "support/demo_database.h": "db",

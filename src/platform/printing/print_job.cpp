@@ -47,7 +47,7 @@ platform::PrintJobFactory cupsPrintJobs() {
 }
 
 std::unique_ptr<PrintJob> PrintJob::create(std::string_view queue, const std::string& title,
-                                           int timeoutMs, int& err) {
+                                           int timeoutMs, int& err, const JobFormat& format) {
   std::string name(queue);
   std::string instance;
   if (!platform::isValidQueue(queue)) {
@@ -96,14 +96,25 @@ std::unique_ptr<PrintJob> PrintJob::create(std::string_view queue, const std::st
   // a printer that prints nothing.
   if (stopped || rejecting) return give(EBUSY);
 
-  int jobId = cupsCreateJob(http, destName.c_str(), title.c_str(), 0, nullptr);
+  // The paper is a job attribute; a raw job names none, as it always has.
+  int numOptions = 0;
+  cups_option_t* options = nullptr;
+  if (!format.media.empty())
+    numOptions = cupsAddOption("media", format.media.c_str(), numOptions, &options);
+  int jobId = cupsCreateJob(http, destName.c_str(), title.c_str(), numOptions, options);
+  cupsFreeOptions(numOptions, options);
   if (jobId <= 0) return give(errnoOfStatus(cupsLastError(), http));
   return std::unique_ptr<PrintJob>(
-      new PrintJob(new Connection{http}, std::move(destName), title, jobId));
+      new PrintJob(new Connection{http}, std::move(destName), title, jobId, format.documentFormat));
 }
 
-PrintJob::PrintJob(Connection* connection, std::string queue, std::string title, int jobId)
-    : connection_(connection), queue_(std::move(queue)), title_(std::move(title)), jobId_(jobId) {}
+PrintJob::PrintJob(Connection* connection, std::string queue, std::string title, int jobId,
+                   std::string documentFormat)
+    : connection_(connection),
+      queue_(std::move(queue)),
+      title_(std::move(title)),
+      jobId_(jobId),
+      documentFormat_(std::move(documentFormat)) {}
 
 PrintJob::~PrintJob() {
   finish();
@@ -123,8 +134,8 @@ bool PrintJob::write(std::string_view bytes) {
   if (bytes.empty()) return true;
   http_t* http = connection_->http;
   if (!started_) {
-    if (cupsStartDocument(http, queue_.c_str(), jobId_, title_.c_str(), CUPS_FORMAT_RAW, 1) !=
-        HTTP_STATUS_CONTINUE)
+    if (cupsStartDocument(http, queue_.c_str(), jobId_, title_.c_str(), documentFormat_.c_str(),
+                          1) != HTTP_STATUS_CONTINUE)
       return fail(errnoOfStatus(cupsLastError(), http));
     started_ = true;
   }

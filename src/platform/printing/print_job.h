@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/print_job.h"
 
@@ -12,13 +13,29 @@
 // program links it, and gives its file table the factory below.
 namespace vestrope::printing {
 
-// Opens jobs with PrintJob::create.
+// Opens raw jobs with PrintJob::create.
 platform::PrintJobFactory cupsPrintJobs();
 
-// One raw job on a CUPS queue: the document format is raw, so no filter
-// of the scheduler touches a byte, and the printer receives exactly what
-// was written. The document is started at the first byte, so a job that
-// never received one can be cancelled before anything reaches the printer.
+inline constexpr std::string_view kRawFormat = "application/vnd.cups-raw";
+inline constexpr std::string_view kPdfFormat = "application/pdf";
+
+// What a job's document is. Raw (the default): no filter of the scheduler
+// touches a byte, and the printer receives exactly what was written. A
+// PDF: the queue's filters make of it what its printer takes, on the
+// paper `media` names (a PWG media name, "iso_a4_210x297mm"; empty for
+// the queue's default paper).
+struct JobFormat {
+  std::string documentFormat{kRawFormat};
+  std::string media;
+};
+inline JobFormat pdfFormat(std::string media) {
+  return {std::string(kPdfFormat), std::move(media)};
+}
+
+// One job on a CUPS queue, its document sent as it is written (a PDF job
+// gets its pages as they are drawn). The document is started at the first
+// byte, so a job that never received one can be cancelled before anything
+// reaches the printer.
 class PrintJob final : public platform::PrintJob {
  public:
   // Connects to the scheduler (CUPS_SERVER, the client configuration or
@@ -30,7 +47,7 @@ class PrintJob final : public platform::PrintJob {
   // queue or no default, EBUSY for a stopped or rejecting queue, EINVAL
   // for a name no queue can have, EACCES when the scheduler refuses.
   static std::unique_ptr<PrintJob> create(std::string_view queue, const std::string& title,
-                                          int timeoutMs, int& err);
+                                          int timeoutMs, int& err, const JobFormat& format = {});
   ~PrintJob() override;
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;
@@ -48,13 +65,15 @@ class PrintJob final : public platform::PrintJob {
 
  private:
   struct Connection;
-  PrintJob(Connection* connection, std::string queue, std::string title, int jobId);
+  PrintJob(Connection* connection, std::string queue, std::string title, int jobId,
+           std::string documentFormat);
   bool fail(int err);
 
   Connection* connection_;
   std::string queue_;
   std::string title_;
   int jobId_;
+  std::string documentFormat_;
   bool started_ = false;
   bool broken_ = false;
   bool finished_ = false;

@@ -1,0 +1,327 @@
+#include "paper/pdf_document.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace vestrope::paper {
+
+namespace {
+
+constexpr double kPango = PANGO_SCALE;
+
+// The length of the UTF-8 sequence starting at `s[i]`, 0 when it is none.
+std::size_t sequenceLength(std::string_view s, std::size_t i, char32_t& code) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t n = 0;
+  if (b < 0x80) {
+    code = b;
+    return 1;
+  }
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+    code = b & 0x1FU;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    code = b & 0x0FU;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    code = b & 0x07U;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0U) != 0x80U) return 0;
+    code = (code << 6) | (c & 0x3FU);
+  }
+  // Overlong forms, surrogates and values past Unicode are not text.
+  if ((n == 3 && code < 0x800) || (n == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+      (code >= 0xD800 && code <= 0xDFFF))
+    return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string printableText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    const std::size_t n = sequenceLength(text, i, code);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    if (code >= 0x20 && code != 0x7F && !(code >= 0x80 && code <= 0x9F)) out.append(text, i, n);
+    i += n;
+  }
+  return out;
+}
+
+struct PdfDocument::Impl {
+  PdfSink sink;
+  bool sinkFailed = false;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  PangoFontMap* fontMap = nullptr;
+  PangoLayout* layout = nullptr;
+  bool pageOpen = false;
+  bool finished = false;
+  bool finishedOk = false;
+  // Font descriptions by their text and size, made once: a run sets the
+  // same few thousands of times.
+  std::map<std::pair<std::string, int>, PangoFontDescription*> fonts;
+
+  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+    auto* self = static_cast<Impl*>(closure);
+    if (self->sinkFailed) return CAIRO_STATUS_WRITE_ERROR;
+    if (!self->sink(std::string_view(reinterpret_cast<const char*>(data), length))) {
+      self->sinkFailed = true;
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+  }
+
+  ~Impl() {
+    for (auto& [key, desc] : fonts) pango_font_description_free(desc);
+    if (layout != nullptr) g_object_unref(layout);
+    if (fontMap != nullptr) g_object_unref(fontMap);
+    if (cr != nullptr) cairo_destroy(cr);
+    if (surface != nullptr) cairo_surface_destroy(surface);
+  }
+
+  // Sizes are kept to a 1/64 point, so near sizes share a description.
+  PangoFontDescription* font(const FontSpec& spec, double sizePt) {
+    const int size = static_cast<int>(std::lround(sizePt * 64));
+    auto key = std::make_pair(spec.description.empty() ? spec.family : spec.description, size);
+    auto it = fonts.find(key);
+    if (it != fonts.end()) return it->second;
+    PangoFontDescription* desc = pango_font_description_from_string(key.first.c_str());
+    pango_font_description_set_size(desc, size * PANGO_SCALE / 64);
+    fonts.emplace(key, desc);
+    return desc;
+  }
+
+  // Sets `text` into the layout in the font at `sizePt`; gives its
+  // logical width and height in points.
+  std::pair<double, double> set(std::string_view text, const FontSpec& spec, double sizePt) {
+    pango_layout_set_font_description(layout, font(spec, sizePt));
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return {logical.width / kPango, logical.height / kPango};
+  }
+
+  // The longest start of `text` that fits `width` with an ellipsis after
+  // it, set into the layout. The ellipsis is made here, not by Pango, so
+  // that the PDF's text is what the page shows.
+  std::string ellipsized(const std::string& text, const FontSpec& spec, double sizePt,
+                         double width) {
+    static const std::string kEllipsis = "\u2026";
+    set(text, spec, sizePt);
+    int index = 0;
+    int trailing = 0;
+    const double room = std::max(0.0, width - set(kEllipsis, spec, sizePt).first);
+    set(text, spec, sizePt);
+    pango_layout_xy_to_index(layout, static_cast<int>(room * kPango), 0, &index, &trailing);
+    std::string prefix = text.substr(0, static_cast<std::size_t>(std::max(0, index)));
+    for (;;) {
+      while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
+      const std::string candidate = prefix + kEllipsis;
+      if (prefix.empty() || set(candidate, spec, sizePt).first <= width) {
+        set(candidate, spec, sizePt);
+        return candidate;
+      }
+      // One character less (a UTF-8 sequence's continuation bytes go too).
+      do {
+        prefix.pop_back();
+      } while (!prefix.empty() && (static_cast<unsigned char>(prefix.back()) & 0xC0U) == 0x80U);
+    }
+  }
+
+  void show(double x, double y) {
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+  }
+};
+
+PdfDocument::PdfDocument(PdfSink sink, const DocumentInfo& info) : impl_(std::make_unique<Impl>()) {
+  impl_->sink = std::move(sink);
+  // The first page's size is set when it begins.
+  impl_->surface = cairo_pdf_surface_create_for_stream(&Impl::write, impl_.get(), 595, 842);
+  if (!info.title.empty())
+    cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
+  if (!info.creator.empty())
+    cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_CREATOR,
+                                   info.creator.c_str());
+  impl_->cr = cairo_create(impl_->surface);
+  // Text is laid out as the page will have it, not as a screen's pixels
+  // would round it: the widths measured are the widths printed.
+  // A font map of the document's own: the fonts it loaded go with it,
+  // rather than staying in a map of the whole process.
+  impl_->fontMap = pango_cairo_font_map_new();
+  PangoContext* context = pango_font_map_create_context(impl_->fontMap);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  // Pango's sizes in points, one point a unit of the page.
+  pango_cairo_context_set_resolution(context, 72);
+  pango_context_set_round_glyph_positions(context, FALSE);
+  impl_->layout = pango_layout_new(context);
+  g_object_unref(context);
+}
+
+PdfDocument::~PdfDocument() { finish(); }
+
+void PdfDocument::beginPage(double widthPt, double heightPt, const Transform& transform) {
+  if (impl_->finished) return;
+  endPage();
+  cairo_pdf_surface_set_size(impl_->surface, widthPt, heightPt);
+  cairo_identity_matrix(impl_->cr);
+  cairo_translate(impl_->cr, transform.dxPt, transform.dyPt);
+  cairo_scale(impl_->cr, transform.scale, transform.scale);
+  cairo_set_source_rgb(impl_->cr, 0, 0, 0);
+  impl_->pageOpen = true;
+  ++pages_;
+}
+
+void PdfDocument::endPage() {
+  if (!impl_->pageOpen) return;
+  cairo_show_page(impl_->cr);
+  impl_->pageOpen = false;
+}
+
+TextBlockResult PdfDocument::drawTextBlock(const Rect& box, const std::vector<std::string>& lines,
+                                           const TextBlockStyle& style) {
+  TextBlockResult result;
+  if (!impl_->pageOpen || lines.empty()) return result;
+  const double minimum = std::min(style.minimumPt, style.font.sizePt);
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const std::string& line : lines) texts.push_back(printableText(line));
+
+  // The block's size: a line's height grows with its font size, so a
+  // block too tall is set smaller as a whole, down to the minimum.
+  double base = style.font.sizePt;
+  const double lineHeight = impl_->set("X", style.font, base).second;
+  double total = lineHeight * static_cast<double>(texts.size());
+  if (total > box.height && total > 0) base = std::max(minimum, base * box.height / total);
+  const double height = impl_->set("X", style.font, base).second;
+  std::size_t shown = texts.size();
+  if (height * static_cast<double>(shown) > box.height + 1e-6)
+    shown = static_cast<std::size_t>(std::max(0.0, std::floor((box.height + 1e-6) / height)));
+  for (std::size_t i = shown; i < texts.size(); ++i) result.cut.push_back(i);
+
+  const double blockHeight = height * static_cast<double>(shown);
+  double y = box.y;
+  if (style.align == VerticalAlign::Centre) y += (box.height - blockHeight) / 2;
+  for (std::size_t i = 0; i < shown; ++i, y += height) {
+    double size = base;
+    double width = impl_->set(texts[i], style.font, size).first;
+    bool cut = false;
+    if (width > box.width) {
+      // Widths grow in proportion to the size; the measures after make
+      // sure of it against rounding.
+      size = std::max(minimum, size * box.width / width);
+      width = impl_->set(texts[i], style.font, size).first;
+      while (width > box.width && size > minimum) {
+        size = std::max(minimum, size * 0.98);
+        width = impl_->set(texts[i], style.font, size).first;
+      }
+      cut = width > box.width;
+    }
+    if (size < style.font.sizePt) result.smaller.push_back(i);
+    if (cut) result.cut.push_back(i);
+    double top = y;
+    if (size != base) {
+      // A smaller line keeps the block's line pitch, centred in it.
+      top += (height - impl_->set("X", style.font, size).second) / 2;
+      impl_->set(texts[i], style.font, size);
+    }
+    if (cut) impl_->ellipsized(texts[i], style.font, size, box.width);
+    impl_->show(box.x, top);
+  }
+  std::sort(result.cut.begin(), result.cut.end());
+  return result;
+}
+
+double PdfDocument::drawText(double x, double y, std::string_view text, const FontSpec& font) {
+  if (!impl_->pageOpen) return 0;
+  const std::string printable = printableText(text);
+  const double width = impl_->set(printable, font, font.sizePt).first;
+  impl_->show(x, y);
+  return width;
+}
+
+Rect PdfDocument::measureText(std::string_view text, const FontSpec& font) {
+  auto [width, height] = impl_->set(printableText(text), font, font.sizePt);
+  return {0, 0, width, height};
+}
+
+void PdfDocument::strokeRect(const Rect& box, double cornerRadiusPt, double lineWidthPt) {
+  if (!impl_->pageOpen) return;
+  cairo_t* cr = impl_->cr;
+  const double r = std::clamp(cornerRadiusPt, 0.0, std::min(box.width, box.height) / 2);
+  cairo_new_path(cr);
+  if (r <= 0) {
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+  } else {
+    const double right = box.x + box.width;
+    const double bottom = box.y + box.height;
+    cairo_arc(cr, right - r, box.y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, right - r, bottom - r, r, 0, M_PI / 2);
+    cairo_arc(cr, box.x + r, bottom - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, box.x + r, box.y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+  }
+  cairo_set_line_width(cr, lineWidthPt);
+  cairo_stroke(cr);
+}
+
+void PdfDocument::strokeEllipse(const Rect& box, double lineWidthPt) {
+  if (!impl_->pageOpen || box.width <= 0 || box.height <= 0) return;
+  cairo_t* cr = impl_->cr;
+  cairo_new_path(cr);
+  cairo_save(cr);
+  cairo_translate(cr, box.x + box.width / 2, box.y + box.height / 2);
+  cairo_scale(cr, box.width / 2, box.height / 2);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+  cairo_set_line_width(cr, lineWidthPt);
+  cairo_stroke(cr);
+}
+
+bool PdfDocument::finish() {
+  if (impl_->finished) return impl_->finishedOk;
+  endPage();
+  impl_->finished = true;
+  cairo_surface_finish(impl_->surface);
+  impl_->finishedOk = !impl_->sinkFailed &&
+                      cairo_surface_status(impl_->surface) == CAIRO_STATUS_SUCCESS &&
+                      cairo_status(impl_->cr) == CAIRO_STATUS_SUCCESS;
+  return impl_->finishedOk;
+}
+
+bool PdfDocument::failed() const {
+  return impl_->sinkFailed || cairo_surface_status(impl_->surface) != CAIRO_STATUS_SUCCESS;
+}
+
+std::string PdfDocument::errorText() const {
+  cairo_status_t status = cairo_surface_status(impl_->surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(impl_->cr);
+  if (status == CAIRO_STATUS_SUCCESS) return impl_->sinkFailed ? "write error" : "";
+  return cairo_status_to_string(status);
+}
+
+}  // namespace vestrope::paper

@@ -1,0 +1,96 @@
+#pragma once
+
+// What poppler's tools read from a PDF, as a printer would see the page:
+// each word with its box (pdftotext -bbox-layout), and the fonts
+// (pdffonts). The tools are run on a file the test wrote.
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace vestrope::support {
+
+struct PdfWord {
+  int page = 0;  // from 1
+  double xMin = 0;
+  double yMin = 0;
+  double xMax = 0;
+  double yMax = 0;
+  std::string text;
+};
+
+// The standard output of a command line the test made of its own paths.
+inline std::string commandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+inline std::string unescapeXml(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [from, to] : entities)
+    for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+      text.replace(at, std::string(from).size(), to);
+  return text;
+}
+
+// Every word of every page, in the order pdftotext reads them.
+inline std::vector<PdfWord> pdfWords(const std::filesystem::path& pdf) {
+  const std::string xml =
+      commandOutput("pdftotext -bbox-layout '" + pdf.string() + "' - 2>/dev/null");
+  std::vector<PdfWord> words;
+  static const std::regex item(
+      "<page |<word xMin=\"([0-9.-]+)\" yMin=\"([0-9.-]+)\" xMax=\"([0-9.-]+)\" "
+      "yMax=\"([0-9.-]+)\">([^<]*)</word>");
+  int page = 0;
+  for (std::sregex_iterator it(xml.begin(), xml.end(), item), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    if (m.str(0) == "<page ") {
+      ++page;
+      continue;
+    }
+    words.push_back({page, std::stod(m.str(1)), std::stod(m.str(2)), std::stod(m.str(3)),
+                     std::stod(m.str(4)), unescapeXml(m.str(5))});
+  }
+  return words;
+}
+
+// The plain text of the PDF (pdftotext's reading order, pages ended by
+// a form feed).
+inline std::string pdfText(const std::filesystem::path& pdf) {
+  return commandOutput("pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>/dev/null");
+}
+
+// pdffonts' table rows: name, type, encoding, emb, sub, uni, object, id.
+inline std::vector<std::vector<std::string>> pdfFonts(const std::filesystem::path& pdf) {
+  const std::string table = commandOutput("pdffonts '" + pdf.string() + "' 2>/dev/null");
+  std::vector<std::vector<std::string>> rows;
+  std::size_t line = 0;
+  for (std::size_t start = 0; start < table.size();) {
+    std::size_t end = table.find('\n', start);
+    if (end == std::string::npos) end = table.size();
+    const std::string text = table.substr(start, end - start);
+    start = end + 1;
+    if (line++ < 2 || text.empty()) continue;  // the heading and its rule
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      while (at < text.size() && text[at] == ' ') ++at;
+      std::size_t next = text.find(' ', at);
+      if (next == std::string::npos) next = text.size();
+      if (next > at) cells.push_back(text.substr(at, next - at));
+      at = next;
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+}  // namespace vestrope::support
