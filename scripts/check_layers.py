@@ -25,7 +25,7 @@ BELOW = {
     "ui": {"state"},
     "forms": {"ui"},
     "commands": {"forms", "export"},
-    "app": {"commands", "db", "terminal", "printing"},
+    "app": {"commands", "db", "terminal", "printing", "paper"},
     "cli": {"mailing", "export", "state"},
     # Pages drawn into PDF, and the label sheets placed on them.
     "paper": {"platform"},

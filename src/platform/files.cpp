@@ -409,6 +409,14 @@ bool Channel::send(std::string_view bytes) {
   return writeAll(fd_, bytes, errno_, &sent_, wait_);
 }
 
+bool Channel::send(std::string_view bytes, const ListingPiece& piece) {
+  if (job_ == nullptr) return send(bytes);
+  const bool ok = job_->writePiece(bytes, piece);
+  sent_ = ok ? bytes.size() : 0;
+  if (!ok) errno_ = job_->lastErrno();
+  return ok;
+}
+
 // ---- FileTable ----
 
 namespace {
@@ -471,6 +479,7 @@ DeviceTarget FileTable::deviceTarget(std::string_view name) const {
   if (isCupsDestination(found->second)) {
     target.cups = true;
     target.queue = cupsQueue(found->second);
+    target.kind = cupsJobKind(found->second);
     return target;
   }
   target.path = resolveIn(directory_, found->second);
@@ -612,7 +621,8 @@ RecordFile* FileTable::openRecords(std::string_view name, int recordLength) {
   if (fd < 0) return nullptr;
   struct stat info {};
   ::fstat(fd, &info);
-  records_.push_back(owning<RecordFile>(fd, [&] { return new RecordFile(fd, recordLength, info.st_size); }));
+  records_.push_back(
+      owning<RecordFile>(fd, [&] { return new RecordFile(fd, recordLength, info.st_size); }));
   track(records_.back().get(), fd);
   return records_.back().get();
 }
@@ -653,14 +663,16 @@ Channel* FileTable::openChannel(std::string_view device) {
   return openChannel(device, std::string_view());
 }
 
-Channel* FileTable::openChannel(std::string_view device, std::string_view jobName) {
+Channel* FileTable::openChannel(std::string_view device, std::string_view jobName,
+                                const PageShape& shape) {
   if (DeviceTarget target = deviceTarget(device); target.cups) {
     // A name no queue can have is refused before the scheduler is asked;
     // a program without print jobs has no printer there.
     int err = isValidQueue(target.queue) ? ENODEV : EINVAL;
     std::unique_ptr<PrintJob> job;
     if (err != EINVAL && printJobs_)
-      job = printJobs_(target.queue, std::string(jobName), wait_.timeoutMs, err);
+      job = printJobs_({target.queue, std::string(jobName), target.kind, shape, wait_.timeoutMs},
+                       err);
     if (job == nullptr) {
       fail(FileError::failed, err);
       return nullptr;

@@ -214,6 +214,11 @@ class Channel {
   // On the screen every byte is a glyph written at the cursor, except
   // carriage return (13), which goes to column 1 of the next row.
   bool send(std::string_view bytes);
+  // The same for one piece of a listing on a printer: a print job that
+  // sets pages itself takes the piece's text and page structure and
+  // leaves the printer's strings out (it never sends part of a piece);
+  // every other target takes the bytes as send() does.
+  bool send(std::string_view bytes, const ListingPiece& piece);
   // How many bytes of the last send went out: after a failure, the rest
   // is what still has to be sent.
   std::size_t lastSent() const { return sent_; }
@@ -267,8 +272,10 @@ struct DeviceTarget {
   // A device, FIFO or file; empty for a CUPS destination or no target.
   std::filesystem::path path;
   bool cups = false;
-  // For CUPS: the queue, empty for the user's default destination.
+  // For CUPS: the queue, empty for the user's default destination, and
+  // the kind of job the value asks for.
   std::string queue;
+  JobKind kind = JobKind::fromQueue;
 };
 
 // "LPT1:", "LPT2:", "COM1:", "COM2:", whatever the case of the letters
@@ -339,8 +346,10 @@ class FileTable {
   // paper piles up on a printer); any other name is a file, created or
   // emptied.
   Channel* openChannel(std::string_view device);
-  // The same; a print job opened for a CUPS destination carries `jobName`.
-  Channel* openChannel(std::string_view device, std::string_view jobName);
+  // The same; a print job opened for a CUPS destination carries `jobName`,
+  // and one that sets pages itself sets them in `shape`.
+  Channel* openChannel(std::string_view device, std::string_view jobName,
+                       const PageShape& shape = {});
 
   void close(const void* file);
   void closeAll();
