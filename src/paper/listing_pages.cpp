@@ -74,9 +74,13 @@ void ListingPages::text(std::string_view bytes) {
   }
 }
 
+void ListingPages::makeRoom() {
+  if (pageOpen_ && linesOnPage_ >= lines_ && !lineOpen_) endPage();
+}
+
 void ListingPages::endLine() {
-  if (!pageOpen_ || linesOnPage_ >= lines_) {
-    if (pageOpen_) document_.endPage();
+  if (pageOpen_ && linesOnPage_ >= lines_) endPageOnly();
+  if (!pageOpen_) {
     document_.beginPage(layout_.paper.widthPt, layout_.paper.heightPt);
     pageOpen_ = true;
     linesOnPage_ = 0;
@@ -96,6 +100,10 @@ void ListingPages::endLine() {
 
 void ListingPages::endPage() {
   if (lineOpen_) endLine();
+  endPageOnly();
+}
+
+void ListingPages::endPageOnly() {
   if (!pageOpen_) return;
   document_.endPage();
   pageOpen_ = false;
@@ -133,9 +141,11 @@ bool ListingPdfJob::write(std::string_view bytes) {
     errno_ = EBADF;
     return false;
   }
+  // A page that ended goes out at the next write, so that a write which
+  // fails has set nothing: the retry sets it once.
   if (!sendHeld()) return false;
   pages_.text(bytes);
-  return sendHeld();
+  return true;
 }
 
 bool ListingPdfJob::writePiece(std::string_view bytes, const platform::ListingPiece& piece) {
@@ -143,15 +153,16 @@ bool ListingPdfJob::writePiece(std::string_view bytes, const platform::ListingPi
     errno_ = EBADF;
     return false;
   }
-  // What a failed write left held goes first, and the piece is set only
-  // once it went: a retried piece is never set twice.
-  if (!sendHeld()) return false;
+  // The pages this piece ends go out before it is set: a piece whose
+  // write failed is set only when it is sent again, never twice.
   if (piece.newPage) pages_.endPage();
+  if (piece.lineEnd) pages_.makeRoom();
+  if (!sendHeld()) return false;
   const std::size_t from = std::min(piece.textFrom, bytes.size());
   const std::size_t to = std::clamp(piece.textTo, from, bytes.size());
   pages_.text(bytes.substr(from, to - from));
   if (piece.lineEnd) pages_.endLine();
-  return sendHeld();
+  return true;
 }
 
 bool ListingPdfJob::finish() {

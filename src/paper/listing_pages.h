@@ -54,6 +54,9 @@ class ListingPages {
   void endLine();
   // Ends the page; nothing when no line was set on it.
   void endPage();
+  // Ends a page that has no room for another line, before the line's
+  // text is set (a page with more lines than fit goes on over).
+  void makeRoom();
   // Ends the last page and the document. A listing that set no page
   // leaves the document unfinished: nothing at all may reach a printer.
   bool finish();
@@ -66,6 +69,8 @@ class ListingPages {
   int linesPerPage() const { return lines_; }
 
  private:
+  void endPageOnly();
+
   PdfDocument document_;
   ListingLayout layout_;
   FontSpec font_;
@@ -83,10 +88,11 @@ class ListingPages {
 // A print job that sets a listing as PDF pages into `out`, the job on the
 // queue that takes the PDF (a job of document format application/pdf).
 // A piece's printer strings are left out: they are commands for another
-// kind of printer. Each page goes to `out` when it ends, and a failure of
-// `out` shows at the write that sent the page; a retry sends what is held
-// first. A listing that set no page is cancelled, as a raw job that got
-// no byte is.
+// kind of printer. Each page goes to `out` at the write after the one that
+// ended it (or the one that ends it, for a page break), before anything
+// of that write is set: a write that fails has set nothing, and its retry
+// sends what is held first. A listing that set no page is cancelled, as a
+// raw job that got no byte is.
 class ListingPdfJob final : public platform::PrintJob {
  public:
   ListingPdfJob(std::unique_ptr<platform::PrintJob> out, const ListingLayout& layout);
