@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/menu_loop.h"
-#include "platform/printing/print_job.h"
+#include "app/print_jobs.h"
 #include "ui/screen_drawing.h"
 
 namespace vestrope {
@@ -29,7 +29,7 @@ bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
   }
 
   Context ctx(machine, std::move(*state), statePath);
-  ctx.files.setPrintJobs(printing::cupsPrintJobs());
+  ctx.files.setPrintJobs(listingPrintJobs());
   initialiseWorkingValues(ctx);
   clearFrameInterior(ctx, 1, 1);
   paintMainScreen(ctx);

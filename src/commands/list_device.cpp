@@ -77,14 +77,19 @@ bool openListDevice(Context& ctx, Listing& listing) {
   // for the line width.
   // A printer reached through the print scheduler shows the job by this
   // name in its queue.
+  // A job that sets the listing as pages itself sizes its font to the
+  // listing's page: the lines printListLine puts on one, and its width.
+  platform::PageShape shape{std::max(1, ctx.formsLength * 9 / 10),
+                            std::max<int>(1, ctx.formsWidth)};
   listing.listChannel = ctx.files.openChannel(
       listing.listDevice,
-      "MailMerge listing " + std::string(platform::trimName(listing.exportNameBuffer.view())));
+      "MailMerge listing " + std::string(platform::trimName(listing.exportNameBuffer.view())),
+      shape);
   if (listing.listChannel == nullptr) return false;
 
   if (listing.listTarget == listTargetPrinter) {
     std::string start = printerString(ctx, 1) + printerString(ctx, 2) + printerString(ctx, 3);
-    if (!start.empty() && !listing.listChannel->send(start)) return false;
+    if (!start.empty() && !listing.listChannel->send(start, platform::ListingPiece{})) return false;
   }
   // The start strings are out at once; after them a file takes the lines
   // in large writes, while a device still gets one write a line, so that

@@ -53,9 +53,20 @@ bool retryAfterWriteError(Context& ctx, Listing& listing) {
 
 // Sends one piece; a failure goes to the write-error handler, which
 // retries what has not gone out yet until the user gives up with Esc.
-bool sendPiece(Context& ctx, Listing& listing, std::string_view piece) {
-  while (!listing.listChannel->send(piece)) {
-    piece.remove_prefix(std::min(listing.listChannel->lastSent(), piece.size()));
+// A printer's piece says which of its bytes are the line's text (a job
+// that sets pages itself leaves the printer's strings out, and never
+// sends part of a piece); the rest of a piece a channel sent in part is
+// bytes only.
+bool sendPiece(Context& ctx, Listing& listing, std::string_view piece,
+               const platform::ListingPiece* parts = nullptr) {
+  auto send = [&] {
+    return parts != nullptr ? listing.listChannel->send(piece, *parts)
+                            : listing.listChannel->send(piece);
+  };
+  while (!send()) {
+    const std::size_t sent = std::min(listing.listChannel->lastSent(), piece.size());
+    piece.remove_prefix(sent);
+    if (sent > 0) parts = nullptr;
     if (!retryAfterWriteError(ctx, listing)) return false;
   }
   return true;
@@ -176,13 +187,18 @@ void printListLine(Context& ctx, Listing& listing) {
   if (!listing.listAborted) {
     std::string& piece = listing.piece;
     piece.clear();
+    platform::ListingPiece parts;
     if (++listing.pageLineCount * 10 > ctx.formsLength * 9) {
       listing.pageLineCount = 1;
       if (!onScreen) piece += printerString(ctx, 4) + printerString(ctx, 3);
+      parts.newPage = !onScreen;
     }
     const std::size_t offset = static_cast<std::size_t>(std::max<int>(ctx.formsOffset, 0));
     const std::size_t width = static_cast<std::size_t>(std::max<int>(listing.listWidth, 0));
+    parts.textFrom = piece.size();
     if (offset < listing.lineBuffer.size()) piece.append(listing.lineBuffer, offset, width);
+    parts.textTo = piece.size();
+    parts.lineEnd = true;
     if (onScreen)
       piece += '\r';
     else
@@ -190,7 +206,8 @@ void printListLine(Context& ctx, Listing& listing) {
 
     // The whole line goes out in one send, so a failing printer shows at
     // the line it fails on (a file gathers the sends).
-    if (sendPiece(ctx, listing, piece) && ctx.machine.pollKey()) pauseListing(ctx, listing);
+    if (sendPiece(ctx, listing, piece, onScreen ? nullptr : &parts) && ctx.machine.pollKey())
+      pauseListing(ctx, listing);
   }
 
   // Only what placeText wrote can be other than blank.
@@ -222,8 +239,11 @@ void pauseListing(Context& ctx, Listing& listing) {
 void finishListing(Context& ctx, Listing& listing) {
   const std::string& newPage = printerString(ctx, 4);
   if (listing.listTarget == listTargetPrinter && listing.pageLineCount > 0 &&
-      !listing.listAborted && !newPage.empty())
-    sendPiece(ctx, listing, newPage);
+      !listing.listAborted && !newPage.empty()) {
+    platform::ListingPiece pageEnd;
+    pageEnd.newPage = true;
+    sendPiece(ctx, listing, newPage, &pageEnd);
+  }
   if (listing.listChannel != nullptr && !listing.listAborted) sendHeld(ctx, listing);
   // A print job prints only once its document is closed; what was sent
   // before a stop is printed too. A printer already given up with Esc is

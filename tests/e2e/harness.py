@@ -698,6 +698,42 @@ mv "$dir/.title-$1" "$dir/job-$1.title" && mv "$dir/.job-$1" "$dir/job-$1.bin"
 """
 
 
+# An office printer that takes PDF as it is, on Letter by default.
+OFFICE_PPD = """*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "OFFICE.PPD"
+*Manufacturer: "Test"
+*Product: "(Office)"
+*ModelName: "Test Office Printer"
+*ShortNickName: "Test Office Printer"
+*NickName: "Test Office Printer"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter2: "application/pdf application/pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: Letter
+*PageSize A4/A4: ""
+*PageSize Letter/US Letter: ""
+*CloseUI: *PageSize
+*DefaultImageableArea: Letter
+*ImageableArea A4/A4: "18 36 577 806"
+*ImageableArea Letter/US Letter: "18 36 594 756"
+*DefaultPaperDimension: Letter
+*PaperDimension A4/A4: "595 842"
+*PaperDimension Letter/US Letter: "612 792"
+"""
+
+
 def _die_with_the_test():
     # Should the test itself be killed, the scheduler goes with it.
     PR_SET_PDEATHSIG = 1
@@ -796,7 +832,13 @@ class Scheduler:
             "</DefaultPrinter>\n"
             "<Printer stopped>\nDeviceURI {uri}\nState Stopped\nAccepting Yes\n</Printer>\n"
             "<Printer rejecting>\nDeviceURI {uri}\nState Idle\nAccepting No\n</Printer>\n"
+            "<Printer office>\nDeviceURI {uri}\nState Idle\nAccepting Yes\n</Printer>\n"
             .format(uri=uri))
+        # "office" is made like an office printer that takes PDF: its PPD's
+        # only filter takes application/pdf as it is, so the scheduler lists
+        # application/pdf among its formats and hands the document on as it is.
+        (r / "etc" / "ppd").mkdir(exist_ok=True)
+        (r / "etc" / "ppd" / "office.ppd").write_text(OFFICE_PPD)
 
     def _wait_ready(self, timeout=30):
         deadline = time.monotonic() + timeout

@@ -7,74 +7,21 @@ byte is cancelled; a listing stopped with Esc prints what was sent; an
 unknown, stopped or rejecting queue cannot be opened; a scheduler that goes
 away mid-listing leads to the write-error handler, and the program lives on.
 
-The scheduler runs as whoever runs the test: as root it keeps its default
-accounts, run by anyone else its configuration names that user and group,
-so no privilege is needed. It never meets the machine's own scheduler."""
+The scheduler is cups_scheduler's."""
 
-import re
 import signal
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True
 import harness as h  # noqa: E402
-
-MAIN_SCREEN = "F9  RETURN to MAIN MENU"
-QUESTION = "ENTER  (1)SCREEN  (2)PRINTER"
-DATE = re.compile(rb"Date Produced: (\d\d-\d\d-\d{4})")
-
-
-def without_date(data):
-    """The listing with its date blanked, so two listings on either side of
-    a midnight still compare."""
-    return DATE.sub(b"Date Produced: MM-DD-YYYY", data)
-
-
-def start(box, term, state, env=None):
-    path = box.write_state(state)
-    term.start([box.program("vestrope"), str(path)], cwd=box.suite, env=env)
-    term.wait_for(MAIN_SCREEN)
-
-
-def state_for(destination, devices):
-    state = h.default_state()
-    state["fileNames"][0] = destination.ljust(14)
-    state["devices"] = devices
-    return state
-
-
-def list_to_printer(term, device):
-    term.press("F5")
-    term.wait_for(QUESTION, row=25, column=26)
-    term.press("2")
-    screen = term.wait_for("END of REPORT...", row=25, column=32, timeout=20)
-    assert screen.contains(MAIN_SCREEN), screen.dump()
-    term.press("Enter")
-    term.wait_until(h.status_blank, "the listing on %s to end" % device)
-
-
-def refused(term, device):
-    term.press("F5")
-    term.wait_for(QUESTION, row=25, column=26)
-    term.press("2")
-    term.wait_for("Unable to open file %s" % device, row=25, column=26, timeout=20)
-    term.press("Enter")
-    term.wait_for(QUESTION, row=25, column=26)
-    term.press("Escape")
-    term.wait_until(h.status_blank, "the listing to be given up")
-    assert term.alive()
-
-
-def pause_after_first_lines(term):
-    """F5, 2 with a key typed ahead: the listing pauses after its first line."""
-    term.press("F5")
-    term.wait_for(QUESTION, row=25, column=26)
-    term.type("2x")
-    term.wait_for("Waiting...", row=25, column=35, timeout=20)
+from cups_scheduler import (  # noqa: E402
+    MAIN_SCREEN, QUESTION, Scheduler, list_to_printer, pause_after_first_lines, refused, start,
+    state_for, without_date)
 
 
 def main(build_bin):
-    with h.Sandbox(build_bin) as box, h.Scheduler(box.root / "cups") as cups:
+    with h.Sandbox(build_bin) as box, Scheduler(box.root / "cups") as cups:
         box.copy_programs("vestrope")
         subprocess.run([str(build_bin / "vestrope-demo"), str(box.suite)], check=True,
                        stdout=subprocess.DEVNULL)

@@ -68,4 +68,12 @@ bool Channel::send(std::string_view bytes) {
   return writeAll(fd_, bytes, errno_, &sent_, wait_);
 }
 
+bool Channel::send(std::string_view bytes, const ListingPiece& piece) {
+  if (job_ == nullptr) return send(bytes);
+  const bool ok = job_->writePiece(bytes, piece);
+  sent_ = ok ? bytes.size() : 0;
+  if (!ok) errno_ = job_->lastErrno();
+  return ok;
+}
+
 }  // namespace vestrope::platform

@@ -28,6 +28,11 @@ class Channel {
   // On the screen every byte is a glyph written at the cursor, except
   // carriage return (13), which goes to column 1 of the next row.
   bool send(std::string_view bytes);
+  // The same for one piece of a listing on a printer: a print job that
+  // sets pages itself takes the piece's text and page structure and
+  // leaves the printer's strings out (it never sends part of a piece);
+  // every other target takes the bytes as send() does.
+  bool send(std::string_view bytes, const ListingPiece& piece);
   // How many bytes of the last send went out: after a failure, the rest
   // is what still has to be sent.
   std::size_t lastSent() const { return sent_; }

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "platform/os/print_job.h"
+
 namespace vestrope::platform {
 
 // Where the printer and serial device names go: a path, or a CUPS
@@ -18,8 +20,10 @@ struct DeviceTarget {
   // A device, FIFO or file; empty for a CUPS destination or no target.
   std::filesystem::path path;
   bool cups = false;
-  // For CUPS: the queue, empty for the user's default destination.
+  // For CUPS: the queue, empty for the user's default destination, and
+  // the kind of job the value asks for.
   std::string queue;
+  JobKind kind = JobKind::fromQueue;
 };
 
 }  // namespace vestrope::platform

@@ -80,6 +80,7 @@ DeviceTarget FileTable::deviceTarget(std::string_view name) const {
   if (isCupsDestination(found->second)) {
     target.cups = true;
     target.queue = cupsQueue(found->second);
+    target.kind = cupsJobKind(found->second);
     return target;
   }
   target.path = resolveIn(directory_, found->second);
@@ -263,14 +264,16 @@ Channel* FileTable::openChannel(std::string_view device) {
   return openChannel(device, std::string_view());
 }
 
-Channel* FileTable::openChannel(std::string_view device, std::string_view jobName) {
+Channel* FileTable::openChannel(std::string_view device, std::string_view jobName,
+                                const PageShape& shape) {
   if (DeviceTarget target = deviceTarget(device); target.cups) {
     // A name no queue can have is refused before the scheduler is asked;
     // a program without print jobs has no printer there.
     int err = isValidQueue(target.queue) ? ENODEV : EINVAL;
     std::unique_ptr<PrintJob> job;
     if (err != EINVAL && printJobs_)
-      job = printJobs_(target.queue, std::string(jobName), wait_.timeoutMs, err);
+      job = printJobs_({target.queue, std::string(jobName), target.kind, shape, wait_.timeoutMs},
+                       err);
     if (job == nullptr) {
       fail(FileError::failed, err);
       return nullptr;

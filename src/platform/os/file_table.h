@@ -94,8 +94,10 @@ class FileTable {
   // paper piles up on a printer); any other name is a file, created or
   // emptied.
   Channel* openChannel(std::string_view device);
-  // The same; a print job opened for a CUPS destination carries `jobName`.
-  Channel* openChannel(std::string_view device, std::string_view jobName);
+  // The same; a print job opened for a CUPS destination carries `jobName`,
+  // and one that sets pages itself sets them in `shape`.
+  Channel* openChannel(std::string_view device, std::string_view jobName,
+                       const PageShape& shape = {});
 
   void close(const void* file);
   void closeAll();

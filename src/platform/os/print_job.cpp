@@ -19,10 +19,26 @@ bool isValidName(std::string_view name) {
 
 }  // namespace
 
-bool isCupsDestination(std::string_view value) { return value.starts_with(kCupsPrefix); }
+namespace {
+
+std::size_t prefixLength(std::string_view value) {
+  for (std::string_view prefix : {kCupsPrefix, kCupsRawPrefix, kCupsPdfPrefix})
+    if (value.starts_with(prefix)) return prefix.size();
+  return 0;
+}
+
+}  // namespace
+
+bool isCupsDestination(std::string_view value) { return prefixLength(value) > 0; }
 
 std::string cupsQueue(std::string_view value) {
-  return isCupsDestination(value) ? std::string(value.substr(kCupsPrefix.size())) : std::string();
+  return std::string(value.substr(prefixLength(value)));
+}
+
+JobKind cupsJobKind(std::string_view value) {
+  if (value.starts_with(kCupsRawPrefix)) return JobKind::raw;
+  if (value.starts_with(kCupsPdfPrefix)) return JobKind::pages;
+  return JobKind::fromQueue;
 }
 
 bool isValidQueue(std::string_view queue) {

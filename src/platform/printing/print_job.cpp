@@ -40,9 +40,8 @@ struct PrintJob::Connection {
 };
 
 platform::PrintJobFactory cupsPrintJobs() {
-  return [](std::string_view queue, const std::string& title, int timeoutMs,
-            int& err) -> std::unique_ptr<platform::PrintJob> {
-    return PrintJob::create(queue, title, timeoutMs, err);
+  return [](const platform::JobRequest& request, int& err) -> std::unique_ptr<platform::PrintJob> {
+    return PrintJob::create(request.queue, request.title, request.timeoutMs, err);
   };
 }
 
