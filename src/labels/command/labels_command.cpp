@@ -42,6 +42,12 @@ class Destination {
   }
   int lastErrno() const { return job_ ? job_->lastErrno() : file_->lastErrno(); }
   std::string name() const { return job_ ? "the print job" : file_->displayName(); }
+  // Why writing failed: the scheduler's end of the job, else the system's
+  // words for `error`.
+  std::string why(int error) const {
+    if (job_ && !job_->faultText().empty()) return std::string(job_->faultText());
+    return cli::systemWords(error);
+  }
   bool isFile() const { return file_.has_value(); }
 
   std::optional<cli::OutputFile> file_;
@@ -292,7 +298,7 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     to.abandon();
     if (error == EPIPE && toStandardOutput) return kBrokenPipeStatus;
     err << kProgram << to.name() << ": cannot be written ("
-        << (error != 0 ? cli::systemWords(error) : document.errorText()) << ")";
+        << (error != 0 ? to.why(error) : document.errorText()) << ")";
     if (to.isFile() && !toStandardOutput) err << "; nothing written under " << request.output;
     err << '\n';
     return 1;

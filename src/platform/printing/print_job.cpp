@@ -4,7 +4,10 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vestrope::printing {
 
@@ -33,10 +36,38 @@ int errnoOfStatus(ipp_status_t status, http_t* http) {
 
 bool succeeded(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
 
+using Clock = std::chrono::steady_clock;
+// A long listing asks about its job this often at most: a round trip per
+// line would slow it for nothing.
+constexpr auto kAskEvery = std::chrono::milliseconds(500);
+
+http_t* connectToScheduler(int timeoutMs) {
+  errno = 0;
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              timeoutMs, nullptr);
+  // Every later wait on the scheduler gives up after the timeout.
+  if (http != nullptr) httpSetTimeout(http, timeoutMs / 1000.0, nullptr, nullptr);
+  return http;
+}
+
 }  // namespace
+
+std::string_view jobFault(int state, const std::vector<std::string>& reasons) {
+  for (const std::string& reason : reasons)
+    if (reason == "document-format-error" || reason == "document-unprintable-error" ||
+        reason == "document-format-not-supported" || reason == "unsupported-document-format")
+      return "the printer cannot print the job's document";
+  if (state == IPP_JSTATE_CANCELED) return "the job was cancelled in the print scheduler";
+  if (state == IPP_JSTATE_ABORTED) return "the print scheduler aborted the job";
+  return {};
+}
 
 struct PrintJob::Connection {
   http_t* http;
+  // Asks how the job stands while `http` carries its document; opened
+  // at the first question.
+  http_t* status = nullptr;
+  Clock::time_point lastAsked = Clock::now();
 };
 
 platform::PrintJobFactory cupsPrintJobs() {
@@ -62,15 +93,11 @@ std::unique_ptr<PrintJob> PrintJob::create(std::string_view queue, const std::st
   // the moment counts.
   cupsSetServer(nullptr);
   cupsSetPasswordCB2(noPassword, nullptr);
-  errno = 0;
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              timeoutMs, nullptr);
+  http_t* http = connectToScheduler(timeoutMs);
   if (http == nullptr) {
     err = errno != 0 ? errno : ECONNREFUSED;
     return nullptr;
   }
-  // Every later wait on the scheduler gives up after the timeout.
-  httpSetTimeout(http, timeoutMs / 1000.0, nullptr, nullptr);
 
   auto give = [&](int value) -> std::unique_ptr<PrintJob> {
     httpClose(http);
@@ -103,22 +130,68 @@ std::unique_ptr<PrintJob> PrintJob::create(std::string_view queue, const std::st
   int jobId = cupsCreateJob(http, destName.c_str(), title.c_str(), numOptions, options);
   cupsFreeOptions(numOptions, options);
   if (jobId <= 0) return give(errnoOfStatus(cupsLastError(), http));
-  return std::unique_ptr<PrintJob>(
-      new PrintJob(new Connection{http}, std::move(destName), title, jobId, format.documentFormat));
+  return std::unique_ptr<PrintJob>(new PrintJob(new Connection{http}, std::move(destName), title,
+                                                jobId, format.documentFormat, timeoutMs));
 }
 
 PrintJob::PrintJob(Connection* connection, std::string queue, std::string title, int jobId,
-                   std::string documentFormat)
+                   std::string documentFormat, int timeoutMs)
     : connection_(connection),
       queue_(std::move(queue)),
       title_(std::move(title)),
       jobId_(jobId),
-      documentFormat_(std::move(documentFormat)) {}
+      documentFormat_(std::move(documentFormat)),
+      timeoutMs_(timeoutMs) {}
 
 PrintJob::~PrintJob() {
   finish();
   httpClose(connection_->http);
+  if (connection_->status != nullptr) httpClose(connection_->status);
   delete connection_;
+}
+
+int PrintJob::askJob(bool whileSending) {
+  Connection& c = *connection_;
+  c.lastAsked = Clock::now();
+  http_t* http = c.http;
+  if (whileSending) {
+    if (c.status == nullptr) c.status = connectToScheduler(timeoutMs_);
+    if (c.status == nullptr) return errno != 0 ? errno : ECONNREFUSED;
+    http = c.status;
+  }
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                   "/jobs/%d", jobId_);
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  static const char* const wanted[] = {"job-state", "job-state-reasons"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                wanted);
+  ipp_t* response = cupsDoRequest(http, request, "/jobs/");
+  const ipp_status_t status = cupsLastError();
+  if (response == nullptr) {
+    // No answer: the scheduler went away, as a write would have found.
+    // Any other refusal to answer says nothing of the job.
+    const int err = httpError(http);
+    if (err != 0) return err;
+    return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ? ECONNREFUSED : 0;
+  }
+  std::vector<std::string> reasons;
+  int state = 0;
+  if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+    faultText_ = "the job is gone from the print scheduler";
+  } else if (succeeded(status)) {
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+      state = ippGetInteger(a, 0);
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD))
+      for (int i = 0; i < ippGetCount(a); ++i)
+        if (const char* reason = ippGetString(a, i, nullptr)) reasons.emplace_back(reason);
+    faultText_ = jobFault(state, reasons);
+  }
+  ippDelete(response);
+  return faultText_.empty() ? 0 : EIO;
 }
 
 bool PrintJob::fail(int err) {
@@ -131,6 +204,10 @@ bool PrintJob::write(std::string_view bytes) {
   if (finished_) return fail(EBADF);
   if (broken_) return false;
   if (bytes.empty()) return true;
+  // Asked before the bytes go, so that a write the job's end failed sent
+  // nothing.
+  if (Clock::now() - connection_->lastAsked >= kAskEvery)
+    if (const int err = askJob(true); err != 0) return fail(err);
   http_t* http = connection_->http;
   if (!started_) {
     if (cupsStartDocument(http, queue_.c_str(), jobId_, title_.c_str(), documentFormat_.c_str(),
@@ -160,7 +237,17 @@ bool PrintJob::finish() {
   if (broken_) return false;
   ipp_status_t status = cupsFinishDocument(http, queue_.c_str());
   finishedOk_ = succeeded(status);
-  if (!finishedOk_) errno_ = errnoOfStatus(status, http);
+  if (!finishedOk_) {
+    errno_ = errnoOfStatus(status, http);
+    return finishedOk_;
+  }
+  // The scheduler took the whole document: a job it has ended already is
+  // told, one it has yet to print is not waited for. A scheduler gone
+  // only now holds the job in its spool, so no answer is no fault.
+  if (askJob(false) != 0 && !faultText_.empty()) {
+    finishedOk_ = false;
+    errno_ = EIO;
+  }
   return finishedOk_;
 }
 

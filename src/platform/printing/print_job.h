@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/os/print_job.h"
 
@@ -32,6 +33,15 @@ inline JobFormat pdfFormat(std::string media) {
   return {std::string(kPdfFormat), std::move(media)};
 }
 
+// What the scheduler's job-state (an IPP enum: 3 pending ... 9
+// completed) and job-state-reasons say of a job the program is still
+// sending or has just closed: empty while it may print, else why it will
+// not, in words for a message. A job that ended cancelled or aborted, or
+// whose printer refused its document, fails; a job pending, held,
+// printing or stopped at its printer is fine, since a printer takes its
+// time and the program never waits for one.
+std::string_view jobFault(int state, const std::vector<std::string>& reasons);
+
 // One job on a CUPS queue, its document sent as it is written (a PDF job
 // gets its pages as they are drawn). The document is started at the first
 // byte, so a job that never received one can be cancelled before anything
@@ -54,31 +64,43 @@ class PrintJob final : public platform::PrintJob {
 
   // Sends all of `bytes` into the document, at once: a failure shows at
   // the write that met it. After one, the connection is given up and
-  // every later write fails too.
+  // every later write fails too. Every half second or so a write first
+  // asks the scheduler how the job stands: a job it ended (jobFault)
+  // fails the write with EIO, and nothing of it is sent.
   bool write(std::string_view bytes) override;
   // Closes the document, so the job prints what it received; a job that
   // received no byte is cancelled instead. Later calls give the result of
-  // the first. The destructor finishes a job that was not finished.
+  // the first. The destructor finishes a job that was not finished. A
+  // closed job the scheduler has ended already fails with EIO.
   bool finish() override;
 
   int lastErrno() const override { return errno_; }
+  // Why the scheduler ended the job, when that failed a write or the
+  // finish (jobFault's words); else empty.
+  std::string_view faultText() const { return faultText_; }
 
  private:
   struct Connection;
   PrintJob(Connection* connection, std::string queue, std::string title, int jobId,
-           std::string documentFormat);
+           std::string documentFormat, int timeoutMs);
   bool fail(int err);
+  // 0 while the job may print; else the errno a write or the finish
+  // fails with (faultText_ then says why). While the document is being
+  // sent its connection is busy, and a second one asks.
+  int askJob(bool whileSending);
 
   Connection* connection_;
   std::string queue_;
   std::string title_;
   int jobId_;
   std::string documentFormat_;
+  int timeoutMs_;
   bool started_ = false;
   bool broken_ = false;
   bool finished_ = false;
   bool finishedOk_ = false;
   int errno_ = 0;
+  std::string_view faultText_;
 };
 
 }  // namespace vestrope::printing
