@@ -77,9 +77,14 @@ struct PdfDocument::Impl {
   bool pageOpen = false;
   bool finished = false;
   bool finishedOk = false;
-  // Font descriptions by their text and size, made once: a run sets the
-  // same few thousands of times.
-  std::map<std::pair<std::string, int>, PangoFontDescription*> fonts;
+  // Font descriptions by their text and size, made once, with the height
+  // of a line in them once it is measured: a run sets the same few
+  // thousands of times.
+  struct Font {
+    PangoFontDescription* desc = nullptr;
+    double lineHeight = -1;
+  };
+  std::map<std::pair<std::string, int>, Font> fonts;
 
   static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
     auto* self = static_cast<Impl*>(closure);
@@ -92,7 +97,7 @@ struct PdfDocument::Impl {
   }
 
   ~Impl() {
-    for (auto& [key, desc] : fonts) pango_font_description_free(desc);
+    for (auto& [key, entry] : fonts) pango_font_description_free(entry.desc);
     if (layout != nullptr) g_object_unref(layout);
     if (fontMap != nullptr) g_object_unref(fontMap);
     if (cr != nullptr) cairo_destroy(cr);
@@ -100,25 +105,32 @@ struct PdfDocument::Impl {
   }
 
   // Sizes are kept to a 1/64 point, so near sizes share a description.
-  PangoFontDescription* font(const FontSpec& spec, double sizePt) {
+  Font& font(const FontSpec& spec, double sizePt) {
     const int size = static_cast<int>(std::lround(sizePt * 64));
     auto key = std::make_pair(spec.description.empty() ? spec.family : spec.description, size);
     auto it = fonts.find(key);
     if (it != fonts.end()) return it->second;
     PangoFontDescription* desc = pango_font_description_from_string(key.first.c_str());
     pango_font_description_set_size(desc, size * PANGO_SCALE / 64);
-    fonts.emplace(key, desc);
-    return desc;
+    return fonts.emplace(key, Font{desc}).first->second;
   }
 
   // Sets `text` into the layout in the font at `sizePt`; gives its
   // logical width and height in points.
   std::pair<double, double> set(std::string_view text, const FontSpec& spec, double sizePt) {
-    pango_layout_set_font_description(layout, font(spec, sizePt));
+    pango_layout_set_font_description(layout, font(spec, sizePt).desc);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     return {logical.width / kPango, logical.height / kPango};
+  }
+
+  // The height of a line in the font at `sizePt`: the line pitch of a
+  // block, measured on one letter once for each size.
+  double lineHeight(const FontSpec& spec, double sizePt) {
+    Font& entry = font(spec, sizePt);
+    if (entry.lineHeight < 0) entry.lineHeight = set("X", spec, sizePt).second;
+    return entry.lineHeight;
   }
 
   // The longest start of `text` that fits `width` with an ellipsis after
@@ -214,10 +226,10 @@ TextBlockResult PdfDocument::drawTextBlock(const Rect& box, const std::vector<st
   // The block's size: a line's height grows with its font size, so a
   // block too tall is set smaller as a whole, down to the minimum.
   double base = style.font.sizePt;
-  const double lineHeight = impl_->set("X", style.font, base).second;
+  const double lineHeight = impl_->lineHeight(style.font, base);
   double total = lineHeight * static_cast<double>(texts.size());
   if (total > box.height && total > 0) base = std::max(minimum, base * box.height / total);
-  const double height = impl_->set("X", style.font, base).second;
+  const double height = impl_->lineHeight(style.font, base);
   std::size_t shown = texts.size();
   if (height * static_cast<double>(shown) > box.height + 1e-6)
     shown = static_cast<std::size_t>(std::max(0.0, std::floor((box.height + 1e-6) / height)));
@@ -246,7 +258,7 @@ TextBlockResult PdfDocument::drawTextBlock(const Rect& box, const std::vector<st
     double top = y;
     if (size != base) {
       // A smaller line keeps the block's line pitch, centred in it.
-      top += (height - impl_->set("X", style.font, size).second) / 2;
+      top += (height - impl_->lineHeight(style.font, size)) / 2;
       impl_->set(texts[i], style.font, size);
     }
     if (cut) impl_->ellipsized(texts[i], style.font, size, box.width);
