@@ -74,9 +74,7 @@ const SheetDatabase::PaperEntry* SheetDatabase::paperOf(std::string_view id) con
 }
 
 void SheetDatabase::add(SheetTemplate sheet) {
-  const std::string name = fold(sheet.name());
-  for (const SheetTemplate& have : sheets_)
-    if (fold(have.name()) == name) return;
+  if (!byName_.emplace(fold(sheet.name()), sheets_.size()).second) return;
   sheets_.push_back(std::move(sheet));
 }
 
@@ -88,15 +86,12 @@ void SheetDatabase::resolveAliases() {
     std::vector<SheetTemplate> pending;
     pending.swap(aliases_);
     for (SheetTemplate& alias : pending) {
-      const SheetTemplate* original = nullptr;
-      const std::string wanted = fold(alias.brand + " " + alias.equivOf);
-      for (const SheetTemplate& sheet : sheets_)
-        if (fold(sheet.name()) == wanted) original = &sheet;
-      if (original == nullptr) {
+      const auto original = byName_.find(fold(alias.brand + " " + alias.equivOf));
+      if (original == byName_.end()) {
         aliases_.push_back(std::move(alias));
         continue;
       }
-      SheetTemplate sheet = *original;
+      SheetTemplate sheet = sheets_[original->second];
       sheet.part = alias.part;
       sheet.equivOf = alias.equivOf;
       if (!alias.description.empty()) sheet.description = alias.description;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,9 @@ class SheetDatabase {
   const PaperEntry* paperOf(std::string_view id) const;
 
   std::vector<SheetTemplate> sheets_;
+  // Each sheet's index in sheets_ by its folded name: the database holds
+  // thousands, and every one read or resolved is looked up.
+  std::unordered_map<std::string, std::size_t> byName_;
   std::vector<SheetTemplate> aliases_;
   std::vector<TemplateProblem> problems_;
   std::vector<TemplateProblem> refused_;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace vestrope::paper {
@@ -14,6 +16,16 @@ namespace vestrope::paper {
 namespace {
 
 constexpr double kPango = PANGO_SCALE;
+// The most lines a document keeps laid out; past it they are let go all
+// at once and laid out again as they come.
+constexpr std::size_t kKeptLayouts = 4096;
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept {
+    return std::hash<std::string_view>{}(text);
+  }
+};
 
 // The length of the UTF-8 sequence starting at `s[i]`, 0 when it is none.
 std::size_t sequenceLength(std::string_view s, std::size_t i, char32_t& code) {
@@ -73,13 +85,34 @@ struct PdfDocument::Impl {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   PangoFontMap* fontMap = nullptr;
+  PangoContext* context = nullptr;
+  // The layout last set, the one show() draws: one of the fonts' own.
   PangoLayout* layout = nullptr;
   bool pageOpen = false;
   bool finished = false;
   bool finishedOk = false;
-  // Font descriptions by their text and size, made once: a run sets the
-  // same few thousands of times.
-  std::map<std::pair<std::string, int>, PangoFontDescription*> fonts;
+  // Font descriptions by their text and size, made once, with the height
+  // of a line in them once it is measured: a run sets the same few
+  // thousands of times. Each keeps the lines set in it laid out: labels
+  // repeat lines (the same town, county and country, label after label),
+  // and one set before is then neither itemized nor shaped again, which
+  // is most of what setting a line costs.
+  struct Font {
+    PangoFontDescription* desc = nullptr;
+    double lineHeight = -1;
+    std::unordered_map<std::string, PangoLayout*, TextHash, std::equal_to<>> layouts;
+  };
+  std::map<std::pair<std::string, int>, Font> fonts;
+  std::size_t keptLayouts = 0;
+
+  void forgetLayouts() {
+    for (auto& [key, entry] : fonts) {
+      for (auto& [text, kept] : entry.layouts) g_object_unref(kept);
+      entry.layouts.clear();
+    }
+    keptLayouts = 0;
+    layout = nullptr;
+  }
 
   static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
     auto* self = static_cast<Impl*>(closure);
@@ -92,33 +125,51 @@ struct PdfDocument::Impl {
   }
 
   ~Impl() {
-    for (auto& [key, desc] : fonts) pango_font_description_free(desc);
-    if (layout != nullptr) g_object_unref(layout);
+    forgetLayouts();
+    for (auto& [key, entry] : fonts) pango_font_description_free(entry.desc);
+    if (context != nullptr) g_object_unref(context);
     if (fontMap != nullptr) g_object_unref(fontMap);
     if (cr != nullptr) cairo_destroy(cr);
     if (surface != nullptr) cairo_surface_destroy(surface);
   }
 
   // Sizes are kept to a 1/64 point, so near sizes share a description.
-  PangoFontDescription* font(const FontSpec& spec, double sizePt) {
+  Font& font(const FontSpec& spec, double sizePt) {
     const int size = static_cast<int>(std::lround(sizePt * 64));
     auto key = std::make_pair(spec.description.empty() ? spec.family : spec.description, size);
     auto it = fonts.find(key);
     if (it != fonts.end()) return it->second;
     PangoFontDescription* desc = pango_font_description_from_string(key.first.c_str());
     pango_font_description_set_size(desc, size * PANGO_SCALE / 64);
-    fonts.emplace(key, desc);
-    return desc;
+    return fonts.emplace(key, Font{desc, -1, {}}).first->second;
   }
 
   // Sets `text` into the layout in the font at `sizePt`; gives its
   // logical width and height in points.
   std::pair<double, double> set(std::string_view text, const FontSpec& spec, double sizePt) {
-    pango_layout_set_font_description(layout, font(spec, sizePt));
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    Font* entry = &font(spec, sizePt);
+    auto kept = entry->layouts.find(text);
+    if (kept != entry->layouts.end()) {
+      layout = kept->second;
+    } else {
+      if (keptLayouts >= kKeptLayouts) forgetLayouts();
+      layout = pango_layout_new(context);
+      pango_layout_set_font_description(layout, entry->desc);
+      pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+      entry->layouts.emplace(std::string(text), layout);
+      ++keptLayouts;
+    }
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     return {logical.width / kPango, logical.height / kPango};
+  }
+
+  // The height of a line in the font at `sizePt`: the line pitch of a
+  // block, measured on one letter once for each size.
+  double lineHeight(const FontSpec& spec, double sizePt) {
+    Font& entry = font(spec, sizePt);
+    if (entry.lineHeight < 0) entry.lineHeight = set("X", spec, sizePt).second;
+    return entry.lineHeight;
   }
 
   // The longest start of `text` that fits `width` with an ellipsis after
@@ -178,8 +229,7 @@ PdfDocument::PdfDocument(PdfSink sink, const DocumentInfo& info) : impl_(std::ma
   // Pango's sizes in points, one point a unit of the page.
   pango_cairo_context_set_resolution(context, 72);
   pango_context_set_round_glyph_positions(context, FALSE);
-  impl_->layout = pango_layout_new(context);
-  g_object_unref(context);
+  impl_->context = context;
 }
 
 PdfDocument::~PdfDocument() { finish(); }
@@ -214,10 +264,10 @@ TextBlockResult PdfDocument::drawTextBlock(const Rect& box, const std::vector<st
   // The block's size: a line's height grows with its font size, so a
   // block too tall is set smaller as a whole, down to the minimum.
   double base = style.font.sizePt;
-  const double lineHeight = impl_->set("X", style.font, base).second;
+  const double lineHeight = impl_->lineHeight(style.font, base);
   double total = lineHeight * static_cast<double>(texts.size());
   if (total > box.height && total > 0) base = std::max(minimum, base * box.height / total);
-  const double height = impl_->set("X", style.font, base).second;
+  const double height = impl_->lineHeight(style.font, base);
   std::size_t shown = texts.size();
   if (height * static_cast<double>(shown) > box.height + 1e-6)
     shown = static_cast<std::size_t>(std::max(0.0, std::floor((box.height + 1e-6) / height)));
@@ -246,7 +296,7 @@ TextBlockResult PdfDocument::drawTextBlock(const Rect& box, const std::vector<st
     double top = y;
     if (size != base) {
       // A smaller line keeps the block's line pitch, centred in it.
-      top += (height - impl_->set("X", style.font, size).second) / 2;
+      top += (height - impl_->lineHeight(style.font, size)) / 2;
       impl_->set(texts[i], style.font, size);
     }
     if (cut) impl_->ellipsized(texts[i], style.font, size, box.width);

@@ -85,6 +85,45 @@ TEST(PdfDocument, LinesTooWideAreSetSmallerThenCutAndTooManyAreLeftOut) {
   EXPECT_EQ(right, "One Two Three Four ");
 }
 
+// A line set before is drawn as it was, in its own size, also after the
+// document has let go of the lines it keeps laid out (a few thousand).
+TEST(PdfDocument, ALineSetAgainIsDrawnAsAtFirst) {
+  Written out;
+  const Rect roomy{20, 20, 200, 60};
+  const Rect crowded{20, 100, 200, 30};
+  const std::vector<std::string> address = {"Essex", "USA"};
+  const std::vector<std::string> longer = {"Essex", "USA", "Three", "Four"};
+  {
+    PdfDocument doc([&](std::string_view b) { return out.bytes.append(b), true; });
+    for (int round = 0; round < 2; ++round) {
+      doc.beginPage(300, 200);
+      doc.drawTextBlock(roomy, address, {kFont});
+      EXPECT_EQ(doc.drawTextBlock(crowded, longer, {kFont}).smaller.size(), longer.size());
+      doc.beginPage(300, 200);
+      for (int n = 0; n < 5000 && round == 0; ++n)
+        doc.drawText(n % 10 * 30, n / 10 % 50 * 4, "L" + std::to_string(n), kFont);
+    }
+    ASSERT_TRUE(doc.finish());
+  }
+  std::vector<support::PdfWord> first;
+  std::vector<support::PdfWord> again;
+  for (const support::PdfWord& w : support::pdfWords(out.file())) {
+    if (w.page == 1) first.push_back(w);
+    if (w.page == 3) again.push_back(w);
+  }
+  ASSERT_EQ(first.size(), address.size() + longer.size());
+  ASSERT_EQ(again.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(again[i].text, first[i].text);
+    EXPECT_EQ(again[i].xMin, first[i].xMin) << first[i].text;
+    EXPECT_EQ(again[i].yMin, first[i].yMin) << first[i].text;
+    EXPECT_EQ(again[i].xMax, first[i].xMax) << first[i].text;
+  }
+  // "Essex" in the crowded block is set smaller than in the roomy one.
+  EXPECT_EQ(first[2].text, "Essex");
+  EXPECT_LT(first[2].xMax - first[2].xMin, first[0].xMax - first[0].xMin);
+}
+
 TEST(PdfDocument, TextReadsBackWithItsLettersAndNoControlCharacters) {
   Written out;
   {
