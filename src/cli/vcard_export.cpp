@@ -14,44 +14,7 @@ namespace vestrope::cli {
 
 namespace {
 
-// Takes the ID of each line the run builds, and makes no bytes.
-class RunOrder final : public LineFormat {
- public:
-  std::vector<std::int16_t> persons;
-  void beginLine() override { line_.clear(); }
-  void number(Column column, std::int16_t value) override {
-    if (column == Column::id) persons.push_back(value);
-  }
-  void text(Column, std::string_view) override {}
-  void date(Column, const db::StoredDate&) override {}
-  void emptyText(Column) override {}
-  void endLine() override {}
-};
-
-class Discard final : public LineSink {
- public:
-  bool write(std::string_view) override { return true; }
-};
-
-class Unobserved final : public ExportObserver {};
-
-platform::Fault readFault(const db::Database& db, db::FileRole role) {
-  const platform::RecordFile* file = role == db::FileRole::name      ? db.nameFile
-                                     : role == db::FileRole::address ? db.addressFile
-                                     : role == db::FileRole::misc    ? db.miscFile
-                                                                     : db.indexFile;
-  return {platform::FaultKind::readError,
-          db::specOf(role).role,
-          {},
-          file != nullptr ? file->lastErrno() : 0,
-          {}};
-}
-
-std::string trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
+std::string trimmed(std::string_view text) { return std::string(mailing::trimBlanks(text)); }
 
 bool hasName(const db::PersonView& person) {
   return !trimmed(mailing::mailingText(person.givenNames)).empty() ||
@@ -62,17 +25,12 @@ bool hasName(const db::PersonView& person) {
 
 VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run, LineSink& out) {
   VcardResult result;
-  // The persons of the run, in its order, as the export core walks them:
-  // the selection, ID order or the INDEX file's, nobody folded.
-  RunOrder walk;
-  {
-    Discard nowhere;
-    Unobserved quiet;
-    const ExportResult walked = exportPersons(db, ExportFlags{}, order, walk, nowhere, quiet);
-    if (walked.fault) {
-      result.fault = walked.fault;
-      return result;
-    }
+  // The persons of the run, in its order: ID order or the INDEX file's.
+  std::optional<platform::Fault> indexFault;
+  const std::vector<std::int16_t> persons = runOrder(db, order, indexFault);
+  if (indexFault) {
+    result.fault = indexFault;
+    return result;
   }
 
   // Who gets a card, known before the first is written, so that a spouse
@@ -81,15 +39,17 @@ VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run
   std::vector<bool> carded(slots, false);
   std::vector<bool> seen(slots, false);
   std::vector<std::int16_t> cards;
-  for (std::int16_t id : walk.persons) {
+  for (std::int16_t id : persons) {
     const auto slot = static_cast<std::size_t>(id);
-    if (id <= 0 || slot >= slots || seen[slot]) continue;
+    if (id <= 0 || slot >= slots || seen[slot] || !db::isSelected(db, id)) continue;
     seen[slot] = true;
     const db::ReadResult<db::PersonView> person = db::readPersonView(db, id);
     if (!person.ok) {
       result.fault = readFault(db, db::FileRole::name);
       return result;
     }
+    // A person the NAME file does not hold has no card.
+    if (!person.present) continue;
     if (!hasName(person.record)) {
       ++result.counts.withoutName;
     } else if (mailing::countsAsDeceased(person.record, run.living)) {

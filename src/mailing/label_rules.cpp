@@ -10,12 +10,6 @@ namespace vestrope::mailing {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 // The run's selection with the deceased taken out, so that the line
 // builder neither folds a person into a deceased partner's line nor makes
 // a couple line with one; the selection is given back as it was.
@@ -139,7 +133,7 @@ void LabelMaker::put(std::int16_t id, std::int16_t partnerId, const std::string&
   } else {
     label.lines = std::move(nameLines);
     for (const std::string& part : fields.address)
-      if (!trimmed(part).empty()) label.lines.emplace_back(trimmed(part));
+      if (!trimBlanks(part).empty()) label.lines.emplace_back(trimBlanks(part));
   }
   if (partnerId != 0) {
     ++set_.counts.couplesCombined;
@@ -196,9 +190,9 @@ bool LabelMaker::pair(const Person& first, const Person& second) {
                      captured_.shown(Column::surname)};
     fields.title = couple.title;
     if (rules_.names == CoupleNames::both) {
-      const std::string wifeGiven(trimmed(captured_.shown(Column::spouseGivenNames)));
+      const std::string wifeGiven(trimBlanks(captured_.shown(Column::spouseGivenNames)));
       if (!wifeGiven.empty())
-        couple.givenNames = std::string(trimmed(couple.givenNames)) + " & " + wifeGiven;
+        couple.givenNames = std::string(trimBlanks(couple.givenNames)) + " & " + wifeGiven;
     }
     const std::string line = nameLine(couple);
     put(a.id, b.id, line, {line}, fields, addressChosen);

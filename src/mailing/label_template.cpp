@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "mailing/name_line.h"
+
 namespace vestrope::mailing {
 
 namespace {
@@ -9,12 +11,6 @@ namespace {
 constexpr std::array<std::string_view, 12> kFieldNames = {
     "title",    "given",    "surname",  "spouse_given", "phone",    "address1",
     "address2", "address3", "address4", "address5",     "address6", "id"};
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 std::string fieldValue(const LabelFields& fields, int field) {
   switch (field) {
@@ -84,7 +80,7 @@ std::vector<std::string> LabelTemplate::fill(const LabelFields& fields) const {
     std::string filled;
     for (const Piece& piece : line)
       filled += piece.field < 0 ? piece.text : fieldValue(fields, piece.field);
-    if (!trimmed(filled).empty()) out.push_back(std::move(filled));
+    if (!trimBlanks(filled).empty()) out.push_back(std::move(filled));
   }
   return out;
 }

@@ -5,6 +5,12 @@
 
 namespace vestrope::mailing {
 
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 std::string mailingText(std::string_view stored) {
   std::string out;
   platform::appendShown(out, workTextColumn(stored));

@@ -17,6 +17,9 @@ namespace vestrope::mailing {
 // page 437 table, control bytes as the screen shows them.
 std::string mailingText(std::string_view stored);
 
+// `text` without the blanks at its start and end.
+std::string_view trimBlanks(std::string_view text);
+
 // The parts of a name line, in UTF-8.
 struct NameParts {
   std::string title;

@@ -24,7 +24,7 @@ struct FontSpec {
 // family, or the size is not above 0 or above 1000.
 std::optional<FontSpec> parseFont(std::string_view text);
 
-// Whether fontconfig has a font of the spec's family. Fontconfig always
+// Whether fontconfig has a font of `font`'s family. Fontconfig always
 // offers some font in place of an unknown one; this says whether the one
 // offered is of the family asked for (case and blanks aside), so that a
 // caller can refuse a font the user would not get.
