@@ -13,33 +13,15 @@
 #include <string>
 
 #include "commands/listing_report.h"
+#include "listing_file.h"
 #include "platform/fake/fake_machine.h"
+#include "raw_io.h"
 #include "support/sample_state.h"
 #include "ui/context.h"
-
-#include "raw_io.h"
 
 namespace {
 
 using namespace vestrope;
-
-constexpr int kLines = 32767;
-
-struct BenchDirectory {
-  BenchDirectory() {
-    path = std::filesystem::temp_directory_path() /
-           ("vestrope-listing-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    std::ofstream out(path / "MAILMRG.TXT", std::ios::binary);
-    for (int id = 1; id <= kLines; ++id) {
-      out << id << ",\"Mr.\",\"Surname" << id % 977 << "\",\"Given Names\",\"\","
-          << "\"(555) 123-4567\",\"" << id << " Long Street Name\",\"Apartment 12\","
-          << "\"Some Town\",\"State\",\"12345\"\r\n";
-    }
-  }
-  ~BenchDirectory() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
 
 SuiteState benchState(std::string_view destination) {
   SuiteState s = support::sampleSuiteState();
@@ -52,7 +34,7 @@ SuiteState benchState(std::string_view destination) {
 std::string gListed;
 
 void runListing(benchmark::State& state, std::string_view destination, bool answerQuestion) {
-  BenchDirectory dir;
+  BenchDirectory dir("vestrope-listing-bench");
   for (auto _ : state) {
     platform::FakeMachine machine;
     Context ctx(machine, benchState(destination), {}, dir.path);
@@ -84,7 +66,7 @@ void BM_RawWriteOfTheListing(benchmark::State& state) {
 // The same write after a read(2) of the export file whole, as the
 // listing must read it.
 void BM_RawReadAndWriteOfTheListing(benchmark::State& state) {
-  BenchDirectory dir;
+  BenchDirectory dir("vestrope-listing-bench");
   const std::filesystem::path out = dir.path / "RAW.PRN";
   const auto size = static_cast<std::size_t>(std::filesystem::file_size(dir.path / "MAILMRG.TXT"));
   for (auto _ : state) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "commands/listing_report.h"
+#include "listing_file.h"
 #include "paper/listing_pages.h"
 #include "platform/fake/fake_machine.h"
 #include "support/sample_state.h"
@@ -24,24 +25,6 @@
 namespace {
 
 using namespace vestrope;
-
-constexpr int kLines = 32767;
-
-struct BenchDirectory {
-  BenchDirectory() {
-    path = std::filesystem::temp_directory_path() /
-           ("vestrope-listing-pdf-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    std::ofstream out(path / "MAILMRG.TXT", std::ios::binary);
-    for (int id = 1; id <= kLines; ++id) {
-      out << id << ",\"Mr.\",\"Surname" << id % 977 << "\",\"Given Names\",\"\","
-          << "\"(555) 123-4567\",\"" << id << " Long Street Name\",\"Apartment 12\","
-          << "\"Some Town\",\"State\",\"12345\"\r\n";
-    }
-  }
-  ~BenchDirectory() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
 
 struct Result {
   int pages = 0;
@@ -92,7 +75,7 @@ double peakMegabytes() {
 }
 
 void BM_ListingIntoPdf(benchmark::State& state) {
-  BenchDirectory dir;
+  BenchDirectory dir("vestrope-listing-pdf-bench");
   Result result;
   for (auto _ : state) result = listOnce(dir);
   state.counters["pages"] = result.pages;
@@ -109,7 +92,7 @@ BENCHMARK(BM_ListingIntoPdf)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--peak-only") == 0) {
-    BenchDirectory dir;
+    BenchDirectory dir("vestrope-listing-pdf-bench");
     const Result result = listOnce(dir);
     std::printf("%d pages, %zu bytes of PDF, peak %.1f MB\n", result.pages, result.bytes,
                 peakMegabytes());
