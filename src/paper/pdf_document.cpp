@@ -104,6 +104,9 @@ struct PdfDocument::Impl {
   };
   std::map<std::pair<std::string, int>, Font> fonts;
   std::size_t keptLayouts = 0;
+  // The one layout of lines that are not kept: a listing's lines are all
+  // different, and keeping them would only fill memory.
+  PangoLayout* scratch = nullptr;
 
   void forgetLayouts() {
     for (auto& [key, entry] : fonts) {
@@ -126,6 +129,7 @@ struct PdfDocument::Impl {
 
   ~Impl() {
     forgetLayouts();
+    if (scratch != nullptr) g_object_unref(scratch);
     for (auto& [key, entry] : fonts) pango_font_description_free(entry.desc);
     if (context != nullptr) g_object_unref(context);
     if (fontMap != nullptr) g_object_unref(fontMap);
@@ -144,12 +148,19 @@ struct PdfDocument::Impl {
     return fonts.emplace(key, Font{desc, -1, {}}).first->second;
   }
 
-  // Sets `text` into the layout in the font at `sizePt`; gives its
-  // logical width and height in points.
-  std::pair<double, double> set(std::string_view text, const FontSpec& spec, double sizePt) {
+  // Sets `text` into the layout in the font at `sizePt`, kept for the
+  // next time unless `keep` is false; gives its logical width and height
+  // in points.
+  std::pair<double, double> set(std::string_view text, const FontSpec& spec, double sizePt,
+                                bool keep = true) {
     Font* entry = &font(spec, sizePt);
     auto kept = entry->layouts.find(text);
-    if (kept != entry->layouts.end()) {
+    if (!keep && kept == entry->layouts.end()) {
+      if (scratch == nullptr) scratch = pango_layout_new(context);
+      pango_layout_set_font_description(scratch, entry->desc);
+      pango_layout_set_text(scratch, text.data(), static_cast<int>(text.size()));
+      layout = scratch;
+    } else if (kept != entry->layouts.end()) {
       layout = kept->second;
     } else {
       if (keptLayouts >= kKeptLayouts) forgetLayouts();
@@ -309,7 +320,7 @@ TextBlockResult PdfDocument::drawTextBlock(const Rect& box, const std::vector<st
 double PdfDocument::drawText(double x, double y, std::string_view text, const FontSpec& font) {
   if (!impl_->pageOpen) return 0;
   const std::string printable = printableText(text);
-  const double width = impl_->set(printable, font, font.sizePt).first;
+  const double width = impl_->set(printable, font, font.sizePt, false).first;
   impl_->show(x, y);
   return width;
 }

@@ -86,7 +86,8 @@ class PdfDocument {
   TextBlockResult drawTextBlock(const Rect& box, const std::vector<std::string>& lines,
                                 const TextBlockStyle& style);
   // One line as it is, its top-left corner at (x, y), neither fitted nor
-  // cut; gives its width.
+  // cut; gives its width. Unlike a block's lines it is not kept laid out
+  // (a listing's lines are all different).
   double drawText(double x, double y, std::string_view text, const FontSpec& font);
   // The width and height of one line set in `font`, without drawing.
   Rect measureText(std::string_view text, const FontSpec& font);
