@@ -1,7 +1,6 @@
 // vestrope-check: what a user of a damaged database needs to know before
 // an export.
 
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -37,13 +36,6 @@ int usage(const std::string& reason) {
   return 2;
 }
 
-// What was written reached its reader; one that went away ends the
-// program as it ends vestrope-export.
-int written(int status) {
-  if (std::cout.flush()) return status;
-  return errno == EPIPE ? vestrope::cli::kBrokenPipeStatus : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +65,7 @@ int main(int argc, char** argv) {
         break;
       case optHelp:
         std::cout << kHelp;
-        return written(0);
+        return vestrope::platform::flushedStatus(std::cout);
       case optVersion:
         std::cout << vestrope::platform::versionText("vestrope-check");
         return std::cout.flush() ? 0 : 1;
@@ -103,5 +95,5 @@ int main(int argc, char** argv) {
     std::cout << (report.stops ? "F4 would stop at a message\n"
                                : "F4 would export without a message\n");
   }
-  return written(report.stops ? 1 : 0);
+  return vestrope::platform::flushedStatus(std::cout, report.stops ? 1 : 0);
 }

@@ -13,6 +13,7 @@
 #include "cli/vcard.h"
 #include "db/database.h"
 #include "export/export_columns.h"
+#include "platform/os/standard_streams.h"
 
 namespace vestrope::cli {
 
@@ -79,7 +80,7 @@ std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request);
 int runExport(const ExportRequest& request, std::ostream& err);
 inline constexpr const char* kNoMemory = "not enough memory";
 
-inline constexpr int kBrokenPipeStatus = 128 + SIGPIPE;
+using platform::kBrokenPipeStatus;
 
 inline constexpr const char* kExportUsage =
     "Usage: vestrope-export [OPTION]... [STATEFILE]\n"

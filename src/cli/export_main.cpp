@@ -1,7 +1,6 @@
 // vestrope-export: F4's export from a script, as F4's file or as CSV,
 // JSON or JSON Lines, or the persons as vCards for an address book.
 
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -49,13 +48,6 @@ constexpr const char* kHelp =
     "Exit status: 0 done, 1 the export failed (one line on standard error),\n"
     "2 a usage error, 141 the reader of the output went away.\n";
 
-// A help that cannot be written is no success; a reader that went away
-// ends it as it ends an export.
-int written() {
-  if (std::cout.flush()) return 0;
-  return errno == EPIPE ? vestrope::cli::kBrokenPipeStatus : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -67,7 +59,7 @@ int main(int argc, char** argv) try {
   const vestrope::cli::ExportArguments args = vestrope::cli::parseExportArguments(argc, argv);
   if (args.help) {
     std::cout << kHelp;
-    return written();
+    return vestrope::platform::flushedStatus(std::cout);
   }
   if (args.version) {
     std::cout << vestrope::platform::versionText("vestrope-export");

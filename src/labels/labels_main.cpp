@@ -1,6 +1,5 @@
 // vestrope-labels: address labels and envelopes as PDF from the database.
 
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <iostream>
@@ -63,11 +62,6 @@ constexpr const char* kHelp =
     "Exit status: 0 done, 1 the labels failed (one line on standard error),\n"
     "2 a usage error or bad input, 141 the reader of the output went away.\n";
 
-int written() {
-  if (std::cout.flush()) return 0;
-  return errno == EPIPE ? vestrope::labelcommand::kBrokenPipeStatus : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,7 +76,7 @@ int main(int argc, char** argv) {
       vestrope::labelcommand::parseLabelsArguments(argc, argv);
   if (args.help) {
     std::cout << kHelp;
-    return written();
+    return vestrope::platform::flushedStatus(std::cout);
   }
   if (args.version) {
     std::cout << vestrope::platform::versionText("vestrope-labels");

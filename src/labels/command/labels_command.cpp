@@ -104,9 +104,7 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
 
   if (request.listSheets) {
     out << labels::formatSheetList(sheets.list(request.listWord));
-    out.flush();
-    if (out) return 0;
-    return errno == EPIPE ? kBrokenPipeStatus : 1;
+    return platform::flushedStatus(out);
   }
 
   // The page: a sheet of labels or an envelope.

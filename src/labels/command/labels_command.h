@@ -1,6 +1,5 @@
 #pragma once
 
-#include <csignal>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -10,6 +9,7 @@
 #include "labels/sheet_layout.h"
 #include "mailing/label_rules.h"
 #include "paper/pdf_document.h"
+#include "platform/os/standard_streams.h"
 
 // vestrope-labels: address labels and envelopes as PDF, straight from the
 // database, written to a file or sent to a print queue.
@@ -69,7 +69,7 @@ std::optional<std::vector<std::string>> readSenderLines(const std::filesystem::p
 // (one line on `err` each), 141 the reader of standard output went away.
 int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err);
 
-inline constexpr int kBrokenPipeStatus = 128 + SIGPIPE;
+using platform::kBrokenPipeStatus;
 
 inline constexpr const char* kLabelsUsage =
     "Usage: vestrope-labels [OPTION]... [STATEFILE]\n"

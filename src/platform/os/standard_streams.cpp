@@ -31,4 +31,9 @@ bool closedAtStart(int descriptor) noexcept {
   return descriptor >= 0 && descriptor < 3 && closed[descriptor];
 }
 
+int flushedStatus(std::ostream& out, int status) {
+  if (out.flush()) return status;
+  return errno == EPIPE ? kBrokenPipeStatus : 1;
+}
+
 }  // namespace vestrope::platform
