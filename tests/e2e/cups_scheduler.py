@@ -69,3 +69,19 @@ def pause_after_first_lines(term):
     term.wait_for(QUESTION, row=25, column=26)
     term.type("2x")
     term.wait_for("Waiting...", row=25, column=35, timeout=20)
+
+
+def write_error_retried_then_stopped(term, what):
+    """The listing, let go on after a pause, meets the write-error
+    handler; a key retries and meets it again, Esc stops, and the program
+    is back on its main screen."""
+    term.press("c")
+    term.wait_for("Error writing to LPT1:", row=25, column=28, timeout=20)
+    term.press("r")
+    term.wait_for("Error writing to LPT1:", row=25, column=28, timeout=20)
+    term.press("Escape")
+    term.wait_for("END of REPORT...", row=25, column=32, timeout=20)
+    term.press("Enter")
+    screen = term.wait_until(h.status_blank, "the %s listing to end" % what)
+    assert screen.contains(MAIN_SCREEN), screen.dump()
+    assert term.alive(), what

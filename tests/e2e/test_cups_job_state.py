@@ -16,7 +16,8 @@ import time
 sys.dont_write_bytecode = True
 import harness as h  # noqa: E402
 from cups_scheduler import (  # noqa: E402
-    MAIN_SCREEN, Scheduler, pause_after_first_lines, start, state_for)
+    Scheduler, pause_after_first_lines, start, state_for,
+    write_error_retried_then_stopped)
 
 
 def cancel_all(cups, queue):
@@ -46,16 +47,7 @@ def main(build_bin):
                 cancel_all(cups, queue)
                 # The job is asked about at most every half second.
                 time.sleep(1)
-                term.press("c")
-                term.wait_for("Error writing to LPT1:", row=25, column=28, timeout=20)
-                term.press("r")
-                term.wait_for("Error writing to LPT1:", row=25, column=28, timeout=20)
-                term.press("Escape")
-                term.wait_for("END of REPORT...", row=25, column=32, timeout=20)
-                term.press("Enter")
-                screen = term.wait_until(h.status_blank, "the cancelled listing to end")
-                assert screen.contains(MAIN_SCREEN), screen.dump()
-                assert term.alive(), queue
+                write_error_retried_then_stopped(term, "cancelled %s" % queue)
         assert cups.jobs() == {}, sorted(cups.jobs())
 
 

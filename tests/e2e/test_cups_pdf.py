@@ -15,8 +15,8 @@ import time
 sys.dont_write_bytecode = True
 import harness as h  # noqa: E402
 from cups_scheduler import (  # noqa: E402
-    DATE, MAIN_SCREEN, Scheduler, list_to_printer, pause_after_first_lines, start,
-    state_for, without_date)
+    DATE, Scheduler, list_to_printer, pause_after_first_lines, start,
+    state_for, without_date, write_error_retried_then_stopped)
 
 # Control bytes as code page 437 shows them, which a PDF page must not
 # show in place of the set-up's strings: ESC, CR, LF, FF.
@@ -165,16 +165,7 @@ def main(build_bin):
             start(box, term, forms_of(2, state_for("LPT1:", {"LPT1:": "cups:office"})), env)
             pause_after_first_lines(term)
             cups.stop()
-            term.press("c")
-            term.wait_for("Error writing to LPT1:", row=25, column=28, timeout=20)
-            term.press("r")
-            term.wait_for("Error writing to LPT1:", row=25, column=28, timeout=20)
-            term.press("Escape")
-            term.wait_for("END of REPORT...", row=25, column=32, timeout=20)
-            term.press("Enter")
-            screen = term.wait_until(h.status_blank, "the broken listing to end")
-            assert screen.contains(MAIN_SCREEN), screen.dump()
-            assert term.alive()
+            write_error_retried_then_stopped(term, "broken")
 
 
 def stop_on_term(signum, frame):

@@ -16,8 +16,8 @@ import sys
 sys.dont_write_bytecode = True
 import harness as h  # noqa: E402
 from cups_scheduler import (  # noqa: E402
-    MAIN_SCREEN, QUESTION, Scheduler, list_to_printer, pause_after_first_lines, refused, start,
-    state_for, without_date)
+    QUESTION, Scheduler, list_to_printer, pause_after_first_lines, refused, start,
+    state_for, without_date, write_error_retried_then_stopped)
 
 
 def main(build_bin):
@@ -95,16 +95,7 @@ def main(build_bin):
             start(box, term, state_for("LPT1:", printer), env)
             pause_after_first_lines(term)
             cups.stop()
-            term.press("c")
-            term.wait_for("Error writing to LPT1:", row=25, column=28, timeout=20)
-            term.press("r")
-            term.wait_for("Error writing to LPT1:", row=25, column=28, timeout=20)
-            term.press("Escape")
-            term.wait_for("END of REPORT...", row=25, column=32, timeout=20)
-            term.press("Enter")
-            screen = term.wait_until(h.status_blank, "the broken listing to end")
-            assert screen.contains(MAIN_SCREEN), screen.dump()
-            assert term.alive()
+            write_error_retried_then_stopped(term, "broken")
 
             # With no scheduler at all the printer cannot be opened.
             refused(term, "LPT1:")
