@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/database_source.h"
+#include "tool/database_source.h"
 
 namespace vestrope::cli {
+
+using tool::DatabaseSource;
 
 // What a check of the five files found: one line a finding, the same in
 // JSON, and whether F4 would stop at a message.

@@ -7,15 +7,15 @@
 #include <ostream>
 #include <string_view>
 
-#include "cli/database_source.h"
-#include "cli/export_command.h"
-#include "cli/output_file.h"
+#include "labels/label_drawing.h"
 #include "labels/sheet_template.h"
 #include "mailing/label_rules.h"
 #include "paper/font.h"
 #include "paper/paper_size.h"
 #include "platform/os/standard_streams.h"
 #include "platform/printing/print_job.h"
+#include "tool/database_source.h"
+#include "tool/output_file.h"
 
 namespace vestrope::labelcommand {
 
@@ -46,11 +46,11 @@ class Destination {
   // words for `error`.
   std::string why(int error) const {
     if (job_ && !job_->faultText().empty()) return std::string(job_->faultText());
-    return cli::systemWords(error);
+    return tool::systemWords(error);
   }
   bool isFile() const { return file_.has_value(); }
 
-  std::optional<cli::OutputFile> file_;
+  std::optional<tool::OutputFile> file_;
   std::unique_ptr<printing::PrintJob> job_;
 };
 
@@ -74,7 +74,7 @@ std::string printFault(int err, const std::string& queue) {
     case EACCES:
       return "the print scheduler refuses the job";
     default:
-      return named + " cannot take the job (" + cli::systemWords(err) + ")";
+      return named + " cannot take the job (" + tool::systemWords(err) + ")";
   }
 }
 
@@ -92,65 +92,70 @@ const char* whyListed(mailing::Listing why) {
   return "";
 }
 
-}  // namespace
-
-int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err) {
-  const labels::SheetDatabase sheets = labels::SheetDatabase::load(labels::defaultTemplateDirs());
-  // A file that cannot be read is told of at every run; a template the
-  // program refuses only with -v or when it is asked for.
+// The sheets known; a file that cannot be read is told of at every run,
+// a template the program refuses only with -v or when it is asked for.
+labels::SheetDatabase loadSheets(bool verbose, std::ostream& err) {
+  labels::SheetDatabase sheets = labels::SheetDatabase::load(labels::defaultTemplateDirs());
   for (const labels::TemplateProblem& problem : sheets.problems())
-    if (problem.templateName.empty() || request.verbose)
+    if (problem.templateName.empty() || verbose)
       err << kProgram << "warning: " << labels::describe(problem) << '\n';
+  return sheets;
+}
 
-  if (request.listSheets) {
-    out << labels::formatSheetList(sheets.list(request.listWord));
-    return platform::flushedStatus(out);
-  }
-
-  // The page: a sheet of labels or an envelope.
-  const labels::SheetTemplate* sheet = nullptr;
-  std::optional<labels::EnvelopeLayout> envelope;
-  paper::PaperSize page;
+// The page the request asks for: a sheet of labels or an envelope; none,
+// with the reason on `err`, for a sheet that cannot be had.
+std::optional<labels::LabelPage> choosePage(const LabelsRequest& request,
+                                            const labels::SheetDatabase& sheets,
+                                            std::ostream& err) {
+  labels::LabelPage page;
   if (!request.envelope.empty()) {
-    envelope = labels::envelopeLayout(request.envelope);
-    page = envelope->page;
-  } else if (request.sheet.empty()) {
-    sheet = &sheets.defaultFor(paper::localePaper());
-    page = sheet->paper;
-  } else {
-    const labels::SheetLookup found = sheets.find(request.sheet);
-    switch (found.kind) {
-      case labels::SheetLookup::Kind::Found:
-        sheet = found.sheet;
-        page = sheet->paper;
-        break;
-      case labels::SheetLookup::Kind::Ambiguous:
-        err << kProgram << "sheet '" << request.sheet
-            << "' names more than one brand's; give one of: " << joinNames(found.candidates)
-            << '\n';
-        return 2;
-      case labels::SheetLookup::Kind::Broken:
-        err << kProgram << "sheet '" << request.sheet << "' cannot be used: "
-            << (found.problem ? labels::describe(*found.problem) : std::string("broken")) << '\n';
-        return 2;
-      case labels::SheetLookup::Kind::Unknown:
-        err << kProgram << "no sheet '" << request.sheet << "'";
-        if (!found.candidates.empty()) err << "; near it: " << joinNames(found.candidates);
-        err << " (--list-sheets lists them all)\n";
-        return 2;
-    }
+    page.envelope = labels::envelopeLayout(request.envelope);
+    page.paper = page.envelope->page;
+    return page;
   }
-  const int perSheet = sheet != nullptr ? labels::placesPerSheet(*sheet) : 1;
-  if (sheet != nullptr && request.start > perSheet) {
-    err << kProgram << "--start " << request.start << " is beyond the " << perSheet
-        << " labels of one sheet of " << sheet->name() << '\n';
+  if (request.sheet.empty()) {
+    page.sheet = &sheets.defaultFor(paper::localePaper());
+    page.paper = page.sheet->paper;
+    return page;
+  }
+  const labels::SheetLookup found = sheets.find(request.sheet);
+  switch (found.kind) {
+    case labels::SheetLookup::Kind::Found:
+      page.sheet = found.sheet;
+      page.paper = page.sheet->paper;
+      return page;
+    case labels::SheetLookup::Kind::Ambiguous:
+      err << kProgram << "sheet '" << request.sheet
+          << "' names more than one brand's; give one of: " << joinNames(found.candidates)
+          << '\n';
+      break;
+    case labels::SheetLookup::Kind::Broken:
+      err << kProgram << "sheet '" << request.sheet << "' cannot be used: "
+          << (found.problem ? labels::describe(*found.problem) : std::string("broken")) << '\n';
+      break;
+    case labels::SheetLookup::Kind::Unknown:
+      err << kProgram << "no sheet '" << request.sheet << "'";
+      if (!found.candidates.empty()) err << "; near it: " << joinNames(found.candidates);
+      err << " (--list-sheets lists them all)\n";
+      break;
+  }
+  return std::nullopt;
+}
+
+// How the labels are drawn on the page: the start place, the printer's
+// correction, the sender's lines and the font; 0, or the status of a
+// refusal (its reason on `err`).
+int chooseDrawing(const LabelsRequest& request, const labels::LabelPage& page,
+                  labels::LabelDrawing& how, std::ostream& err) {
+  if (page.sheet != nullptr && request.start > page.places()) {
+    err << kProgram << "--start " << request.start << " is beyond the " << page.places()
+        << " labels of one sheet of " << page.sheet->name() << '\n';
     return 2;
   }
-  if (std::optional<std::string> bad = labels::checkAdjustment(request.adjustment, page)) {
+  if (std::optional<std::string> bad = labels::checkAdjustment(request.adjustment, page.paper)) {
     err << kProgram << *bad << '\n';
     return 2;
   }
-  std::vector<std::string> sender;
   if (!request.fromFile.empty()) {
     std::string reason;
     std::optional<std::vector<std::string>> lines = readSenderLines(request.fromFile, reason);
@@ -158,164 +163,161 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
       err << kProgram << "--from: " << reason << '\n';
       return 2;
     }
-    sender = std::move(*lines);
+    how.sender = std::move(*lines);
   }
   const std::optional<paper::FontSpec> font = paper::parseFont(request.font);
   if (!font || !paper::fontFound(*font)) {
     err << kProgram << "no font found for '" << request.font << "'\n";
     return 1;
   }
-  paper::TextBlockStyle style;
-  style.font = *font;
-  style.align = request.align;
+  how.style.font = *font;
+  how.style.align = request.align;
+  how.adjustment = request.adjustment;
+  how.start = request.start;
+  how.outline = request.outline;
+  return 0;
+}
 
-  // The labels, before anything is written: a run with none writes nothing.
-  std::optional<cli::DatabaseSource> source;
-  mailing::LabelSet set;
-  const bool toStandardOutput = !request.print && request.output == "-";
-  if (!request.testSheet) {
-    if (request.statePath) {
-      std::string error;
-      source = cli::DatabaseSource::fromState(*request.statePath, error);
-      if (!source) {
-        err << kProgram << error << '\n';
-        return 1;
-      }
-    } else {
-      source = cli::DatabaseSource::inDirectory(request.directory);
-    }
-    db::Database db;
-    if (std::optional<platform::Fault> fault =
-            cli::openDatabase(*source, request.savedSelection, request.indexOrder, db)) {
-      err << kProgram << source->describe(*fault) << '\n';
-      return 1;
-    }
-    if (!request.print) {
-      if (std::optional<std::string> refused =
-              cli::refusedOutput(request.output, *source, "the labels are not written over it")) {
-        err << kProgram << *refused << '\n';
-        return 1;
-      }
-    }
-    std::optional<mailing::LabelTemplate> lineTemplate;
-    if (request.lineTemplate) {
-      std::string error;
-      lineTemplate = mailing::LabelTemplate::parse(*request.lineTemplate, error);
-    }
-    mailing::LabelRules rules = request.rules;
-    rules.living.today = mailing::todayDate();
-    const double width =
-        sheet != nullptr ? labels::textRect(*sheet, 1).width : envelope->address.width;
-    paper::PdfDocument measure([](std::string_view) { return true; });
-    const mailing::LineFits fits = [&](std::string_view line) {
-      return measure.measureText(line, style.font).width <= width;
-    };
-    set = mailing::makeLabels(db, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
-                              rules, lineTemplate ? &*lineTemplate : nullptr, fits);
-    if (set.fault) {
-      err << kProgram << source->describe(*set.fault) << '\n';
-      return 1;
-    }
-    if (set.labels.empty()) {
-      err << kProgram << "no label to print (" << set.counts.deceased << " deceased, "
-          << set.counts.withoutAddress << " without an address)";
-      if (!request.print && !toStandardOutput) err << "; nothing written under " << request.output;
-      err << '\n';
-      return 1;
-    }
-  }
+bool toStandardOutput(const LabelsRequest& request) {
+  return !request.print && request.output == "-";
+}
 
-  // Standard output was closed when the program started, and what
-  // stands in its place takes the labels to nowhere.
-  if (toStandardOutput && platform::closedAtStart(STDOUT_FILENO)) {
-    err << kProgram << "standard output is closed\n";
+// The labels of the database, before anything is written: a run with
+// none writes nothing. 0, or 1 with the reason on `err`.
+int collectLabels(const LabelsRequest& request, const labels::LabelPage& page,
+                  const paper::TextBlockStyle& style, mailing::LabelSet& set, std::ostream& err) {
+  std::optional<tool::DatabaseSource> source;
+  db::Database db;
+  if (std::string error = tool::openRequested(request.statePath, request.directory,
+                                              request.savedSelection, request.indexOrder, source,
+                                              db);
+      !error.empty()) {
+    err << kProgram << error << '\n';
     return 1;
   }
-  Destination to;
+  if (!request.print) {
+    if (std::optional<std::string> refused =
+            tool::refusedOutput(request.output, *source, "the labels are not written over it")) {
+      err << kProgram << *refused << '\n';
+      return 1;
+    }
+  }
+  std::optional<mailing::LabelTemplate> lineTemplate;
+  if (request.lineTemplate) {
+    std::string error;
+    lineTemplate = mailing::LabelTemplate::parse(*request.lineTemplate, error);
+  }
+  mailing::LabelRules rules = request.rules;
+  rules.living.today = mailing::todayDate();
+  const double width = page.textBox(1).width;
+  paper::PdfDocument measure([](std::string_view) { return true; });
+  const mailing::LineFits fits = [&](std::string_view line) {
+    return measure.measureText(line, style.font).width <= width;
+  };
+  set = mailing::makeLabels(db, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
+                            rules, lineTemplate ? &*lineTemplate : nullptr, fits);
+  if (set.fault) {
+    err << kProgram << source->describe(*set.fault) << '\n';
+    return 1;
+  }
+  if (set.labels.empty()) {
+    err << kProgram << "no label to print (" << set.counts.deceased << " deceased, "
+        << set.counts.withoutAddress << " without an address)";
+    if (!request.print && !toStandardOutput(request))
+      err << "; nothing written under " << request.output;
+    err << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+// Where the PDF goes: the print job, or the output file; false with the
+// reason on `err`.
+bool openDestination(const LabelsRequest& request, const labels::LabelPage& page,
+                     Destination& to, std::ostream& err) {
+  // What stands in the place of a standard output closed when the
+  // program started takes the labels to nowhere.
+  if (toStandardOutput(request) && platform::closedAtStart(STDOUT_FILENO)) {
+    err << kProgram << "standard output is closed\n";
+    return false;
+  }
   if (request.print) {
     int error = 0;
     to.job_ = printing::PrintJob::create(request.queue, "vestrope-labels", kPrintTimeoutMs, error,
-                                         printing::pdfFormat(page.pwg));
-    if (!to.job_) {
-      err << kProgram << printFault(error, request.queue) << '\n';
-      return 1;
-    }
-  } else {
-    std::string error;
-    std::optional<cli::OutputFile> file = cli::OutputFile::open(request.output, error);
-    if (!file) {
-      err << kProgram << error << '\n';
-      return 1;
-    }
-    to.file_.emplace(std::move(*file));
+                                         printing::pdfFormat(page.paper.pwg));
+    if (!to.job_) err << kProgram << printFault(error, request.queue) << '\n';
+    return to.job_ != nullptr;
   }
+  std::string error;
+  std::optional<tool::OutputFile> file = tool::OutputFile::open(request.output, error);
+  if (!file) {
+    err << kProgram << error << '\n';
+    return false;
+  }
+  to.file_.emplace(std::move(*file));
+  return true;
+}
+
+// -v's counts, and who was left out or joined.
+void report(const LabelsRequest& request, const labels::LabelPage& page,
+            const mailing::LabelSet& set, const labels::DrawnLabels& drawn, int pages,
+            std::ostream& err) {
+  const mailing::LabelCounts& c = set.counts;
+  err << kProgram << (request.testSheet ? page.places() : c.labels) << " labels on " << pages
+      << (pages == 1 ? " page" : " pages") << " (";
+  if (page.envelope)
+    err << drawn.pages << " envelopes " << page.envelope->page.name;
+  else
+    err << drawn.pages << (drawn.pages == 1 ? " sheet" : " sheets") << " of "
+        << page.sheet->name();
+  err << "); " << c.deceased << " deceased, " << c.withoutAddress << " without an address, "
+      << c.couplesCombined << " couples combined, " << drawn.cutToFit << " cut to fit\n";
+  for (const mailing::Listed& l : set.listed)
+    err << "  " << whyListed(l.why) << ": " << l.id << " " << l.name << '\n';
+}
+
+}  // namespace
+
+int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err) {
+  const labels::SheetDatabase sheets = loadSheets(request.verbose, err);
+  if (request.listSheets) {
+    out << labels::formatSheetList(sheets.list(request.listWord));
+    return platform::flushedStatus(out);
+  }
+  const std::optional<labels::LabelPage> page = choosePage(request, sheets, err);
+  if (!page) return 2;
+  labels::LabelDrawing how;
+  if (int refused = chooseDrawing(request, *page, how, err); refused != 0) return refused;
+  mailing::LabelSet set;
+  if (!request.testSheet)
+    if (int failed = collectLabels(request, *page, how.style, set, err); failed != 0)
+      return failed;
+  Destination to;
+  if (!openDestination(request, *page, to, err)) return 1;
 
   paper::DocumentInfo info;
   info.title = request.testSheet ? "Test sheet" : "Address labels";
   paper::PdfDocument document([&to](std::string_view bytes) { return to.write(bytes); }, info);
-  const paper::Transform transform = labels::pageTransform(request.adjustment);
-  int cutToFit = 0;
-  int sheetsUsed = 0;
+  labels::DrawnLabels drawn;
   if (request.testSheet) {
-    document.beginPage(page.widthPt, page.heightPt, transform);
-    for (int n = 1; n <= perSheet; ++n) {
-      labels::drawOutline(document, *sheet, n);
-      document.drawTextBlock(labels::textRect(*sheet, n), {std::to_string(n)}, style);
-    }
-    sheetsUsed = 1;
-  } else if (envelope) {
-    paper::TextBlockStyle senderStyle = style;
-    senderStyle.align = paper::VerticalAlign::Top;
-    for (const mailing::Label& label : set.labels) {
-      document.beginPage(page.widthPt, page.heightPt, transform);
-      if (!sender.empty()) document.drawTextBlock(envelope->sender, sender, senderStyle);
-      if (!document.drawTextBlock(envelope->address, label.lines, style).cut.empty()) ++cutToFit;
-      if (document.failed()) break;
-    }
-    sheetsUsed = static_cast<int>(set.labels.size());
+    labels::drawTestSheet(document, *page, how);
+    drawn.pages = 1;
   } else {
-    int place = request.start - 1;
-    for (const mailing::Label& label : set.labels) {
-      if (place % perSheet == 0 || sheetsUsed == 0) {
-        document.beginPage(page.widthPt, page.heightPt, transform);
-        ++sheetsUsed;
-        if (request.outline)
-          for (int n = 1; n <= perSheet; ++n) labels::drawOutline(document, *sheet, n);
-      }
-      const int n = place % perSheet + 1;
-      if (!document.drawTextBlock(labels::textRect(*sheet, n), label.lines, style).cut.empty())
-        ++cutToFit;
-      ++place;
-      // A sink that failed takes nothing more: the rest is not drawn.
-      if (document.failed()) break;
-    }
+    drawn = labels::drawLabels(document, *page, set.labels, how);
   }
-  const bool drawn = document.finish();
-  if (!drawn || !to.finish()) {
+  const bool finished = document.finish();
+  if (!finished || !to.finish()) {
     const int error = to.lastErrno();
     to.abandon();
-    if (error == EPIPE && toStandardOutput) return kBrokenPipeStatus;
+    if (error == EPIPE && toStandardOutput(request)) return kBrokenPipeStatus;
     err << kProgram << to.name() << ": cannot be written ("
         << (error != 0 ? to.why(error) : document.errorText()) << ")";
-    if (to.isFile() && !toStandardOutput) err << "; nothing written under " << request.output;
+    if (to.isFile() && !toStandardOutput(request))
+      err << "; nothing written under " << request.output;
     err << '\n';
     return 1;
   }
-
-  if (request.verbose) {
-    const mailing::LabelCounts& c = set.counts;
-    const int pages = document.pages();
-    err << kProgram << (request.testSheet ? perSheet : c.labels) << " labels on " << pages
-        << (pages == 1 ? " page" : " pages") << " (";
-    if (envelope)
-      err << sheetsUsed << " envelopes " << envelope->page.name;
-    else
-      err << sheetsUsed << (sheetsUsed == 1 ? " sheet" : " sheets") << " of " << sheet->name();
-    err << "); " << c.deceased << " deceased, " << c.withoutAddress << " without an address, "
-        << c.couplesCombined << " couples combined, " << cutToFit << " cut to fit\n";
-    for (const mailing::Listed& l : set.listed)
-      err << "  " << whyListed(l.why) << ": " << l.id << " " << l.name << '\n';
-  }
+  if (request.verbose) report(request, *page, set, drawn, document.pages(), err);
   return 0;
 }
 

@@ -14,7 +14,7 @@
 #include "db/database.h"
 #include "db/records.h"
 
-namespace vestrope::cli::vcard {
+namespace vestrope::formats::vcard {
 
 enum class Version { v4, v3 };
 
@@ -70,4 +70,4 @@ std::optional<std::string> telUri(std::string_view phone);
 // Whether the telephone is worth a TEL: it has a digit other than 0.
 bool dialable(std::string_view phone);
 
-}  // namespace vestrope::cli::vcard
+}  // namespace vestrope::formats::vcard

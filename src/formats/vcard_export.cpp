@@ -1,4 +1,4 @@
-#include "cli/vcard_export.h"
+#include "formats/vcard_export.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include "export/export_line.h"
 #include "mailing/name_line.h"
 
-namespace vestrope::cli {
+namespace vestrope::formats {
 
 namespace {
 
@@ -113,4 +113,32 @@ VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run
   return result;
 }
 
-}  // namespace vestrope::cli
+namespace {
+
+class VcardFormat final : public PersonFormat {
+ public:
+  FormatResult write(db::Database& db, const FormatChoices& choices, LineSink& out) override {
+    VcardRun run;
+    run.version = choices.vcardVersion;
+    run.husbandSurname = choices.flags.husbandSurname;
+    run.living = choices.living;
+    run.revision = choices.revision;
+    const VcardResult cards = exportCards(db, choices.order, run, out);
+    const VcardCounts& n = cards.counts;
+    FormatResult result;
+    result.fault = cards.fault;
+    result.counts = {{{n.cards, "cards"},
+                      {n.deceased, "deceased left out"},
+                      {n.withoutName, "without a name"},
+                      {n.withoutAddress, "without an address"}}};
+    return result;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<PersonFormat> makeVcard(const FormatChoices&) {
+  return std::make_unique<VcardFormat>();
+}
+
+}  // namespace vestrope::formats

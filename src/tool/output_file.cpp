@@ -1,39 +1,24 @@
-#include "cli/output_file.h"
+#include "tool/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
-#include "platform/os/signals.h"
+#include "db/file_access.h"
+#include "platform/os/file_table.h"
 #include "platform/os/write_loop.h"
 #include "state/suite_state.h"
 
-namespace vestrope::cli {
+namespace vestrope::tool {
 
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
 
-void removeTemporaryAndEnd(int signal) {
-  platform::removeTemporaryFile();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
 }  // namespace
-
-void installSignalHandlers() {
-  platform::prepareProgramSignals();
-  std::signal(SIGXFSZ, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = removeTemporaryAndEnd;
-  sigemptyset(&action.sa_mask);
-  for (int signal : platform::kEndingSignals) sigaction(signal, &action, nullptr);
-}
 
 std::optional<OutputFile> OutputFile::open(const std::string& name, std::string& error) {
   OutputFile out;
@@ -126,4 +111,29 @@ void OutputFile::abandon() {
   file_.reset();
 }
 
-}  // namespace vestrope::cli
+std::optional<std::string> refusedOutput(const std::string& output, DatabaseSource& source,
+                                         std::string_view notWritten) {
+  if (isStandardOutput(output)) return std::nullopt;
+  const std::filesystem::path path = output;
+  for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
+                            db::FileRole::index, db::FileRole::select}) {
+    if (platform::sameFile(path, source.files().resolve(source.name(role)))) {
+      const std::string shown = displayName(path);
+      const std::string known = source.displayPath(role);
+      return shown + ": is the database's " + std::string(db::specOf(role).role) + " file" +
+             (known != shown ? " " + known : std::string()) + "; " + std::string(notWritten);
+    }
+  }
+  if (source.statePath() && platform::sameFile(path, *source.statePath()))
+    return displayName(path) + ": is the suite state file; " + std::string(notWritten);
+  if (auto table = source.setupTablePath(); table && platform::sameFile(path, *table))
+    return displayName(path) + ": is the printer set-up table; " + std::string(notWritten);
+  // Any suite's state, under any name, is kept as the one given is: a
+  // mistyped -o must not cost a user the state of their work.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && readStateFile(path))
+    return displayName(path) + ": is a suite state file; " + std::string(notWritten);
+  return std::nullopt;
+}
+
+}  // namespace vestrope::tool

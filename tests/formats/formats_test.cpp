@@ -1,4 +1,5 @@
-#include "cli/formats.h"
+#include "formats/csv.h"
+#include "formats/json.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,9 @@
 namespace vestrope {
 namespace {
 
-using cli::CsvFormat;
-using cli::DateStyle;
-using cli::JsonFormat;
+using formats::CsvFormat;
+using formats::DateStyle;
+using formats::JsonFormat;
 
 // One line of a title and a surname through a format.
 template <class Format>
@@ -69,7 +70,7 @@ TEST(CliFormats, TextsAreQuotedAndEscapedAsEachFormatNeeds) {
 // text can hold its tab or line end.
 TEST(CliFormats, OtherDelimitersAndTabSeparatedValues) {
   struct Case {
-    cli::Separation separation;
+    formats::Separation separation;
     std::string text;
     std::string line;
   };
@@ -81,7 +82,7 @@ TEST(CliFormats, OtherDelimitersAndTabSeparatedValues) {
        "a\tb",
        "7\ta\xE2\x97\x8B"
        "b\t\r\n"},
-      {cli::kTabSeparated, "a\tb \"c\", d",
+      {formats::kTabSeparated, "a\tb \"c\", d",
        "7\ta\xE2\x97\x8B"
        "b \"c\", d\t\n"},
   };
@@ -89,7 +90,7 @@ TEST(CliFormats, OtherDelimitersAndTabSeparatedValues) {
     CsvFormat format(DateStyle::iso, true, false, c.separation);
     EXPECT_EQ(lineOf(format, c.text), c.line) << c.text;
   }
-  CsvFormat tsv(DateStyle::iso, true, false, cli::kTabSeparated);
+  CsvFormat tsv(DateStyle::iso, true, false, formats::kTabSeparated);
   const std::vector<Column> columns = {Column::id, Column::title};
   EXPECT_EQ(tsv.head(columns), "id\ttitle\n");
 }
