@@ -61,9 +61,9 @@ bool takeColumns(ExportRequest& r, Value& v) {
 bool takeDelimiter(ExportRequest& r, Value& v) {
   if (v.text.size() != 1) return false;
   const char c = v.text[0];
-  const bool usable = c == '\t' || c == ' ' ||
-                      (std::ispunct(static_cast<unsigned char>(c)) != 0 && c != '"' && c != '-' &&
-                       c != '_');
+  const bool usable =
+      c == '\t' || c == ' ' ||
+      (std::ispunct(static_cast<unsigned char>(c)) != 0 && c != '"' && c != '-' && c != '_');
   r.delimiter = c;
   return usable;
 }

@@ -4,7 +4,9 @@ namespace vestrope::formats {
 
 namespace {
 
-int twoDigits(const DateBuffer& d, std::size_t at) { return (d[at] - '0') * 10 + (d[at + 1] - '0'); }
+int twoDigits(const DateBuffer& d, std::size_t at) {
+  return (d[at] - '0') * 10 + (d[at + 1] - '0');
+}
 
 bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 

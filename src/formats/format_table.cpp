@@ -11,12 +11,9 @@ namespace vestrope::formats {
 namespace {
 
 constexpr Format kFormats[] = {
-    {"mailmerge", writeMailMerge},
-    {"csv", writeLines<makeCsv>},
-    {"tsv", writeLines<makeTsv>},
-    {"json", writeLines<makeJson>},
-    {"jsonl", writeLines<makeJsonLines>},
-    {"vcard", writePersons<makeVcard>, false},
+    {"mailmerge", writeMailMerge},        {"csv", writeLines<makeCsv>},
+    {"tsv", writeLines<makeTsv>},         {"json", writeLines<makeJson>},
+    {"jsonl", writeLines<makeJsonLines>}, {"vcard", writePersons<makeVcard>, false},
 };
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 
-#include "formats/format.h"
-#include "formats/vcard.h"
 #include "db/database.h"
 #include "export/export_run.h"
+#include "formats/format.h"
+#include "formats/vcard.h"
 #include "mailing/living.h"
 #include "platform/machine/fault.h"
 

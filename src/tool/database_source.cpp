@@ -46,8 +46,8 @@ DatabaseSource::DatabaseSource(std::filesystem::path directory, std::array<std::
 }
 
 DatabaseSource DatabaseSource::inDirectory(const std::filesystem::path& directory) {
-  return DatabaseSource(directory, {"NAME.DAT", "ADDRESS.DAT", "MISC.DAT", "INDEX.DAT",
-                                    "SELECT.WRK"});
+  return DatabaseSource(directory,
+                        {"NAME.DAT", "ADDRESS.DAT", "MISC.DAT", "INDEX.DAT", "SELECT.WRK"});
 }
 
 std::optional<DatabaseSource> DatabaseSource::fromState(const std::filesystem::path& statePath,
@@ -59,7 +59,8 @@ std::optional<DatabaseSource> DatabaseSource::fromState(const std::filesystem::p
   }
   const SuiteState& state = *read;
   auto held = [&state](int fileSlot) {
-    return std::string(platform::trimName(state.fileNames[static_cast<std::size_t>(fileSlot)].view()));
+    return std::string(
+        platform::trimName(state.fileNames[static_cast<std::size_t>(fileSlot)].view()));
   };
   DatabaseSource source(platform::suiteDirectory(statePath),
                         {held(slot::kName), held(slot::kAddress), held(slot::kMisc),

@@ -8,8 +8,8 @@
 
 #include "db/database.h"
 #include "platform/machine/fault.h"
-#include "platform/os/file_table.h"
 #include "platform/machine/screen.h"
+#include "platform/os/file_table.h"
 
 namespace vestrope::tool {
 
@@ -72,8 +72,7 @@ std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSe
 // empty, or the one line that says why not.
 std::string openRequested(const std::optional<std::filesystem::path>& statePath,
                           const std::filesystem::path& directory, bool savedSelection,
-                          bool indexOrder, std::optional<DatabaseSource>& source,
-                          db::Database& db);
+                          bool indexOrder, std::optional<DatabaseSource>& source, db::Database& db);
 
 // The role a fault's role text names ("NAME" is the NAME file); none for
 // the export file's.

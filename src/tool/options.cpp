@@ -41,9 +41,10 @@ const OptionInfo maxAge{.longName = "max-age",
                         .takes = "a number of years",
                         .min = 0,
                         .max = 999,
-                        .help = "born more than N years ago with no death\n"
-                                "date counts as deceased (0 to 999; default:\n"
-                                "110, 0: never)"};
+                        .help =
+                            "born more than N years ago with no death\n"
+                            "date counts as deceased (0 to 999; default:\n"
+                            "110, 0: never)"};
 const OptionInfo output{.longName = "output",
                         .letter = 'o',
                         .kind = ValueKind::text,
@@ -137,8 +138,7 @@ std::string refusal(const OptionInfo& info, std::string_view text) {
     default:
       what = info.takes;
   }
-  return "--" + std::string(info.longName) + " takes " + what + ", not '" + std::string(text) +
-         "'";
+  return "--" + std::string(info.longName) + " takes " + what + ", not '" + std::string(text) + "'";
 }
 
 bool readValue(const OptionInfo& info, std::string_view text, Value& value, std::string& fault) {
@@ -163,8 +163,7 @@ bool readValue(const OptionInfo& info, std::string_view text, Value& value, std:
   return true;
 }
 
-std::string stateFileOperand(const Given& given,
-                             std::optional<std::filesystem::path>& statePath) {
+std::string stateFileOperand(const Given& given, std::optional<std::filesystem::path>& statePath) {
   if (given.operands().size() > 1) return "only one STATEFILE may be given";
   if (given.operands().size() == 1) {
     if (given.has(shared::database.longName))

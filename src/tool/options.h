@@ -147,8 +147,7 @@ std::string refusal(const OptionInfo& info, std::string_view text);
 
 // The state file operand, or --database: one STATEFILE at most, and not
 // both; the fault's words, or empty.
-std::string stateFileOperand(const Given& given,
-                             std::optional<std::filesystem::path>& statePath);
+std::string stateFileOperand(const Given& given, std::optional<std::filesystem::path>& statePath);
 
 // A program's table, its texts and its checks across options (empty:
 // none failed).
@@ -170,8 +169,8 @@ struct OptionTable {
   std::string helpText() const {
     std::vector<HelpLine> lines;
     for (const Option<Request>& option : options)
-      lines.push_back({&option.info, option.help.empty() ? option.info.help : option.help,
-                       option.heading});
+      lines.push_back(
+          {&option.info, option.help.empty() ? option.info.help : option.help, option.heading});
     lines.push_back({&shared::help, shared::help.help, {}});
     lines.push_back({&shared::version, shared::version.help, {}});
     return tool::helpText(text, lines);
@@ -200,8 +199,7 @@ struct OptionTable {
       Value value;
       if (!readValue(entry.info, option.value, value, parsed.usageError)) return parsed;
       if (!entry.take(request, value)) {
-        parsed.usageError =
-            value.reason.empty() ? refusal(entry.info, option.value) : value.reason;
+        parsed.usageError = value.reason.empty() ? refusal(entry.info, option.value) : value.reason;
         return parsed;
       }
       given.names_.push_back(entry.info.longName);

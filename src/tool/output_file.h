@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "export/export_run.h"
-#include "tool/database_source.h"
 #include "platform/os/atomic_writer.h"
+#include "tool/database_source.h"
 
 namespace vestrope::tool {
 

@@ -40,8 +40,8 @@ bool startProgram(std::string_view name) {
   return true;
 }
 
-int answerWithoutRun(const ProgramText& text, bool help, bool version,
-                     const std::string& helpText, const std::string& usageError) {
+int answerWithoutRun(const ProgramText& text, bool help, bool version, const std::string& helpText,
+                     const std::string& usageError) {
   if (help) {
     std::cout << helpText;
     return platform::flushedStatus(std::cout);

@@ -28,8 +28,8 @@ bool startProgram(std::string_view name);
 // What the reading of the command line ends in when it is no request:
 // the help or the version on standard output (0, or 1 when it cannot be
 // written), or the usage error and the usage on standard error (2).
-int answerWithoutRun(const ProgramText& text, bool help, bool version,
-                     const std::string& helpText, const std::string& usageError);
+int answerWithoutRun(const ProgramText& text, bool help, bool version, const std::string& helpText,
+                     const std::string& usageError);
 
 // "NAME: not enough memory" on standard error; 1.
 int noMemory(std::string_view name);

@@ -52,9 +52,9 @@ TEST(CliExport, MailMergeIsF4sFileForEveryOptionSelectionAndOrder) {
       for (char selection : {'1', '2'}) {
         for (char order : {'1', '2'}) {
           std::vector<std::string> args = source;
-          args.insert(args.end(), {"-s", selection == '1' ? "all" : "saved", "-r",
-                                   order == '1' ? "index" : "id", "--options",
-                                   std::to_string(options)});
+          args.insert(args.end(),
+                      {"-s", selection == '1' ? "all" : "saved", "-r",
+                       order == '1' ? "index" : "id", "--options", std::to_string(options)});
           std::string errors;
           int status = -1;
           const std::string file = exportFile(out, args, errors, status);
@@ -161,7 +161,8 @@ TEST(CliExport, UsageErrorsSayWhy) {
       {{"-d", "x", "STATE"}, "give either --database or a STATEFILE, not both"},
       {{"A", "B"}, "only one STATEFILE may be given"},
       // The first fault stops the reading, before a help after it.
-      {{"-f", "xml", "--help"}, "--format takes mailmerge, csv, tsv, json, jsonl or vcard, not 'xml'"},
+      {{"-f", "xml", "--help"},
+       "--format takes mailmerge, csv, tsv, json, jsonl or vcard, not 'xml'"},
   };
   for (const Case& c : cases) {
     cli::ExportArguments parsed = parse(c.args);

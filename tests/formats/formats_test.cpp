@@ -1,6 +1,3 @@
-#include "formats/csv.h"
-#include "formats/json.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +5,8 @@
 #include <vector>
 
 #include "export/export_fixture.h"
+#include "formats/csv.h"
+#include "formats/json.h"
 
 namespace vestrope {
 namespace {
@@ -121,10 +120,10 @@ struct DateCase {
 
 TEST(CliFormats, IsoDatesWithReducedPrecisionAndTheDigitsForWhatIsNoDate) {
   const std::vector<DateCase> cases = {
-      {{1850, 312}, "1850-03-12"}, {{1850, 300}, "1850-03"},   {{1850, 0}, "1850"},
-      {{1850, 1300}, "18501300"},  {{1850, 399}, "18500399"},  {{0, 312}, "00000312"},
-      {{1850, 7}, "18500007"},     {{1900, 229}, "19000229"},  {{2000, 229}, "2000-02-29"},
-      {{1904, 229}, "1904-02-29"}, {{1850, 431}, "18500431"},  {{12345, 101}, "2345-01-01"},
+      {{1850, 312}, "1850-03-12"}, {{1850, 300}, "1850-03"},  {{1850, 0}, "1850"},
+      {{1850, 1300}, "18501300"},  {{1850, 399}, "18500399"}, {{0, 312}, "00000312"},
+      {{1850, 7}, "18500007"},     {{1900, 229}, "19000229"}, {{2000, 229}, "2000-02-29"},
+      {{1904, 229}, "1904-02-29"}, {{1850, 431}, "18500431"}, {{12345, 101}, "2345-01-01"},
       {{5, 1231}, "0005-12-31"},   {{1850, -312}, "1850"},
   };
   for (const DateCase& c : cases) {
@@ -135,9 +134,9 @@ TEST(CliFormats, IsoDatesWithReducedPrecisionAndTheDigitsForWhatIsNoDate) {
     JsonFormat digits(DateStyle::digits, false);
     digits.beginLine();
     digits.date(Column::birthDate, c.date);
-    EXPECT_EQ(digits.line(),
-              "{\"birth_date\":\"" + std::string(viewOf(formatDate(c.date.year, c.date.monthDay))) +
-                  "\"")
+    EXPECT_EQ(
+        digits.line(),
+        "{\"birth_date\":\"" + std::string(viewOf(formatDate(c.date.year, c.date.monthDay))) + "\"")
         << c.date.year << "/" << c.date.monthDay;
   }
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/vcard_export.h"
 #include "export/export_fixture.h"
+#include "formats/vcard_export.h"
 
 namespace vestrope {
 namespace {
@@ -93,7 +93,8 @@ TEST(Vcard, FoldsAt75OctetsNeverInsideAUtf8Sequence) {
 
 TEST(Vcard, EscapesEachValueAsItsPropertyNeeds) {
   EXPECT_EQ(formats::vcard::escapeText("a\\b,c;d\ne"), "a\\\\b\\,c\\;d\\ne");
-  EXPECT_EQ(formats::vcard::quotedParameter("12 \"Old\" Row\nx^y, z;"), "\"12 ^'Old^' Row^nx^^y, z;\"");
+  EXPECT_EQ(formats::vcard::quotedParameter("12 \"Old\" Row\nx^y, z;"),
+            "\"12 ^'Old^' Row^nx^^y, z;\"");
   formats::vcard::Card card;
   card.uid = "urn:uuid:0";
   card.formattedName = "Ann, Jr.; X";
@@ -293,7 +294,9 @@ CardRun runCards(support::ExportDb& e, Version version, mailing::LivingRule rule
   return {sink.bytes, parseCards(sink.bytes), result.counts};
 }
 
-std::string uidOf(std::int16_t id) { return formats::vcard::personUid(testdb::kTestDatabaseId, id); }
+std::string uidOf(std::int16_t id) {
+  return formats::vcard::personUid(testdb::kTestDatabaseId, id);
+}
 
 TEST(VcardCards, EachLivingPersonsCardHoldsTheRunsValues) {
   support::ExportDb e;

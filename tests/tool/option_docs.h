@@ -105,10 +105,9 @@ inline std::vector<Arm> completionArms(std::string_view script) {
   std::vector<Arm> out;
   bool inArm = false;
   for (const std::string& line : lines(script)) {
-    const std::string_view trimmed = std::string_view(line).substr(line.find_first_not_of(' ') ==
-                                                                           std::string::npos
-                                                                       ? line.size()
-                                                                       : line.find_first_not_of(' '));
+    const std::string_view trimmed = std::string_view(line).substr(
+        line.find_first_not_of(' ') == std::string::npos ? line.size()
+                                                         : line.find_first_not_of(' '));
     if (trimmed.starts_with("-") && trimmed.ends_with(")")) {
       out.push_back({tokens(trimmed), {}});
       inArm = true;
@@ -153,22 +152,21 @@ inline std::vector<std::string> optionDocFaults(std::span<const tool::OptionInfo
       for (const tool::Word& w : info->words)
         if (!w.hidden && !tokens(man->heading).contains("*" + std::string(w.word) + "*"))
           faults.push_back("the man page shows " + name + " without " + std::string(w.word));
-      if (info->max >= info->min && !info->range().empty() &&
-          !holdsRange(man->text, info->range()))
+      if (info->max >= info->min && !info->range().empty() && !holdsRange(man->text, info->range()))
         faults.push_back("the man page does not give " + name + " the range " + info->range());
     }
     if (!completed.contains(name)) faults.push_back("the completion does not offer " + name);
     if (info->letter != 0 && !completed.contains(std::string("-") + info->letter))
       faults.push_back("the completion does not offer -" + std::string(1, info->letter));
-    const auto arm = std::ranges::find_if(arms, [&](const Arm& a) { return a.options.contains(name); });
+    const auto arm =
+        std::ranges::find_if(arms, [&](const Arm& a) { return a.options.contains(name); });
     if (info->takesValue() && arm == arms.end())
       faults.push_back("the completion has no case for the value of " + name);
     if (info->kind == tool::ValueKind::words && arm != arms.end()) {
       std::set<std::string> words;
       for (const tool::Word& w : info->words)
         if (!w.hidden) words.insert(std::string(w.word));
-      if (arm->words != words)
-        faults.push_back("the completion offers other words for " + name);
+      if (arm->words != words) faults.push_back("the completion offers other words for " + name);
     }
   }
   for (const ManOption& o : documented)

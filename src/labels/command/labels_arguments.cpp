@@ -224,8 +224,7 @@ const tool::OptionTable<LabelsRequest>& table() {
              r.output = v.text;
              return true;
            },
-           "",
-           "write the PDF to FILE (-: standard output)"},
+           "", "write the PDF to FILE (-: standard output)"},
           {{.longName = "print",
             .kind = ValueKind::optional,
             .valueName = "QUEUE",
@@ -235,7 +234,9 @@ const tool::OptionTable<LabelsRequest>& table() {
              r.queue = v.text;
              return true;
            }},
-          {tool::shared::verbose, setFlag<&LabelsRequest::verbose>, {},
+          {tool::shared::verbose,
+           setFlag<&LabelsRequest::verbose>,
+           {},
            "the counts, and who was left out, on standard\n"
            "error"},
       },

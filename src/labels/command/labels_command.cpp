@@ -126,8 +126,7 @@ std::optional<labels::LabelPage> choosePage(const LabelsRequest& request,
       return page;
     case labels::SheetLookup::Kind::Ambiguous:
       err << kProgram << "sheet '" << request.sheet
-          << "' names more than one brand's; give one of: " << joinNames(found.candidates)
-          << '\n';
+          << "' names more than one brand's; give one of: " << joinNames(found.candidates) << '\n';
       break;
     case labels::SheetLookup::Kind::Broken:
       err << kProgram << "sheet '" << request.sheet << "' cannot be used: "
@@ -188,9 +187,9 @@ int collectLabels(const LabelsRequest& request, const labels::LabelPage& page,
                   const paper::TextBlockStyle& style, mailing::LabelSet& set, std::ostream& err) {
   std::optional<tool::DatabaseSource> source;
   db::Database db;
-  if (std::string error = tool::openRequested(request.statePath, request.directory,
-                                              request.savedSelection, request.indexOrder, source,
-                                              db);
+  if (std::string error =
+          tool::openRequested(request.statePath, request.directory, request.savedSelection,
+                              request.indexOrder, source, db);
       !error.empty()) {
     err << kProgram << error << '\n';
     return 1;
@@ -233,8 +232,8 @@ int collectLabels(const LabelsRequest& request, const labels::LabelPage& page,
 
 // Where the PDF goes: the print job, or the output file; false with the
 // reason on `err`.
-bool openDestination(const LabelsRequest& request, const labels::LabelPage& page,
-                     Destination& to, std::ostream& err) {
+bool openDestination(const LabelsRequest& request, const labels::LabelPage& page, Destination& to,
+                     std::ostream& err) {
   // What stands in the place of a standard output closed when the
   // program started takes the labels to nowhere.
   if (toStandardOutput(request) && platform::closedAtStart(STDOUT_FILENO)) {
@@ -268,8 +267,7 @@ void report(const LabelsRequest& request, const labels::LabelPage& page,
   if (page.envelope)
     err << drawn.pages << " envelopes " << page.envelope->page.name;
   else
-    err << drawn.pages << (drawn.pages == 1 ? " sheet" : " sheets") << " of "
-        << page.sheet->name();
+    err << drawn.pages << (drawn.pages == 1 ? " sheet" : " sheets") << " of " << page.sheet->name();
   err << "); " << c.deceased << " deceased, " << c.withoutAddress << " without an address, "
       << c.couplesCombined << " couples combined, " << drawn.cutToFit << " cut to fit\n";
   for (const mailing::Listed& l : set.listed)
@@ -290,8 +288,7 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
   if (int refused = chooseDrawing(request, *page, how, err); refused != 0) return refused;
   mailing::LabelSet set;
   if (!request.testSheet)
-    if (int failed = collectLabels(request, *page, how.style, set, err); failed != 0)
-      return failed;
+    if (int failed = collectLabels(request, *page, how.style, set, err); failed != 0) return failed;
   Destination to;
   if (!openDestination(request, *page, to, err)) return 1;
 
