@@ -44,6 +44,7 @@ class CsvFormat final : public LineFormat {
   void text(Column column, std::string_view value) override;
   void date(Column column, const db::StoredDate& value) override;
   void emptyText(Column column) override;
+  void shownText(Column column, std::string_view utf8) override;
   void endLine() override { line_.append(separation_.lineEnd); }
 
  private:
@@ -52,6 +53,9 @@ class CsvFormat final : public LineFormat {
     first_ = false;
   }
   bool needsQuotes(std::string_view value) const;
+  // Stored bytes through the code page, or UTF-8 as it is; quoted as
+  // needsQuotes says.
+  void field(std::string_view value, bool utf8);
   DateStyle dates_;
   bool header_;
   bool byteOrderMark_;
@@ -72,6 +76,7 @@ class JsonFormat final : public LineFormat {
   void text(Column column, std::string_view value) override;
   void date(Column column, const db::StoredDate& value) override;
   void emptyText(Column column) override;
+  void shownText(Column column, std::string_view utf8) override;
   void endLine() override;
 
  private:
