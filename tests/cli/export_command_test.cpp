@@ -248,5 +248,28 @@ TEST(CliExport, ListColumnsNamesWhatTheOptionsAndTheLayoutGive) {
   }
 }
 
+// The filter names the file's separator and reads every column but the
+// IDs as text; a mailing's name_line is one more.
+TEST(CliExport, CalcFilterGivesTheFilesSeparatorAndItsTextColumns) {
+  testdb::TempDir dir;
+  ASSERT_TRUE(testdb::writeDatabase(dir.path(), support::family(), 2));
+  std::string errors;
+  int status = -1;
+  const std::string db = dir.path().string();
+  EXPECT_EQ(exportFile(dir, {"-d", db, "-f", "csv", "--calc-filter", "-c", "parents,dates"}, errors,
+                       status),
+            "CSV:44,34,76,1,1/1/2/1/3/1/4/2/5/2/6/2/7/2/8/2\n");
+  EXPECT_EQ(status, 0) << errors;
+  EXPECT_EQ(exportFile(dir, {"-d", db, "-f", "csv", "--delimiter", ";", "--calc-filter", "-c", "none"},
+                       errors, status),
+            "CSV:59,34,76,1,1/1/2/2/3/2/4/2\n");
+  EXPECT_EQ(exportFile(dir, {"-d", db, "-f", "tsv", "--mailing", "--calc-filter", "-c", "none"},
+                       errors, status),
+            "CSV:9,34,76,1,1/1/2/2/3/2/4/2/5/2\n");
+  EXPECT_EQ(exportFile(dir, {"-d", db, "-f", "json", "--mailing", "--list-columns", "-c", "none"},
+                       errors, status),
+            "id\ntitle\nsurname\ngiven_names\nname_line\n");
+}
+
 }  // namespace
 }  // namespace vestrope
