@@ -386,8 +386,8 @@ std::string calcFilterText(char delimiter, std::span<const Column> columns) {
   std::string out = "CSV:" + std::to_string(static_cast<unsigned char>(delimiter)) + ",34,76,1,";
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const Column c = columns[i];
-    const bool number =
-        c == Column::id || c == Column::parent1Id || c == Column::parent2Id || c == Column::spouseId;
+    const bool number = c == Column::id || c == Column::parent1Id || c == Column::parent2Id ||
+                        c == Column::spouseId;
     if (i > 0) out.push_back('/');
     // 1 the standard format, 2 text.
     out.append(std::to_string(i + 1)).append(number ? "/1" : "/2");

@@ -10,8 +10,7 @@ namespace vestrope::cli {
 namespace {
 
 bool addressColumn(Column column) {
-  return column == Column::phone ||
-         (column >= Column::address1 && column <= Column::address6);
+  return column == Column::phone || (column >= Column::address1 && column <= Column::address6);
 }
 
 // One label's line: the builder's columns into the run's format, the

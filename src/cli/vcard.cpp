@@ -213,7 +213,8 @@ std::optional<std::string> extensionOf(std::string_view rest) {
     for (std::size_t i = 0; i < word.size() && same; ++i) same = lower(rest[i]) == word[i];
     if (!same) continue;
     std::string_view digits = rest.substr(word.size());
-    while (!digits.empty() && (digits.front() == ' ' || digits.front() == ':')) digits.remove_prefix(1);
+    while (!digits.empty() && (digits.front() == ' ' || digits.front() == ':'))
+      digits.remove_prefix(1);
     while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
     if (digits.empty()) return std::nullopt;
     for (char ch : digits)

@@ -147,7 +147,8 @@ TEST(CliExport, UsageErrorsSayWhy) {
       {{"--dates", "iso"},
        "--dates is for --format csv, tsv, json or jsonl; mailmerge keeps F4's digits"},
       {{"-f", "csv", "--dates", "roman"}, "--dates takes iso or digits, not 'roman'"},
-      {{"--include-deceased"}, "--include-deceased and --max-age are for --format vcard or --mailing"},
+      {{"--include-deceased"},
+       "--include-deceased and --max-age are for --format vcard or --mailing"},
       {{"-f", "csv", "--max-age", "90"},
        "--include-deceased and --max-age are for --format vcard or --mailing"},
       {{"-f", "csv", "--vcard-version", "3.0"}, "--vcard-version is for --format vcard"},
@@ -170,7 +171,8 @@ TEST(CliExport, UsageErrorsSayWhy) {
       {{"-d", "x", "STATE"}, "give either --database or a STATEFILE, not both"},
       {{"A", "B"}, "only one STATEFILE may be given"},
       // The first fault stops the reading, before a help after it.
-      {{"-f", "xml", "--help"}, "--format takes mailmerge, csv, tsv, json, jsonl or vcard, not 'xml'"},
+      {{"-f", "xml", "--help"},
+       "--format takes mailmerge, csv, tsv, json, jsonl or vcard, not 'xml'"},
   };
   for (const Case& c : cases) {
     cli::ExportArguments parsed = parse(c.args);
@@ -260,9 +262,10 @@ TEST(CliExport, CalcFilterGivesTheFilesSeparatorAndItsTextColumns) {
                        status),
             "CSV:44,34,76,1,1/1/2/1/3/1/4/2/5/2/6/2/7/2/8/2\n");
   EXPECT_EQ(status, 0) << errors;
-  EXPECT_EQ(exportFile(dir, {"-d", db, "-f", "csv", "--delimiter", ";", "--calc-filter", "-c", "none"},
-                       errors, status),
-            "CSV:59,34,76,1,1/1/2/2/3/2/4/2\n");
+  EXPECT_EQ(
+      exportFile(dir, {"-d", db, "-f", "csv", "--delimiter", ";", "--calc-filter", "-c", "none"},
+                 errors, status),
+      "CSV:59,34,76,1,1/1/2/2/3/2/4/2\n");
   EXPECT_EQ(exportFile(dir, {"-d", db, "-f", "tsv", "--mailing", "--calc-filter", "-c", "none"},
                        errors, status),
             "CSV:9,34,76,1,1/1/2/2/3/2/4/2/5/2\n");

@@ -82,7 +82,8 @@ TEST(CliFormats, OtherDelimitersAndTabSeparatedValues) {
        "a\tb",
        "7\ta\xE2\x97\x8B"
        "b\t\r\n"},
-      {cli::kTabSeparated, "a\tb, d", "7\ta\xE2\x97\x8B"
+      {cli::kTabSeparated, "a\tb, d",
+       "7\ta\xE2\x97\x8B"
        "b, d\t\n"},
       {cli::kTabSeparated, "a\tb \"c\", d",
        "7\t\"a\xE2\x97\x8B"

@@ -162,7 +162,9 @@ TEST(MailingExport, ANameLineIsQuotedOnceAndAFailedWriteIsTheExportFilesFault) {
   e.open();
   cli::CsvFormat tsv(cli::DateStyle::iso, false, false, cli::kTabSeparated);
   const Letters got = run(e, tsv, fixExportFlags(16, false, true));
-  EXPECT_EQ(got.bytes, "1\tMiss\tO'Day\t\"Ann \"\"Nan\"\"\"\t\t1 Elm Row\t\t\t\t\t\t\"Miss Ann \"\"Nan\"\" O'Day\"\n");
+  EXPECT_EQ(got.bytes,
+            "1\tMiss\tO'Day\t\"Ann \"\"Nan\"\"\"\t\t1 Elm Row\t\t\t\t\t\t\"Miss Ann \"\"Nan\"\" "
+            "O'Day\"\n");
 
   cli::MailingRun mailingRun;
   mailingRun.flags = fixExportFlags(16, false, true);
@@ -170,7 +172,8 @@ TEST(MailingExport, ANameLineIsQuotedOnceAndAFailedWriteIsTheExportFilesFault) {
   support::StringSink broken;
   broken.failAfter = 1;
   broken.err = 28;
-  const cli::MailingResult failed = cli::exportMailing(e.db, ExportOrder::byId, mailingRun, tsv, broken);
+  const cli::MailingResult failed =
+      cli::exportMailing(e.db, ExportOrder::byId, mailingRun, tsv, broken);
   ASSERT_TRUE(failed.fault);
   EXPECT_EQ(failed.fault->role, kExportFileRole);
   EXPECT_EQ(failed.fault->err, 28);

@@ -353,8 +353,8 @@ TEST(VcardCards, EachLivingPersonsCardHoldsTheRunsValues) {
       "ADR;TYPE=home;LABEL=\"12 High Street^nThornby^nTB1 2AA\":;;12 High Street,Thornby,TB1 "
       "2AA;;;;";
   const std::vector<Case> cases = {
-      {1, "FN:John Smith", "N:Smith;John;;Mr.;", "GENDER:M", "BDAY:19500312", "ANNIVERSARY:19750601",
-       coupleAdr, "TEL;VALUE=uri;TYPE=home:tel:+44-1632-96078", 2},
+      {1, "FN:John Smith", "N:Smith;John;;Mr.;", "GENDER:M", "BDAY:19500312",
+       "ANNIVERSARY:19750601", coupleAdr, "TEL;VALUE=uri;TYPE=home:tel:+44-1632-96078", 2},
       {2, "FN:Mary Smith", "N:Smith;Mary;;Mrs.;", "GENDER:F", "BDAY:1952", "ANNIVERSARY:19750601",
        coupleAdr, "TEL;VALUE=uri;TYPE=home:tel:+44-1632-96078", 1},
       {3, "FN:Tom Brown", "N:Brown;Tom;;Mr.;", "GENDER:M", "BDAY:19481105", "", "", "", 0},
@@ -364,10 +364,10 @@ TEST(VcardCards, EachLivingPersonsCardHoldsTheRunsValues) {
       // The widow: her anniversary stays, her husband has no card to name.
       {5, "FN:Edith Cole", "N:Cole;Edith;;Mrs.;", "GENDER:F", "BDAY:19400101", "ANNIVERSARY:1960",
        "ADR;TYPE=home;LABEL=\"Rose Cottage\":;;Rose Cottage;;;;", "", 0},
-      {8, "FN:Renée\\; Zoë Müller\\, Jr.", "N:Müller\\, Jr.;Renée\\; Zoë;;Miss;", "GENDER:F", "", "", "",
-       "", 0},
-      {9, "FN:" + longGiven + " " + longSurname,
-       "N:" + longSurname + ";" + longGiven + ";;Miss;", "GENDER:F", "", "", "", "", 0},
+      {8, "FN:Renée\\; Zoë Müller\\, Jr.", "N:Müller\\, Jr.;Renée\\; Zoë;;Miss;", "GENDER:F", "",
+       "", "", "", 0},
+      {9, "FN:" + longGiven + " " + longSurname, "N:" + longSurname + ";" + longGiven + ";;Miss;",
+       "GENDER:F", "", "", "", "", 0},
   };
   ASSERT_EQ(v4.cards.order.size(), cases.size()) << v4.bytes;
   for (std::size_t i = 0; i < cases.size(); ++i) {
