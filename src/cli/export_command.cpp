@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/mailing_export.h"
 #include "cli/output_file.h"
 #include "cli/vcard_export.h"
 #include "db/file_access.h"
@@ -89,6 +90,8 @@ enum OptionId {
   kDelimiter,
   kDates,
   kListColumns,
+  kCalcFilter,
+  kMailing,
   kVcardVersion,
   kIncludeDeceased,
   kMaxAge,
@@ -110,6 +113,8 @@ constexpr platform::OptionSpec kOptionSpecs[] = {
     {"delimiter", 0, true, kDelimiter},
     {"dates", 0, true, kDates},
     {"list-columns", 0, false, kListColumns},
+    {"calc-filter", 0, false, kCalcFilter},
+    {"mailing", 0, false, kMailing},
     {"vcard-version", 0, true, kVcardVersion},
     {"include-deceased", 0, false, kIncludeDeceased},
     {"max-age", 0, true, kMaxAge},
@@ -176,6 +181,7 @@ ExportArguments parseExportArguments(int argc, char** argv) {
   bool haveDelimiter = false;
   bool separatedOnly = false;
   bool cardsOnly = false;
+  bool livingRule = false;
   auto fail = [&result](std::string reason) {
     result.usageError = std::move(reason);
     return result;
@@ -236,9 +242,15 @@ ExportArguments parseExportArguments(int argc, char** argv) {
       case kListColumns:
         request.listColumns = true;
         break;
+      case kCalcFilter:
+        request.calcFilter = true;
+        break;
+      case kMailing:
+        request.mailing = true;
+        break;
       case kIncludeDeceased:
         request.includeDeceased = true;
-        cardsOnly = true;
+        livingRule = true;
         break;
       case kMaxAge: {
         int value = -1;
@@ -246,7 +258,7 @@ ExportArguments parseExportArguments(int argc, char** argv) {
         if (ec != std::errc{} || end != arg.data() + arg.size() || value < 0 || value > 999)
           return fail("--max-age takes a number of years from 0 to 999, not '" + arg + "'");
         request.maxAge = value;
-        cardsOnly = true;
+        livingRule = true;
         break;
       }
       case kOutput:
@@ -281,9 +293,20 @@ ExportArguments parseExportArguments(int argc, char** argv) {
   if (haveDates && request.format == Format::vcard)
     return fail("--dates is for --format csv, tsv, json or jsonl; vcard writes its own dates");
   if (cardsOnly && request.format != Format::vcard)
-    return fail("--vcard-version, --include-deceased and --max-age are for --format vcard");
+    return fail("--vcard-version is for --format vcard");
+  const bool lineFormat = request.format != Format::mailmerge && request.format != Format::vcard;
+  if (request.mailing && !lineFormat)
+    return fail(
+        "--mailing is for --format csv, tsv, json or jsonl; F4's MailMerge file keeps every "
+        "line, and the cards have the living rule of their own");
+  if (livingRule && request.format != Format::vcard && !request.mailing)
+    return fail("--include-deceased and --max-age are for --format vcard or --mailing");
   if (request.listColumns && request.format == Format::vcard)
     return fail("--list-columns is not for --format vcard: a card has no columns");
+  if (request.calcFilter && request.format != Format::csv && request.format != Format::tsv)
+    return fail("--calc-filter is for --format csv or tsv");
+  if (request.calcFilter && request.listColumns)
+    return fail("give either --list-columns or --calc-filter, not both");
   result.request = request;
   return result;
 }
@@ -359,6 +382,19 @@ std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request) {
   return nullptr;
 }
 
+std::string calcFilterText(char delimiter, std::span<const Column> columns) {
+  std::string out = "CSV:" + std::to_string(static_cast<unsigned char>(delimiter)) + ",34,76,1,";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const Column c = columns[i];
+    const bool number = c == Column::id || c == Column::parent1Id || c == Column::parent2Id ||
+                        c == Column::spouseId;
+    if (i > 0) out.push_back('/');
+    // 1 the standard format, 2 text.
+    out.append(std::to_string(i + 1)).append(number ? "/1" : "/2");
+  }
+  return out;
+}
+
 namespace {
 
 constexpr const char* kProgram = "vestrope-export: ";
@@ -413,11 +449,17 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
 
   const ExportFlags flags =
       fixExportFlags(request.options, request.indexOrder, db.useHusbandSurname);
-  if (request.listColumns) {
-    std::string names;
-    for (Column column : ExportLineBuilder(db, flags).columns())
-      names.append(columnName(column)).push_back('\n');
-    if (!out->write(names) || !out->finish()) return writeFailed(out->lastErrno());
+  if (request.listColumns || request.calcFilter) {
+    const std::vector<Column> columns =
+        request.mailing ? mailingColumns(db, flags) : ExportLineBuilder(db, flags).columns();
+    std::string text;
+    if (request.calcFilter) {
+      text = calcFilterText(request.format == Format::tsv ? '\t' : request.delimiter, columns);
+      text.push_back('\n');
+    } else {
+      for (Column column : columns) text.append(columnName(column)).push_back('\n');
+    }
+    if (!out->write(text) || !out->finish()) return writeFailed(out->lastErrno());
     return 0;
   }
   auto runFailed = [&](const platform::Fault& fault) {
@@ -451,6 +493,25 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
     return 0;
   }
   std::unique_ptr<LineFormat> format = makeFormat(request);
+  if (request.mailing) {
+    MailingRun run;
+    run.flags = flags;
+    run.living = mailing::livingRuleForToday();
+    run.living.includeDeceased = request.includeDeceased;
+    run.living.maxAge = request.maxAge;
+    const MailingResult letters = exportMailing(db, order, run, *format, *out);
+    if (letters.fault) return runFailed(*letters.fault);
+    if (request.verbose) {
+      const mailing::LabelCounts& n = letters.counts;
+      err << kProgram << db.selectedCount << " of " << db.totalCount
+          << " records selected for export; " << n.labels << " lines, " << n.deceased
+          << " deceased, " << n.withoutAddress << " without an address, " << n.couplesCombined
+          << " couples combined\n";
+      for (const mailing::Listed& l : letters.listed)
+        err << "  " << mailing::listingWords(l.why) << ": " << l.id << " " << l.name << '\n';
+    }
+    return 0;
+  }
   Quiet quiet;
   const ExportResult result = format ? exportPersons(db, flags, order, *format, *out, quiet)
                                      : exportPersons(db, flags, order, *out, quiet);

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "cli/database_source.h"
@@ -39,7 +40,13 @@ struct ExportRequest {
   // The names of the columns the options give, one a line, in place of
   // the export.
   bool listColumns = false;
-  // vcard: the version, and who counts as alive (the labels' rule).
+  // The LibreOffice CSV filter string for the file the options give, in
+  // place of the export.
+  bool calcFilter = false;
+  // csv, tsv, json, jsonl: the labels' addressees, one line a letter.
+  bool mailing = false;
+  // vcard: the version; vcard and a mailing: who counts as alive (the
+  // labels' rule).
   vcard::Version vcardVersion = vcard::Version::v4;
   bool includeDeceased = false;
   int maxAge = 110;
@@ -71,6 +78,13 @@ std::optional<std::string> refusedOutput(
 
 // Null for the MailMerge file, which the run builds with F4's own format.
 std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request);
+
+// The filter option LibreOffice's --infilter takes for a csv or tsv file
+// of these columns ("CSV:44,34,76,1,1/1/2/2/..."): the separator, the
+// double quote, UTF-8, from the first line, and every column but the IDs
+// read as text, so that a postcode, a telephone or a date of digits keeps
+// its leading zeros.
+std::string calcFilterText(char delimiter, std::span<const Column> columns);
 
 // The whole program after its arguments: 0, or 1 with one line on `err`;
 // a reader that went away ends it quietly with the status a shell shows

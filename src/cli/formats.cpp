@@ -15,11 +15,15 @@ int daysIn(int month, int year) {
   return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
 }
 
-void appendJsonString(std::string& out, std::string_view bytes) {
+// Stored bytes through the code page, or `utf8` as it is.
+void appendJsonString(std::string& out, std::string_view bytes, bool utf8 = false) {
   out.push_back('"');
   for (char ch : bytes) {
     if (ch == '"' || ch == '\\') {
       out.push_back('\\');
+      out.push_back(ch);
+    } else if (utf8) {
+      // What the screen shows holds no control character.
       out.push_back(ch);
     } else {
       out.append(platform::shownUtf8(static_cast<std::uint8_t>(ch)));
@@ -93,16 +97,26 @@ bool CsvFormat::needsQuotes(std::string_view value) const {
          value.find(separation_.delimiter) != std::string_view::npos;
 }
 
-void CsvFormat::text(Column, std::string_view value) {
+void CsvFormat::text(Column, std::string_view value) { field(value, false); }
+
+void CsvFormat::shownText(Column, std::string_view utf8) { field(utf8, true); }
+
+void CsvFormat::field(std::string_view value, bool utf8) {
   separate();
   if (!needsQuotes(value)) {
-    platform::appendShown(line_, value);
+    if (utf8)
+      line_.append(value);
+    else
+      platform::appendShown(line_, value);
     return;
   }
   line_.push_back('"');
   for (char ch : value) {
     if (ch == '"') line_.push_back('"');
-    line_.append(platform::shownUtf8(static_cast<std::uint8_t>(ch)));
+    if (utf8)
+      line_.push_back(ch);
+    else
+      line_.append(platform::shownUtf8(static_cast<std::uint8_t>(ch)));
   }
   line_.push_back('"');
 }
@@ -149,6 +163,11 @@ void JsonFormat::number(Column column, std::int16_t value) {
 void JsonFormat::text(Column column, std::string_view value) {
   member(column);
   appendJsonString(line_, value);
+}
+
+void JsonFormat::shownText(Column column, std::string_view utf8) {
+  member(column);
+  appendJsonString(line_, utf8, true);
 }
 
 void JsonFormat::date(Column column, const db::StoredDate& value) {

@@ -20,13 +20,16 @@ void appendIsoDate(std::string& out, const DateBuffer& digits);
 // How the fields of a line are parted and the line ended.
 struct Separation {
   char delimiter = ',';
-  // CSV quotes a field that holds the delimiter or a double quote. TSV
-  // has no quoting and needs none: a text shows a tab, CR or LF as its
-  // glyph, so none is ever inside a field.
+  // A field that holds the delimiter or a double quote is quoted. A text
+  // shows a tab, CR or LF as its glyph, so none is ever inside a field,
+  // and TSV quotes a field for its double quote alone: the tab-separated
+  // readers of spreadsheets and scripting languages take a field that
+  // begins with one as quoted, and an unclosed quote would swallow the
+  // tabs and lines after it.
   bool quoting = true;
   std::string_view lineEnd = "\r\n";
 };
-inline constexpr Separation kTabSeparated{'\t', false, "\n"};
+inline constexpr Separation kTabSeparated{'\t', true, "\n"};
 
 // RFC 4180 (or with another delimiter, or TSV): UTF-8, a header row of
 // the column names; a field is quoted when it holds the delimiter or a
@@ -41,6 +44,7 @@ class CsvFormat final : public LineFormat {
   void text(Column column, std::string_view value) override;
   void date(Column column, const db::StoredDate& value) override;
   void emptyText(Column column) override;
+  void shownText(Column column, std::string_view utf8) override;
   void endLine() override { line_.append(separation_.lineEnd); }
 
  private:
@@ -49,6 +53,9 @@ class CsvFormat final : public LineFormat {
     first_ = false;
   }
   bool needsQuotes(std::string_view value) const;
+  // Stored bytes through the code page, or UTF-8 as it is; quoted as
+  // needsQuotes says.
+  void field(std::string_view value, bool utf8);
   DateStyle dates_;
   bool header_;
   bool byteOrderMark_;
@@ -69,6 +76,7 @@ class JsonFormat final : public LineFormat {
   void text(Column column, std::string_view value) override;
   void date(Column column, const db::StoredDate& value) override;
   void emptyText(Column column) override;
+  void shownText(Column column, std::string_view utf8) override;
   void endLine() override;
 
  private:

@@ -81,7 +81,7 @@ VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run
 
     vcard::Card card;
     card.uid = vcard::personUid(db.databaseId, id);
-    card.formattedName = own->line();
+    card.formattedName = mailing::nameLine({{}, own->name.givenNames, own->name.surname});
     card.title = trimmed(own->name.title);
     card.givenNames = trimmed(own->name.givenNames);
     card.surname = trimmed(own->name.surname);
@@ -91,6 +91,7 @@ VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run
       card.phone = trimmed(own->phone);
     }
     card.birth = person.birth;
+    card.sex = person.sex;
     // A divorce leaves no anniversary and no spouse to name.
     if (marriage.married && !marriage.divorced) {
       card.anniversary = marriage.marriage.marriage;

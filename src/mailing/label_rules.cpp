@@ -284,6 +284,20 @@ LabelSet LabelMaker::run(ExportOrder order) {
 
 }  // namespace
 
+std::string_view listingWords(Listing why) {
+  switch (why) {
+    case Listing::deceased:
+      return "deceased";
+    case Listing::withoutAddress:
+      return "without an address";
+    case Listing::coupleCombined:
+      return "couple combined";
+    case Listing::ownLabel:
+      return "a label of their own";
+  }
+  return "";
+}
+
 LabelSet makeLabels(db::Database& db, ExportOrder order, const LabelRules& rules,
                     const LabelTemplate* lineTemplate, const LineFits& fits) {
   LabelMaker maker(db, rules, lineTemplate, fits);

@@ -54,6 +54,9 @@ enum class Listing {
   ownLabel,
 };
 
+// The words -v lists a person under ("deceased", "couple combined").
+std::string_view listingWords(Listing why);
+
 struct Listed {
   Listing why;
   std::int16_t id = 0;

@@ -78,20 +78,6 @@ std::string printFault(int err, const std::string& queue) {
   }
 }
 
-const char* whyListed(mailing::Listing why) {
-  switch (why) {
-    case mailing::Listing::deceased:
-      return "deceased";
-    case mailing::Listing::withoutAddress:
-      return "without an address";
-    case mailing::Listing::coupleCombined:
-      return "couple combined";
-    case mailing::Listing::ownLabel:
-      return "a label of their own";
-  }
-  return "";
-}
-
 }  // namespace
 
 int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err) {
@@ -314,7 +300,7 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     err << "); " << c.deceased << " deceased, " << c.withoutAddress << " without an address, "
         << c.couplesCombined << " couples combined, " << cutToFit << " cut to fit\n";
     for (const mailing::Listed& l : set.listed)
-      err << "  " << whyListed(l.why) << ": " << l.id << " " << l.name << '\n';
+      err << "  " << mailing::listingWords(l.why) << ": " << l.id << " " << l.name << '\n';
   }
   return 0;
 }
