@@ -238,13 +238,14 @@ class Checker {
         ++personsPastEnd;
         continue;
       }
-      const db::ReadResult<db::PersonRecord> person = db::readPerson(db_, personId);
+      const db::ReadResult<db::PersonView> person = db::readPersonView(db_, personId);
       if (!person.ok) break;
       places.take(person.record.placesRef, misc);
       marriages.take(person.record.marriageRef, misc);
       addresses.take(person.record.addressRef, address);
       if (misc == nullptr || person.record.marriageRef <= 0) continue;
-      const db::ReadResult<db::MarriageRecord> m = db::readMarriage(db_, person.record.marriageRef);
+      const db::ReadResult<db::MarriageView> m =
+          db::readMarriageView(db_, person.record.marriageRef);
       if (!m.ok || !m.present) continue;
       coupleAddresses.take(m.record.coupleAddressRef, address);
       marriagePlaces.take(m.record.marriagePlaceRef, misc);
