@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "db/database.h"
-#include "commands/db_fixture.h"
+#include "db/db_fixture.h"
 
 namespace vestrope::db {
 namespace {
@@ -96,7 +96,7 @@ struct LayoutCase {
   bool layout2;
 };
 
-class AddressLayout : public DbTest, public ::testing::WithParamInterface<LayoutCase> {};
+class AddressLayout : public DbReaderTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(AddressLayout, RecordOneStartsWhereTheHeaderWordSays) {
   const LayoutCase c = GetParam();
@@ -120,8 +120,8 @@ TEST_P(AddressLayout, RecordOneStartsWhereTheHeaderWordSays) {
   }
   write(testdb::kAddressFile, file);
 
-  ASSERT_TRUE(openNameFile(ctx, database));
-  ASSERT_TRUE(openAddressFile(ctx, database));
+  ASSERT_TRUE(take(FileRole::name));
+  ASSERT_TRUE(take(FileRole::address));
   EXPECT_EQ(database.layoutVersion, c.layoutVersion);
   ReadResult<AddressView> a = readAddressView(database, 1);
   ASSERT_TRUE(a.ok);
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AddressLayout,
                          ::testing::Values(LayoutCase{0, 108, false}, LayoutCase{1, 152, true},
                                            LayoutCase{2, 152, true}, LayoutCase{-1, 152, true}));
 
-class Readers : public DbTest {};
+class Readers : public DbReaderTest {};
 
 TEST_F(Readers, ReadEveryKindByItsNumber) {
   data.persons[0].marriageRef = 1;
@@ -168,9 +168,9 @@ TEST_F(Readers, ReadEveryKindByItsNumber) {
     SCOPED_TRACE(layout);
     writeAll(layout);
     Database db;
-    ASSERT_TRUE(openNameFile(ctx, db));
-    ASSERT_TRUE(openAddressFile(ctx, db));
-    ASSERT_TRUE(openMiscFile(ctx, db));
+    ASSERT_TRUE(take(FileRole::name, db));
+    ASSERT_TRUE(take(FileRole::address, db));
+    ASSERT_TRUE(take(FileRole::misc, db));
 
     auto walter = readPersonView(db, 1);
     ASSERT_TRUE(walter.ok && walter.present);
@@ -189,7 +189,7 @@ TEST_F(Readers, ReadEveryKindByItsNumber) {
     // The kept header values are not the record buffer's.
     EXPECT_EQ(db.personCount, 3);
     EXPECT_EQ(db.databaseId, testdb::kTestDatabaseId);
-    ctx.files.closeAll();
+    files.closeAll();
   }
 }
 
@@ -197,9 +197,9 @@ TEST_F(Readers, ReferencesPastTheEndOrNotPositiveAreAbsent) {
   data.places = {{.ref = 1, .place1 = "Thornby"}};
   data.addresses = {{.ref = 1}};
   writeAll();
-  ASSERT_TRUE(openNameFile(ctx, database));
-  ASSERT_TRUE(openAddressFile(ctx, database));
-  ASSERT_TRUE(openMiscFile(ctx, database));
+  ASSERT_TRUE(take(FileRole::name));
+  ASSERT_TRUE(take(FileRole::address));
+  ASSERT_TRUE(take(FileRole::misc));
 
   for (std::int16_t ref : std::initializer_list<std::int16_t>{0, -1, -32768, 4, 3000, 32767}) {
     SCOPED_TRACE(ref);
@@ -220,7 +220,7 @@ TEST_F(Readers, APartialLastRecordIsPresentAndFilledWithZeroBytes) {
   Bytes name = testdb::nameFileBytes(data);
   name.resize(3 * kNameRecordLength + 60);  // person 3 ends inside its surname
   write(testdb::kNameFile, name);
-  ASSERT_TRUE(openNameFile(ctx, database));
+  ASSERT_TRUE(take(FileRole::name));
   auto ruth = readPersonView(database, 3);
   EXPECT_TRUE(ruth.present);
   EXPECT_EQ(ruth.record.surname, std::string("Ashdown   ") + std::string(10, '\0'));
@@ -235,11 +235,11 @@ TEST_F(Readers, HeadersShorterThanTheirLayout) {
   writeAll();
   write(testdb::kNameFile, {'N', 0, 0, 3, 0});
   write(testdb::kIndexFile, {'X', 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0});
-  ASSERT_TRUE(openNameFile(ctx, database));
+  ASSERT_TRUE(take(FileRole::name));
   EXPECT_EQ(database.personCount, 3);
   EXPECT_EQ(database.databaseId, (testdb::DatabaseId{}));
   EXPECT_FALSE(readPersonView(database, 1).present);
-  ASSERT_TRUE(openIndexFile(ctx, database));
+  ASSERT_TRUE(take(FileRole::index));
   auto entry = nextIndexEntry(database);
   EXPECT_TRUE(entry.ok);
   EXPECT_FALSE(entry.present);
