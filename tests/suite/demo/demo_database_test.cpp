@@ -15,9 +15,17 @@ namespace fs = std::filesystem;
 class DemoDatabase : public DbTest {
  protected:
   void create() {
-    std::string message;
-    ASSERT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::created)
-        << message;
+    const auto made = testdb::createDemoDatabase(dir.path());
+    ASSERT_TRUE(made) << made.fault().reason;
+    ASSERT_EQ(made->result, testdb::DemoResult::created) << made->message;
+  }
+  // The demo maker's outcome on the directory; its line into `message`.
+  testdb::DemoResult createAgain(std::string& message) {
+    const auto made = testdb::createDemoDatabase(dir.path());
+    EXPECT_TRUE(made) << made.fault().reason;
+    if (!made) return testdb::DemoResult::alreadyThere;
+    message = made->message;
+    return made->result;
   }
 };
 
@@ -108,11 +116,11 @@ TEST_F(DemoDatabase, TheLayoutOneCopyHoldsTheSameAddresses) {
 TEST_F(DemoDatabase, NeverOverwritesAFile) {
   create();
   std::string message;
-  EXPECT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::alreadyThere);
+  EXPECT_EQ(createAgain(message), testdb::DemoResult::alreadyThere);
 
   // A demo file that went missing comes back while the rest are the demo's.
   fs::remove(dir / testdb::kIndexFile);
-  EXPECT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::created);
+  EXPECT_EQ(createAgain(message), testdb::DemoResult::created);
   EXPECT_TRUE(fs::exists(dir / testdb::kIndexFile));
 
   // A user's own file (in any case of letters) keeps every demo file out.
@@ -120,7 +128,7 @@ TEST_F(DemoDatabase, NeverOverwritesAFile) {
   ASSERT_TRUE(testdb::patchFile(dir / "name.dat", 3, {1, 0}));
   fs::remove(dir / testdb::kMiscFile);
   const std::string before = testdb::readFile(dir / "name.dat");
-  EXPECT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::someFilesThere);
+  EXPECT_EQ(createAgain(message), testdb::DemoResult::someFilesThere);
   EXPECT_NE(message.find("name.dat"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / testdb::kMiscFile));
   EXPECT_FALSE(fs::exists(dir / testdb::kNameFile));
