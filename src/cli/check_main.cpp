@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   }
   const vestrope::cli::CheckReport report = vestrope::cli::checkDatabase(*source);
   if (json) {
-    std::cout << report.json.dump(2) << '\n';
+    std::cout << report.json << '\n';
   } else {
     for (const std::string& line : report.lines) std::cout << line << '\n';
     std::cout << (report.stops ? "F4 would stop at a message\n"

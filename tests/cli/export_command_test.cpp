@@ -70,9 +70,9 @@ TEST(CliExport, MailMergeIsF4sFileForEveryOptionSelectionAndOrder) {
   };
   {
     testdb::TempDir demo;
-    std::string message;
-    ASSERT_EQ(testdb::createDemoDatabase(demo.path(), message), testdb::DemoResult::created)
-        << message;
+    const auto made = testdb::createDemoDatabase(demo.path());
+    ASSERT_TRUE(made) << made.fault().reason;
+    ASSERT_EQ(made->result, testdb::DemoResult::created) << made->message;
     runAll("demo2", {"-d", demo.path().string()});
     // The layout-1 copy through a state file that names it.
     SuiteState state = support::sampleSuiteState();
