@@ -21,7 +21,9 @@
 #include "db/file_access.h"
 #include "export/export_line.h"
 #include "export/export_run.h"
+#include "formats/gedcom.h"
 #include "platform/os/command_line.h"
+#include "platform/os/program_options.h"
 #include "platform/os/standard_streams.h"
 #include "state/suite_state.h"
 
@@ -92,6 +94,8 @@ enum OptionId {
   kVcardVersion,
   kIncludeDeceased,
   kMaxAge,
+  kPrivateLiving,
+  kExcludeLiving,
   kOutput,
   kVerbose,
   kHelp,
@@ -113,6 +117,8 @@ constexpr platform::OptionSpec kOptionSpecs[] = {
     {"vcard-version", 0, true, kVcardVersion},
     {"include-deceased", 0, false, kIncludeDeceased},
     {"max-age", 0, true, kMaxAge},
+    {"private-living", 0, false, kPrivateLiving},
+    {"exclude-living", 0, false, kExcludeLiving},
     {"output", 'o', true, kOutput},
     {"verbose", 'v', false, kVerbose},
     {"help", 'h', false, kHelp},
@@ -128,6 +134,7 @@ constexpr Word kFormatWords[] = {
     {"json", static_cast<int>(Format::json)},
     {"jsonl", static_cast<int>(Format::jsonl)},
     {"vcard", static_cast<int>(Format::vcard)},
+    {"gedcom", static_cast<int>(Format::gedcom)},
 };
 constexpr Word kVcardVersionWords[] = {{"4.0", static_cast<int>(vcard::Version::v4)},
                                        {"3.0", static_cast<int>(vcard::Version::v3)}};
@@ -176,6 +183,8 @@ ExportArguments parseExportArguments(int argc, char** argv) {
   bool haveDelimiter = false;
   bool separatedOnly = false;
   bool cardsOnly = false;
+  bool haveMaxAge = false;
+  int livingOptions = 0;
   auto fail = [&result](std::string reason) {
     result.usageError = std::move(reason);
     return result;
@@ -246,9 +255,15 @@ ExportArguments parseExportArguments(int argc, char** argv) {
         if (ec != std::errc{} || end != arg.data() + arg.size() || value < 0 || value > 999)
           return fail("--max-age takes a number of years from 0 to 999, not '" + arg + "'");
         request.maxAge = value;
-        cardsOnly = true;
+        haveMaxAge = true;
         break;
       }
+      case kPrivateLiving:
+      case kExcludeLiving:
+        request.living = id == kPrivateLiving ? formats::gedcom::Living::privatized
+                                              : formats::gedcom::Living::excluded;
+        ++livingOptions;
+        break;
       case kOutput:
         request.output = arg;
         break;
@@ -278,12 +293,22 @@ ExportArguments parseExportArguments(int argc, char** argv) {
     return fail("--delimiter is for --format csv");
   if (haveDates && request.format == Format::mailmerge)
     return fail("--dates is for --format csv, tsv, json or jsonl; mailmerge keeps F4's digits");
-  if (haveDates && request.format == Format::vcard)
-    return fail("--dates is for --format csv, tsv, json or jsonl; vcard writes its own dates");
+  if (haveDates && (request.format == Format::vcard || request.format == Format::gedcom))
+    return fail("--dates is for --format csv, tsv, json or jsonl; " +
+                std::string(request.format == Format::vcard ? "vcard" : "gedcom") +
+                " writes its own dates");
   if (cardsOnly && request.format != Format::vcard)
-    return fail("--vcard-version, --include-deceased and --max-age are for --format vcard");
+    return fail("--vcard-version and --include-deceased are for --format vcard");
+  if (livingOptions > 0 && request.format != Format::gedcom)
+    return fail("--private-living and --exclude-living are for --format gedcom");
+  if (livingOptions > 1) return fail("give either --private-living or --exclude-living, not both");
+  if (haveMaxAge && request.format != Format::vcard && livingOptions == 0)
+    return fail(
+        "--max-age is for --format vcard, or gedcom with --private-living or --exclude-living");
   if (request.listColumns && request.format == Format::vcard)
     return fail("--list-columns is not for --format vcard: a card has no columns");
+  if (request.listColumns && request.format == Format::gedcom)
+    return fail("--list-columns is not for --format gedcom: a family tree has no columns");
   result.request = request;
   return result;
 }
@@ -353,7 +378,8 @@ std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request) {
     case Format::jsonl:
       return std::make_unique<JsonFormat>(request.dates, false);
     case Format::vcard:
-      // A card is a person's, not a line's: exportCards writes them.
+    case Format::gedcom:
+      // A card or a family tree is made of persons, not of lines.
       return nullptr;
   }
   return nullptr;
@@ -362,6 +388,38 @@ std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request) {
 namespace {
 
 constexpr const char* kProgram = "vestrope-export: ";
+
+// The family tree of the run; the fault of a database file or the output.
+std::optional<platform::Fault> exportTree(db::Database& db, ExportOrder order,
+                                          const ExportRequest& request, LineSink& out,
+                                          std::ostream& err) {
+  namespace gedcom = formats::gedcom;
+  gedcom::TreeOptions options;
+  options.rule = mailing::livingRuleForToday();
+  options.rule.maxAge = request.maxAge;
+  options.living = request.living;
+  const gedcom::TreeResult built = gedcom::buildTree(db, order, options);
+  if (built.fault) return built.fault;
+  const gedcom::Tree& tree = built.tree;
+  if (!gedcom::writeGedcom(tree, {platform::suiteVersion(), options.rule.today}, out))
+    return platform::Fault{
+        platform::FaultKind::writeError, kExportFileRole, {}, out.lastErrno(), {}};
+  const gedcom::TreeCounts& n = tree.counts;
+  if (request.verbose) {
+    for (const gedcom::Damage& damage : tree.damage)
+      err << kProgram << gedcom::describe(damage) << '\n';
+    err << kProgram << db.selectedCount << " of " << db.totalCount
+        << " records selected for export; " << tree.individuals.size() << " individuals, "
+        << tree.families.size() << " families, " << n.living
+        << (request.living == gedcom::Living::excluded ? " living left out, "
+                                                       : " living made private, ")
+        << n.emptyRecords << " empty records left out\n";
+  } else if (!tree.damage.empty()) {
+    err << kProgram << tree.damage.size()
+        << " links of a damaged database left out (-v lists them)\n";
+  }
+  return std::nullopt;
+}
 
 int exportRequest(const ExportRequest& request, std::ostream& err) {
   std::optional<DatabaseSource> source;
@@ -448,6 +506,11 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
           << " deceased left out, " << n.withoutName << " without a name, " << n.withoutAddress
           << " without an address\n";
     }
+    return 0;
+  }
+  if (request.format == Format::gedcom) {
+    if (std::optional<platform::Fault> fault = exportTree(db, order, request, *out, err))
+      return runFailed(*fault);
     return 0;
   }
   std::unique_ptr<LineFormat> format = makeFormat(request);
