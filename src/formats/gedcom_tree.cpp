@@ -155,7 +155,7 @@ class Builder {
       Slot& s = slot(id);
       for (int k = 0; k < 2; ++k) {
         const std::int16_t parent = s.parents[k];
-        const std::string field = k == 0 ? "parent 1" : "parent 2";
+        const std::string field = k == 0 ? "parent 1 ID" : "parent 2 ID";
         if (parent <= 0) {
           s.parents[k] = 0;
         } else if (!holds(parent)) {
@@ -195,7 +195,7 @@ class Builder {
         if (parent == 0) continue;
         const std::uint8_t seen = state[static_cast<std::size_t>(parent)];
         if (seen == onPath) {
-          damage(DamageKind::parentCycle, id, k == 0 ? "parent 1" : "parent 2", parent);
+          damage(DamageKind::parentCycle, id, k == 0 ? "parent 1 ID" : "parent 2 ID", parent);
           parent = 0;
         } else if (seen == unseen) {
           state[static_cast<std::size_t>(parent)] = onPath;
@@ -228,9 +228,9 @@ class Builder {
         const db::ReadResult<db::MarriageView> read = db::readMarriageView(db_, ref);
         if (!read.ok) return fail(db::FileRole::misc);
         if (!read.present) {
-          damage(DamageKind::outOfRange, id, "marriage", ref);
+          damage(DamageKind::outOfRange, id, "marriage record", ref);
         } else if (read.record.partner1Id != id && read.record.partner2Id != id) {
-          damage(DamageKind::strayMarriage, id, "marriage", ref);
+          damage(DamageKind::strayMarriage, id, "marriage record", ref);
         } else if (!byRef.contains(ref)) {
           Draft draft;
           draft.marriageRef = ref;
@@ -239,7 +239,7 @@ class Builder {
           for (std::int16_t partner : {read.record.partner1Id, read.record.partner2Id}) {
             if (partner <= 0 || (n == 1 && partner == draft.partners[0])) continue;
             if (!holds(partner)) {
-              damage(DamageKind::outOfRange, id, "spouse of marriage " + std::to_string(ref),
+              damage(DamageKind::outOfRange, id, "marriage record " + std::to_string(ref) + ": partner ID",
                      partner);
               continue;
             }
@@ -360,11 +360,11 @@ class Builder {
         const db::MarriageView& m = read.record;
         family.date = m.marriage;
         family.divorced = mailing::trimBlanks(m.marriageStatus) == "Divorced";
-        const std::string field = "place of marriage " + std::to_string(d.marriageRef);
+        const std::string field = "marriage record " + std::to_string(d.marriageRef) + ": place record";
         if (!places(m.marriagePlaceRef, d.pointedBy, field, family.place, nullptr)) return false;
         bool ok = true;
         family.residence = residence(m.coupleAddressRef, d.pointedBy,
-                                     "address of marriage " + std::to_string(d.marriageRef), ok);
+                                     "marriage record " + std::to_string(d.marriageRef) + ": address record", ok);
         if (!ok) return false;
       }
       tree.families.push_back(std::move(family));
@@ -424,9 +424,9 @@ class Builder {
     person.death = p.death;
     const std::int16_t placesRef = p.placesRef;
     const std::int16_t addressRef = p.addressRef;
-    if (!places(placesRef, id, "places", person.birthPlace, &person.deathPlace)) return false;
+    if (!places(placesRef, id, "place record", person.birthPlace, &person.deathPlace)) return false;
     bool ok = true;
-    person.residence = residence(addressRef, id, "address", ok);
+    person.residence = residence(addressRef, id, "address record", ok);
     return ok;
   }
 

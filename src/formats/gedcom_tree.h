@@ -87,13 +87,14 @@ struct Damage {
   DamageKind kind = DamageKind::outOfRange;
   // The person whose record holds the link.
   std::int16_t personId = 0;
-  // "parent 2", "marriage", "place", "address", "marriage partner", ...
+  // "parent 2 ID", "marriage record", "place record", ...
   std::string field;
   // The ID or record number it names.
   std::int32_t value = 0;
 };
 
-// One line for -v: "person 12: parent 2 ID 900 is not in the NAME file".
+// One line for -v: "person 12: parent 2 ID 900 is not in the database;
+// left out".
 std::string describe(const Damage& damage);
 
 struct TreeCounts {
