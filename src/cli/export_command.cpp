@@ -401,9 +401,9 @@ std::optional<platform::Fault> exportTree(db::Database& db, ExportOrder order,
   const gedcom::TreeResult built = gedcom::buildTree(db, order, options);
   if (built.fault) return built.fault;
   const gedcom::Tree& tree = built.tree;
-  if (!gedcom::writeGedcom(tree, {platform::suiteVersion(), options.rule.today}, out))
-    return platform::Fault{
-        platform::FaultKind::writeError, kExportFileRole, {}, out.lastErrno(), {}};
+  if (std::optional<platform::Fault> fault =
+          gedcom::writeGedcom(db, tree, {platform::suiteVersion(), options.rule.today}, out))
+    return fault;
   const gedcom::TreeCounts& n = tree.counts;
   if (request.verbose) {
     for (const gedcom::Damage& damage : tree.damage)

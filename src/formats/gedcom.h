@@ -4,6 +4,7 @@
 // gedcom_tree.h as the text every genealogy program imports. Each line
 // ends in CR LF and is at most 255 bytes long, the ending included.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,11 +40,11 @@ void appendLine(std::string& out, int level, std::string_view tag, std::string_v
 std::string headerText(const Header& header);
 inline constexpr std::string_view kTrailer = "0 TRLR\r\n";
 
-void appendIndividual(std::string& out, const Tree& tree, const Individual& person);
-void appendFamily(std::string& out, const Tree& tree, const Family& family);
-
-// The whole file into `out`, finished; false on a write error (the
-// sink's lastErrno tells it).
-bool writeGedcom(const Tree& tree, const Header& header, LineSink& out);
+// The whole file into `out`, finished, the persons' and marriages'
+// values read from `db` (the database the tree was built of) as each
+// record is written. The fault of a read, or of a write (the export
+// file's role); on a fault the sink is not finished.
+std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree,
+                                           const Header& header, LineSink& out);
 
 }  // namespace vestrope::formats::gedcom

@@ -1,18 +1,18 @@
 #include "formats/gedcom_tree.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <tuple>
 #include <utility>
 
-#include "export/value_format.h"
-#include "mailing/name_line.h"
 
 namespace vestrope::formats::gedcom {
 
 std::string describe(const Damage& damage) {
-  std::string line = "person " + std::to_string(damage.personId) + ": " + damage.field + " " +
-                     std::to_string(damage.value);
+  std::string line = "person " + std::to_string(damage.personId) + ": ";
+  if (damage.marriageRef > 0) line += "marriage record " + std::to_string(damage.marriageRef) + ": ";
+  line += damage.field;
+  line += " " + std::to_string(damage.value);
   switch (damage.kind) {
     case DamageKind::outOfRange:
       return line + " is not in the database; left out";
@@ -51,16 +51,13 @@ bool emptyRecord(const db::PersonView& p) {
          p.parent2Id <= 0 && p.placesRef <= 0 && p.marriageRef <= 0 && p.addressRef <= 0;
 }
 
-std::string shownText(std::string_view stored) {
-  return std::string(mailing::trimBlanks(mailing::mailingText(stored)));
-}
-
-bool dialable(std::string_view phone) {
-  return std::ranges::any_of(phone, [](char c) { return c >= '1' && c <= '9'; });
-}
-
 // A family while the tree is built: its partners (valid person IDs, the
 // husband first) and its children, over every person the file holds.
+std::uint32_t pairKey(const std::int16_t (&partners)[2]) {
+  return static_cast<std::uint32_t>(static_cast<std::uint16_t>(partners[0])) << 16 |
+         static_cast<std::uint16_t>(partners[1]);
+}
+
 struct Draft {
   std::int16_t partners[2] = {0, 0};
   std::vector<std::int16_t> children;
@@ -99,7 +96,8 @@ class Builder {
     return false;
   }
 
-  void damage(DamageKind kind, std::int16_t personId, std::string field, std::int32_t value) {
+  void damage(DamageKind kind, std::int16_t personId, std::string_view field, std::int32_t value,
+              std::int16_t marriageRef = 0) {
     if (!holds(personId) || !slot(personId).inRun) return;
     TreeCounts& n = result_.tree.counts;
     switch (kind) {
@@ -114,7 +112,7 @@ class Builder {
         ++n.strayMarriages;
         break;
     }
-    result_.tree.damage.push_back({kind, personId, std::move(field), value});
+    result_.tree.damage.push_back({kind, personId, field, marriageRef, value});
   }
 
   bool readPersons(std::int16_t count) {
@@ -155,7 +153,7 @@ class Builder {
       Slot& s = slot(id);
       for (int k = 0; k < 2; ++k) {
         const std::int16_t parent = s.parents[k];
-        const std::string field = k == 0 ? "parent 1 ID" : "parent 2 ID";
+        const std::string_view field = k == 0 ? "parent 1 ID" : "parent 2 ID";
         if (parent <= 0) {
           s.parents[k] = 0;
         } else if (!holds(parent)) {
@@ -220,7 +218,8 @@ class Builder {
   }
 
   bool marriageFamilies(std::int16_t count) {
-    std::map<std::int16_t, Draft> byRef;
+    // Drafts by marriage record number, taken in the numbers' order.
+    std::vector<Draft> byRef(static_cast<std::size_t>(db_.miscRecordCount > 0 ? db_.miscRecordCount : 0) + 1);
     for (std::int32_t i = 1; i <= count; ++i) {
       const auto id = static_cast<std::int16_t>(i);
       if (holds(id) && slot(id).marriageRef > 0) {
@@ -231,28 +230,31 @@ class Builder {
           damage(DamageKind::outOfRange, id, "marriage record", ref);
         } else if (read.record.partner1Id != id && read.record.partner2Id != id) {
           damage(DamageKind::strayMarriage, id, "marriage record", ref);
-        } else if (!byRef.contains(ref)) {
-          Draft draft;
+        } else if (static_cast<std::size_t>(ref) >= byRef.size()) {
+          byRef.resize(static_cast<std::size_t>(ref) + 1);
+        }
+        if (read.present && (read.record.partner1Id == id || read.record.partner2Id == id) &&
+            byRef[static_cast<std::size_t>(ref)].marriageRef == 0) {
+          Draft& draft = byRef[static_cast<std::size_t>(ref)];
           draft.marriageRef = ref;
           draft.pointedBy = id;
           int n = 0;
           for (std::int16_t partner : {read.record.partner1Id, read.record.partner2Id}) {
             if (partner <= 0 || (n == 1 && partner == draft.partners[0])) continue;
             if (!holds(partner)) {
-              damage(DamageKind::outOfRange, id, "marriage record " + std::to_string(ref) + ": partner ID",
-                     partner);
+              damage(DamageKind::outOfRange, id, "partner ID", partner, ref);
               continue;
             }
             draft.partners[n++] = partner;
           }
           order(draft.partners);
-          byRef.emplace(ref, std::move(draft));
         }
       }
     }
-    for (auto& [ref, draft] : byRef) {
+    for (Draft& draft : byRef) {
+      if (draft.marriageRef == 0) continue;
       if (draft.partners[1] != 0)
-        couples_.try_emplace({draft.partners[0], draft.partners[1]}, drafts_.size());
+        couples_.try_emplace(pairKey(draft.partners), drafts_.size());
       drafts_.push_back(std::move(draft));
     }
     return true;
@@ -270,11 +272,11 @@ class Builder {
           // them points to it; a lone parent has a family of their own.
           std::size_t family = drafts_.size();
           if (partners[1] != 0) {
-            if (auto it = couples_.find({partners[0], partners[1]}); it != couples_.end())
+            if (auto it = couples_.find(pairKey(partners)); it != couples_.end())
               family = it->second;
           }
           if (family == drafts_.size()) {
-            auto [it, made] = parentsOnly_.try_emplace({partners[0], partners[1]}, drafts_.size());
+            auto [it, made] = parentsOnly_.try_emplace(pairKey(partners), drafts_.size());
             if (made) {
               Draft draft;
               draft.partners[0] = partners[0];
@@ -290,44 +292,22 @@ class Builder {
     }
   }
 
-  std::optional<Residence> residence(std::int16_t ref, std::int16_t personId, std::string field,
-                                     bool& ok) {
-    ok = true;
-    if (ref <= 0) return std::nullopt;
-    const db::ReadResult<db::AddressView> read = db::readAddressView(db_, ref);
-    if (!read.ok) {
-      ok = fail(db::FileRole::address);
-      return std::nullopt;
-    }
-    if (!read.present) {
-      damage(DamageKind::outOfRange, personId, std::move(field), ref);
-      return std::nullopt;
-    }
-    Residence r;
-    r.date = read.record.date;
-    const bool layout2 = db::isLayout2(db_.layoutVersion);
-    for (std::size_t i = 0; i < (layout2 ? 6u : 5u); ++i)
-      if (std::string line = shownText(read.record.parts[i]); !line.empty())
-        r.lines.push_back(std::move(line));
-    const PhoneBuffer phone = formatPhone(read.record, layout2);
-    if (dialable(viewOf(phone))) r.phone = shownText(viewOf(phone));
-    if (r.lines.empty() && r.phone.empty()) return std::nullopt;
-    return r;
-  }
-
-  // The place record's two places; false on a read error.
-  bool places(std::int16_t ref, std::int16_t personId, std::string field, std::string& first,
-              std::string* second) {
-    if (ref <= 0) return true;
-    const db::ReadResult<db::PlaceView> read = db::readPlaceView(db_, ref);
-    if (!read.ok) return fail(db::FileRole::misc);
-    if (!read.present) {
-      damage(DamageKind::outOfRange, personId, std::move(field), ref);
-      return true;
-    }
-    first = shownText(read.record.place1);
-    if (second != nullptr) *second = shownText(read.record.place2);
+  // A place or address record a link names is only checked here: the
+  // writer reads it. False on a read error.
+  template <class Read>
+  bool check(const Read& read, db::FileRole role, std::int16_t ref, std::int16_t personId,
+             std::string_view field, std::int16_t marriageRef) {
+    if (!read.ok) return fail(role);
+    if (!read.present) damage(DamageKind::outOfRange, personId, field, ref, marriageRef);
     return true;
+  }
+  bool checkPlace(std::int16_t ref, std::int16_t personId, std::int16_t marriageRef = 0) {
+    return ref <= 0 || check(db::readPlaceView(db_, ref), db::FileRole::misc, ref, personId,
+                             "place record", marriageRef);
+  }
+  bool checkAddress(std::int16_t ref, std::int16_t personId, std::int16_t marriageRef = 0) {
+    return ref <= 0 || check(db::readAddressView(db_, ref), db::FileRole::address, ref, personId,
+                             "address record", marriageRef);
   }
 
   bool writeTree(const std::vector<std::int16_t>& persons) {
@@ -352,25 +332,22 @@ class Builder {
       kept[f] = static_cast<int>(tree.families.size());
       Family family;
       family.number = kept[f] + 1;
-      family.fromMarriage = d.marriageRef != 0;
+      family.marriageRef = d.marriageRef;
       family.privateDetails = hidden;
-      if (family.fromMarriage && !hidden) {
+      if (d.marriageRef != 0 && !hidden) {
         const db::ReadResult<db::MarriageView> read = db::readMarriageView(db_, d.marriageRef);
         if (!read.ok) return fail(db::FileRole::misc);
-        const db::MarriageView& m = read.record;
-        family.date = m.marriage;
-        family.divorced = mailing::trimBlanks(m.marriageStatus) == "Divorced";
-        const std::string field = "marriage record " + std::to_string(d.marriageRef) + ": place record";
-        if (!places(m.marriagePlaceRef, d.pointedBy, field, family.place, nullptr)) return false;
-        bool ok = true;
-        family.residence = residence(m.coupleAddressRef, d.pointedBy,
-                                     "marriage record " + std::to_string(d.marriageRef) + ": address record", ok);
-        if (!ok) return false;
+        const std::int16_t placeRef = read.record.marriagePlaceRef;
+        const std::int16_t addressRef = read.record.coupleAddressRef;
+        if (!checkPlace(placeRef, d.pointedBy, d.marriageRef) ||
+            !checkAddress(addressRef, d.pointedBy, d.marriageRef))
+          return false;
       }
       tree.families.push_back(std::move(family));
     }
 
     std::vector<int> individualOf(slots_.size(), -1);
+    tree.individuals.reserve(persons.size());
     for (std::int16_t id : persons) {
       if (!holds(id) || !slot(id).included || individualOf[static_cast<std::size_t>(id)] >= 0)
         continue;
@@ -408,26 +385,16 @@ class Builder {
   }
 
   bool fill(Individual& person, std::int16_t id) {
-    const db::ReadResult<db::PersonView> read = db::readPersonView(db_, id);
-    if (!read.ok) return fail(db::FileRole::name);
-    const db::PersonView& p = read.record;
     person.id = id;
-    person.sex = slot(id).sex;
-    person.surname = shownText(p.surname);
     if (slot(id).living && options_.living == Living::privatized) {
       person.privatized = true;
-      person.givenNames = "Living";
       return true;
     }
-    person.givenNames = shownText(p.givenNames);
-    person.birth = p.birth;
-    person.death = p.death;
-    const std::int16_t placesRef = p.placesRef;
-    const std::int16_t addressRef = p.addressRef;
-    if (!places(placesRef, id, "place record", person.birthPlace, &person.deathPlace)) return false;
-    bool ok = true;
-    person.residence = residence(addressRef, id, "address record", ok);
-    return ok;
+    const db::ReadResult<db::PersonView> read = db::readPersonView(db_, id);
+    if (!read.ok) return fail(db::FileRole::name);
+    const std::int16_t placesRef = read.record.placesRef;
+    const std::int16_t addressRef = read.record.addressRef;
+    return checkPlace(placesRef, id) && checkAddress(addressRef, id);
   }
 
   db::Database& db_;
@@ -435,8 +402,9 @@ class Builder {
   TreeResult result_;
   std::vector<Slot> slots_;
   std::vector<Draft> drafts_;
-  std::map<std::pair<std::int16_t, std::int16_t>, std::size_t> couples_;
-  std::map<std::pair<std::int16_t, std::int16_t>, std::size_t> parentsOnly_;
+  // Partners (husband first) to their draft.
+  std::unordered_map<std::uint32_t, std::size_t> couples_;
+  std::unordered_map<std::uint32_t, std::size_t> parentsOnly_;
 };
 
 }  // namespace

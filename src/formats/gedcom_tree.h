@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/database.h"
@@ -25,28 +26,13 @@ struct TreeOptions {
   Living living = Living::shown;
 };
 
-// An address with its date; texts in UTF-8, the empty parts left out.
-struct Residence {
-  db::StoredDate date;
-  std::vector<std::string> lines;
-  // Empty when the number has no digit other than 0.
-  std::string phone;
-};
-
+// A person of the file; the values are the database's, read as the
+// file is written.
 struct Individual {
   std::int16_t id = 0;
-  // UTF-8, as the other formats show them, without blanks at the ends.
-  std::string givenNames;
-  std::string surname;
-  char sex = 'U';  // 'M', 'F' or 'U'
-  // Living, under Living::privatized: the name "Living", no dates,
-  // places or address.
+  // Living, under Living::privatized: the name "Living" and the surname,
+  // the sex and the links, nothing else.
   bool privatized = false;
-  db::StoredDate birth;
-  db::StoredDate death;
-  std::string birthPlace;
-  std::string deathPlace;
-  std::optional<Residence> residence;
   // Index into Tree::families, -1 for none.
   int childOf = -1;
   std::vector<int> spouseOf;
@@ -60,15 +46,11 @@ struct Family {
   int wife = -1;
   // In order of birth (the undated after the dated), then of ID.
   std::vector<int> children;
-  // From the marriage record; a family of parents without one has none.
-  bool fromMarriage = false;
+  // The marriage record's number; 0 for parents without one.
+  std::int16_t marriageRef = 0;
   // A partner is living and left out or made private: the marriage's
   // date, place, divorce and address are not told.
   bool privateDetails = false;
-  db::StoredDate date;
-  std::string place;
-  bool divorced = false;
-  std::optional<Residence> residence;
 };
 
 // A link of the database that the tree leaves out.
@@ -88,7 +70,9 @@ struct Damage {
   // The person whose record holds the link.
   std::int16_t personId = 0;
   // "parent 2 ID", "marriage record", "place record", ...
-  std::string field;
+  std::string_view field;
+  // The marriage record the link is in, 0 for the person's own.
+  std::int16_t marriageRef = 0;
   // The ID or record number it names.
   std::int32_t value = 0;
 };

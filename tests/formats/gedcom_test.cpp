@@ -190,7 +190,7 @@ Built build(const testdb::TestDatabase& data, gedcom::Living living = gedcom::Li
   EXPECT_FALSE(result.fault);
   Built b{std::move(result.tree), {}, {}};
   support::StringSink sink;
-  EXPECT_TRUE(gedcom::writeGedcom(b.tree, {"9", kToday}, sink));
+  EXPECT_FALSE(gedcom::writeGedcom(e.db, b.tree, {"9", kToday}, sink));
   b.text = sink.bytes;
   std::istringstream lines(b.text);
   std::string line;
@@ -253,7 +253,7 @@ TEST(GedcomTree, FamiliesOfMarriagesAndOfParentsWithTheirChildren) {
   // A lone parent's family; parents without a marriage record.
   const gedcom::Family* ann = b.familyOf({3});
   ASSERT_TRUE(ann);
-  EXPECT_FALSE(ann->fromMarriage);
+  EXPECT_EQ(ann->marriageRef, 0);
   EXPECT_EQ(b.childrenOf(*ann), (std::vector<std::int16_t>{6}));
   const gedcom::Family* kims = b.familyOf({8, 6});
   ASSERT_TRUE(kims);
@@ -376,7 +376,12 @@ TEST(GedcomTree, AFailedWriteIsReported) {
   const gedcom::TreeResult result = gedcom::buildTree(e.db, ExportOrder::byId, options);
   support::StringSink sink;
   sink.failAfter = 0;
-  EXPECT_FALSE(gedcom::writeGedcom(result.tree, {"9", kToday}, sink));
+  sink.err = 28;  // ENOSPC
+  const std::optional<platform::Fault> fault =
+      gedcom::writeGedcom(e.db, result.tree, {"9", kToday}, sink);
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->role, kExportFileRole);
+  EXPECT_EQ(fault->err, 28);
   EXPECT_FALSE(sink.finished);
 }
 
