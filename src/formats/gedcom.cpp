@@ -226,9 +226,9 @@ std::string dateValue(const db::StoredDate& date) {
   const int day = date.monthDay % 100;
   if (year == 0 && date.monthDay == 0) return {};
   const bool yearWritable = year >= 100 && year <= 9999;
-  const bool valid = yearWritable && date.monthDay >= 0 &&
-                     (date.monthDay == 0 ||
-                      (month >= 1 && month <= 12 && day <= daysIn(month, year)));
+  const bool valid =
+      yearWritable && date.monthDay >= 0 &&
+      (date.monthDay == 0 || (month >= 1 && month <= 12 && day <= daysIn(month, year)));
   if (!valid)
     return "(year " + std::to_string(year) + ", month " + std::to_string(month) + ", day " +
            std::to_string(day) + ")";
@@ -297,8 +297,8 @@ std::string headerText(const Header& header) {
   return out;
 }
 
-std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree,
-                                           const Header& header, LineSink& out) {
+std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree, const Header& header,
+                                           LineSink& out) {
   // The text goes out in pieces of about this size.
   constexpr std::size_t kPiece = 1 << 16;
   const platform::Fault writeFault{platform::FaultKind::writeError, kExportFileRole, {}, 0, {}};

@@ -1,16 +1,16 @@
 #include "formats/gedcom_tree.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
-
 
 namespace vestrope::formats::gedcom {
 
 std::string describe(const Damage& damage) {
   std::string line = "person " + std::to_string(damage.personId) + ": ";
-  if (damage.marriageRef > 0) line += "marriage record " + std::to_string(damage.marriageRef) + ": ";
+  if (damage.marriageRef > 0)
+    line += "marriage record " + std::to_string(damage.marriageRef) + ": ";
   line += damage.field;
   line += " " + std::to_string(damage.value);
   switch (damage.kind) {
@@ -219,7 +219,8 @@ class Builder {
 
   bool marriageFamilies(std::int16_t count) {
     // Drafts by marriage record number, taken in the numbers' order.
-    std::vector<Draft> byRef(static_cast<std::size_t>(db_.miscRecordCount > 0 ? db_.miscRecordCount : 0) + 1);
+    std::vector<Draft> byRef(
+        static_cast<std::size_t>(db_.miscRecordCount > 0 ? db_.miscRecordCount : 0) + 1);
     for (std::int32_t i = 1; i <= count; ++i) {
       const auto id = static_cast<std::int16_t>(i);
       if (holds(id) && slot(id).marriageRef > 0) {
@@ -253,8 +254,7 @@ class Builder {
     }
     for (Draft& draft : byRef) {
       if (draft.marriageRef == 0) continue;
-      if (draft.partners[1] != 0)
-        couples_.try_emplace(pairKey(draft.partners), drafts_.size());
+      if (draft.partners[1] != 0) couples_.try_emplace(pairKey(draft.partners), drafts_.size());
       drafts_.push_back(std::move(draft));
     }
     return true;

@@ -82,7 +82,7 @@ struct Damage {
 std::string describe(const Damage& damage);
 
 struct TreeCounts {
-  int living = 0;      // made private or left out
+  int living = 0;        // made private or left out
   int emptyRecords = 0;  // person records holding nothing, left out
   int outOfRange = 0;
   int parentLinks = 0;  // self-parents and cycles dropped

@@ -48,7 +48,10 @@ TEST(Gedcom, LinesDoubleTheAtSignTrimBlanksAndContinueAt255Bytes) {
   // inside a letter, beside a blank or between a doubled "@"; the pieces
   // give the value again.
   std::string value;
-  for (int i = 0; i < 200; ++i) value += i % 7 == 0 ? " @ " : "\xC3\xBC" "ab";
+  for (int i = 0; i < 200; ++i)
+    value += i % 7 == 0 ? " @ "
+                        : "\xC3\xBC"
+                          "ab";
   value = "x" + value + "y";
   out.clear();
   gedcom::appendLine(out, 2, "PLAC", value);
@@ -262,12 +265,11 @@ TEST(GedcomTree, FamiliesOfMarriagesAndOfParentsWithTheirChildren) {
             (std::vector<std::string>{"1 HUSB @I8@", "1 WIFE @I6@", "1 CHIL @I10@"}));
 
   EXPECT_EQ(b.records.at("@I1@"),
-            (std::vector<std::string>{"1 NAME John /Smith/", "2 GIVN John", "2 SURN Smith",
-                                      "1 SEX M", "1 BIRT", "2 DATE 1 JAN 1920",
-                                      "2 PLAC K\xC3\xB6ln", "1 DEAT", "2 DATE 1999",
-                                      "2 PLAC Z\xC3\xBCrich", "1 RESI", "2 DATE 1 JAN 1990",
-                                      "2 ADDR 12 High St", "3 CONT Thornby",
-                                      "2 PHON +44 1632 96078", "1 FAMS @F1@", "1 FAMS @F2@"}));
+            (std::vector<std::string>{
+                "1 NAME John /Smith/", "2 GIVN John", "2 SURN Smith", "1 SEX M", "1 BIRT",
+                "2 DATE 1 JAN 1920", "2 PLAC K\xC3\xB6ln", "1 DEAT", "2 DATE 1999",
+                "2 PLAC Z\xC3\xBCrich", "1 RESI", "2 DATE 1 JAN 1990", "2 ADDR 12 High St",
+                "3 CONT Thornby", "2 PHON +44 1632 96078", "1 FAMS @F1@", "1 FAMS @F2@"}));
   EXPECT_EQ(b.records.at("@I10@")[3], "1 SEX U");
   EXPECT_TRUE(b.tree.damage.empty());
 }
@@ -326,8 +328,8 @@ TEST(GedcomTree, DamagedLinksAreLeftOutAndCounted) {
     d.persons.push_back(p);
     return d.persons.back();
   };
-  person(1, 900, 1);        // out of range, and the person's own parent
-  person(2, 3, 0);          // 2 -> 3 -> 4 -> 2: a cycle
+  person(1, 900, 1);  // out of range, and the person's own parent
+  person(2, 3, 0);    // 2 -> 3 -> 4 -> 2: a cycle
   person(3, 4, 0);
   person(4, 2, 0).marriageRef = 40;  // past the end of MISC
   testdb::TestPerson& five = person(5, 0, 0);
