@@ -22,7 +22,9 @@
 #include "db/file_access.h"
 #include "export/export_line.h"
 #include "export/export_run.h"
+#include "formats/gedcom.h"
 #include "platform/os/command_line.h"
+#include "platform/os/program_options.h"
 #include "platform/os/standard_streams.h"
 #include "state/suite_state.h"
 
@@ -95,6 +97,8 @@ enum OptionId {
   kVcardVersion,
   kIncludeDeceased,
   kMaxAge,
+  kPrivateLiving,
+  kExcludeLiving,
   kOutput,
   kVerbose,
   kHelp,
@@ -118,6 +122,8 @@ constexpr platform::OptionSpec kOptionSpecs[] = {
     {"vcard-version", 0, true, kVcardVersion},
     {"include-deceased", 0, false, kIncludeDeceased},
     {"max-age", 0, true, kMaxAge},
+    {"private-living", 0, false, kPrivateLiving},
+    {"exclude-living", 0, false, kExcludeLiving},
     {"output", 'o', true, kOutput},
     {"verbose", 'v', false, kVerbose},
     {"help", 'h', false, kHelp},
@@ -133,6 +139,7 @@ constexpr Word kFormatWords[] = {
     {"json", static_cast<int>(Format::json)},
     {"jsonl", static_cast<int>(Format::jsonl)},
     {"vcard", static_cast<int>(Format::vcard)},
+    {"gedcom", static_cast<int>(Format::gedcom)},
 };
 constexpr Word kVcardVersionWords[] = {{"4.0", static_cast<int>(vcard::Version::v4)},
                                        {"3.0", static_cast<int>(vcard::Version::v3)}};
@@ -181,7 +188,8 @@ ExportArguments parseExportArguments(int argc, char** argv) {
   bool haveDelimiter = false;
   bool separatedOnly = false;
   bool cardsOnly = false;
-  bool livingRule = false;
+  bool haveMaxAge = false;
+  int livingOptions = 0;
   auto fail = [&result](std::string reason) {
     result.usageError = std::move(reason);
     return result;
@@ -258,9 +266,15 @@ ExportArguments parseExportArguments(int argc, char** argv) {
         if (ec != std::errc{} || end != arg.data() + arg.size() || value < 0 || value > 999)
           return fail("--max-age takes a number of years from 0 to 999, not '" + arg + "'");
         request.maxAge = value;
-        livingRule = true;
+        haveMaxAge = true;
         break;
       }
+      case kPrivateLiving:
+      case kExcludeLiving:
+        request.living = id == kPrivateLiving ? formats::gedcom::Living::privatized
+                                              : formats::gedcom::Living::excluded;
+        ++livingOptions;
+        break;
       case kOutput:
         request.output = arg;
         break;
@@ -290,19 +304,31 @@ ExportArguments parseExportArguments(int argc, char** argv) {
     return fail("--delimiter is for --format csv");
   if (haveDates && request.format == Format::mailmerge)
     return fail("--dates is for --format csv, tsv, json or jsonl; mailmerge keeps F4's digits");
-  if (haveDates && request.format == Format::vcard)
-    return fail("--dates is for --format csv, tsv, json or jsonl; vcard writes its own dates");
+  if (haveDates && (request.format == Format::vcard || request.format == Format::gedcom))
+    return fail("--dates is for --format csv, tsv, json or jsonl; " +
+                std::string(request.format == Format::vcard ? "vcard" : "gedcom") +
+                " writes its own dates");
   if (cardsOnly && request.format != Format::vcard)
     return fail("--vcard-version is for --format vcard");
-  const bool lineFormat = request.format != Format::mailmerge && request.format != Format::vcard;
+  const bool lineFormat = request.format != Format::mailmerge && request.format != Format::vcard &&
+                          request.format != Format::gedcom;
   if (request.mailing && !lineFormat)
     return fail(
         "--mailing is for --format csv, tsv, json or jsonl; F4's MailMerge file keeps every "
-        "line, and the cards have the living rule of their own");
-  if (livingRule && request.format != Format::vcard && !request.mailing)
-    return fail("--include-deceased and --max-age are for --format vcard or --mailing");
+        "line, and the cards and the family tree have the living rule of their own");
+  if (livingOptions > 0 && request.format != Format::gedcom)
+    return fail("--private-living and --exclude-living are for --format gedcom");
+  if (livingOptions > 1) return fail("give either --private-living or --exclude-living, not both");
+  if (request.includeDeceased && request.format != Format::vcard && !request.mailing)
+    return fail("--include-deceased is for --format vcard or --mailing");
+  if (haveMaxAge && request.format != Format::vcard && !request.mailing && livingOptions == 0)
+    return fail(
+        "--max-age is for --format vcard, --mailing, or gedcom with --private-living or "
+        "--exclude-living");
   if (request.listColumns && request.format == Format::vcard)
     return fail("--list-columns is not for --format vcard: a card has no columns");
+  if (request.listColumns && request.format == Format::gedcom)
+    return fail("--list-columns is not for --format gedcom: a family tree has no columns");
   if (request.calcFilter && request.format != Format::csv && request.format != Format::tsv)
     return fail("--calc-filter is for --format csv or tsv");
   if (request.calcFilter && request.listColumns)
@@ -376,7 +402,8 @@ std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request) {
     case Format::jsonl:
       return std::make_unique<JsonFormat>(request.dates, false);
     case Format::vcard:
-      // A card is a person's, not a line's: exportCards writes them.
+    case Format::gedcom:
+      // A card or a family tree is made of persons, not of lines.
       return nullptr;
   }
   return nullptr;
@@ -398,6 +425,38 @@ std::string calcFilterText(char delimiter, std::span<const Column> columns) {
 namespace {
 
 constexpr const char* kProgram = "vestrope-export: ";
+
+// The family tree of the run; the fault of a database file or the output.
+std::optional<platform::Fault> exportTree(db::Database& db, ExportOrder order,
+                                          const ExportRequest& request, LineSink& out,
+                                          std::ostream& err) {
+  namespace gedcom = formats::gedcom;
+  gedcom::TreeOptions options;
+  options.rule = mailing::livingRuleForToday();
+  options.rule.maxAge = request.maxAge;
+  options.living = request.living;
+  const gedcom::TreeResult built = gedcom::buildTree(db, order, options);
+  if (built.fault) return built.fault;
+  const gedcom::Tree& tree = built.tree;
+  if (std::optional<platform::Fault> fault =
+          gedcom::writeGedcom(db, tree, {platform::suiteVersion(), options.rule.today}, out))
+    return fault;
+  const gedcom::TreeCounts& n = tree.counts;
+  if (request.verbose) {
+    for (const gedcom::Damage& damage : tree.damage)
+      err << kProgram << gedcom::describe(damage) << '\n';
+    err << kProgram << db.selectedCount << " of " << db.totalCount
+        << " records selected for export; " << tree.individuals.size() << " individuals, "
+        << tree.families.size() << " families, " << n.living
+        << (request.living == gedcom::Living::excluded ? " living left out, "
+                                                       : " living made private, ")
+        << n.emptyRecords << " empty records left out\n";
+  } else if (!tree.damage.empty()) {
+    err << kProgram << tree.damage.size()
+        << " links of a damaged database left out (-v lists them)\n";
+  }
+  return std::nullopt;
+}
 
 int exportRequest(const ExportRequest& request, std::ostream& err) {
   std::optional<DatabaseSource> source;
@@ -490,6 +549,11 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
           << " deceased left out, " << n.withoutName << " without a name, " << n.withoutAddress
           << " without an address\n";
     }
+    return 0;
+  }
+  if (request.format == Format::gedcom) {
+    if (std::optional<platform::Fault> fault = exportTree(db, order, request, *out, err))
+      return runFailed(*fault);
     return 0;
   }
   std::unique_ptr<LineFormat> format = makeFormat(request);

@@ -14,11 +14,12 @@
 #include "cli/vcard.h"
 #include "db/database.h"
 #include "export/export_columns.h"
+#include "formats/gedcom_tree.h"
 #include "platform/os/standard_streams.h"
 
 namespace vestrope::cli {
 
-enum class Format { mailmerge, csv, tsv, json, jsonl, vcard };
+enum class Format { mailmerge, csv, tsv, json, jsonl, vcard, gedcom };
 
 // The program's start options: address, husband's surname, couples.
 inline constexpr std::int16_t kStartOptions = 16 | 32 | 64;
@@ -50,6 +51,8 @@ struct ExportRequest {
   vcard::Version vcardVersion = vcard::Version::v4;
   bool includeDeceased = false;
   int maxAge = 110;
+  // gedcom: what becomes of the living (the same rule, with maxAge).
+  formats::gedcom::Living living = formats::gedcom::Living::shown;
 };
 
 // What the command line asks for: a request, the help or the version, or
