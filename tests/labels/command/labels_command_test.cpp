@@ -86,7 +86,7 @@ TEST_F(LabelsCommand, TheLabelsReadBackInPersonOrderFromTheStartPlace) {
       run({"-d", db(), "--sheet", "L7160", "--start", "5", "-v", "-o", file("l.pdf")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("vestrope-labels: 10 labels on 1 page (1 sheet of Avery L7160); 0 deceased, "
-                       "0 without an address, 0 couples combined, 0 cut to fit\n"),
+                       "0 without an address, 0 couples combined, 0 set smaller, 0 lines cut or left out\n"),
             std::string::npos)
       << r.err;
 
