@@ -104,7 +104,12 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
       err << kProgram << "warning: " << labels::describe(problem) << '\n';
 
   if (request.listSheets) {
-    out << labels::formatSheetList(sheets.list(request.listWord));
+    const std::vector<const labels::SheetTemplate*> listed = sheets.list(request.listWord);
+    if (listed.empty()) {
+      err << kProgram << "no sheet matches '" << request.listWord << "'\n";
+      return 1;
+    }
+    out << labels::formatSheetList(listed);
     return platform::flushedStatus(out);
   }
 
@@ -335,7 +340,8 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
         << c.couplesCombined << " couples combined, " << notes.smaller.size()
         << " set smaller, " << notes.lost.size() << " lines cut or left out\n";
     for (const mailing::Listed& l : set.listed)
-      err << "  " << whyListed(l.why) << ": " << l.id << " " << l.name << '\n';
+      err << "  " << whyListed(l.why) << ": " << l.id << (l.name.empty() ? "" : " ") << l.name
+          << '\n';
     for (const std::string& smaller : notes.smaller) err << "  set smaller: " << smaller << '\n';
   }
   return 0;
