@@ -2,7 +2,9 @@
 """The lines of a labels PDF, read back with pdftotext -bbox-layout, for
 bench/labels_yardstick.c: "page W H" for each page, then "X Y SIZE TEXT"
 for each line (its top-left corner and its font size in points, the size
-from the line's height: DejaVu Sans' line is 1.164 times its size).
+from the line's height: DejaVu Sans' line is 1.164 times its size,
+kept to a quarter point, since pdftotext's rounding would otherwise make
+every line a size of its own and the yardstick pay for a font each).
 
     python3 bench/labels_lines.py LABELS.pdf > LINES
 """
@@ -25,7 +27,7 @@ def main():
         for line in page.iter(NS + "line"):
             y0, y1 = float(line.get("yMin")), float(line.get("yMax"))
             words = " ".join(word.text or "" for word in line.iter(NS + "word"))
-            out.write(f"{float(line.get('xMin')):.3f} {y0:.3f} {(y1 - y0) / LINE_HEIGHT:.3f} {words}\n")
+            out.write(f"{float(line.get('xMin')):.3f} {y0:.3f} {round((y1 - y0) / LINE_HEIGHT * 4) / 4:.2f} {words}\n")
 
 
 if __name__ == "__main__":
