@@ -8,6 +8,7 @@
 
 #include "labels/command/labels_command.h"
 #include "labels/sheet_layout.h"
+#include "labels/sheet_names.h"
 #include "mailing/label_rules.h"
 #include "paper/font.h"
 #include "platform/os/command_line.h"
@@ -158,6 +159,7 @@ LabelsArguments parseLabelsArguments(int argc, const char* const* argv) {
           return fail("--align takes centre or top, not '" + arg + "'");
         break;
       case kSheet:
+        if (labels::fold(arg).empty()) return fail("--sheet takes the name of a sheet (\"L7160\")");
         request.sheet = arg;
         break;
       case kListSheets:

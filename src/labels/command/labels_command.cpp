@@ -10,6 +10,7 @@
 #include "cli/database_source.h"
 #include "cli/export_command.h"
 #include "cli/output_file.h"
+#include "labels/label_text.h"
 #include "labels/sheet_template.h"
 #include "mailing/label_rules.h"
 #include "paper/font.h"
@@ -89,7 +90,12 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
       err << kProgram << "warning: " << labels::describe(problem) << '\n';
 
   if (request.listSheets) {
-    out << labels::formatSheetList(sheets.list(request.listWord));
+    const std::vector<const labels::SheetTemplate*> listed = sheets.list(request.listWord);
+    if (listed.empty()) {
+      err << kProgram << "no sheet matches '" << request.listWord << "'\n";
+      return 1;
+    }
+    out << labels::formatSheetList(listed);
     return platform::flushedStatus(out);
   }
 
@@ -136,6 +142,13 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     err << kProgram << *bad << '\n';
     return 2;
   }
+  if (std::optional<std::string> off = labels::adjustmentOffPaper(
+          request.adjustment, page,
+          sheet != nullptr ? labels::sheetExtent(*sheet)
+                           : std::vector<paper::Rect>{envelope->address, envelope->sender})) {
+    err << kProgram << *off << '\n';
+    return 2;
+  }
   std::vector<std::string> sender;
   if (!request.fromFile.empty()) {
     std::string reason;
@@ -158,6 +171,8 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
   // The labels, before anything is written: a run with none writes nothing.
   std::optional<cli::DatabaseSource> source;
   mailing::LabelSet set;
+  // The width a name line is broken to.
+  double nameWidth = 0;
   const bool toStandardOutput = !request.print && request.output == "-";
   if (!request.testSheet) {
     if (request.statePath) {
@@ -190,11 +205,10 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     }
     mailing::LabelRules rules = request.rules;
     rules.living.today = mailing::todayDate();
-    const double width =
-        sheet != nullptr ? labels::textRect(*sheet, 1).width : envelope->address.width;
+    nameWidth = sheet != nullptr ? labels::textRect(*sheet, 1).width : envelope->address.width;
     paper::PdfDocument measure([](std::string_view) { return true; });
     const mailing::LineFits fits = [&](std::string_view line) {
-      return measure.measureText(line, style.font).width <= width;
+      return measure.measureText(line, style.font).width <= nameWidth;
     };
     set = mailing::makeLabels(db, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
                               rules, lineTemplate ? &*lineTemplate : nullptr, fits);
@@ -240,13 +254,14 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
   info.title = request.testSheet ? "Test sheet" : "Address labels";
   paper::PdfDocument document([&to](std::string_view bytes) { return to.write(bytes); }, info);
   const paper::Transform transform = labels::pageTransform(request.adjustment);
-  int cutToFit = 0;
+  labels::LabelNotes notes;
+  int number = 0;
   int sheetsUsed = 0;
   if (request.testSheet) {
     document.beginPage(page.widthPt, page.heightPt, transform);
     for (int n = 1; n <= perSheet; ++n) {
       labels::drawOutline(document, *sheet, n);
-      document.drawTextBlock(labels::textRect(*sheet, n), {std::to_string(n)}, style);
+      labels::drawLabelText(document, labels::labelArea(*sheet, n), {std::to_string(n)}, style);
     }
     sheetsUsed = 1;
   } else if (envelope) {
@@ -255,7 +270,8 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     for (const mailing::Label& label : set.labels) {
       document.beginPage(page.widthPt, page.heightPt, transform);
       if (!sender.empty()) document.drawTextBlock(envelope->sender, sender, senderStyle);
-      if (!document.drawTextBlock(envelope->address, label.lines, style).cut.empty()) ++cutToFit;
+      labels::noteLabel(notes, ++number, label.name, label.lines,
+                        document.drawTextBlock(envelope->address, label.lines, style));
       if (document.failed()) break;
     }
     sheetsUsed = static_cast<int>(set.labels.size());
@@ -269,8 +285,15 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
           for (int n = 1; n <= perSheet; ++n) labels::drawOutline(document, *sheet, n);
       }
       const int n = place % perSheet + 1;
-      if (!document.drawTextBlock(labels::textRect(*sheet, n), label.lines, style).cut.empty())
-        ++cutToFit;
+      const labels::NameBreaker breakName = [&](double factor) {
+        return mailing::nameLines(label.names, [&](std::string_view line) {
+          return document.measureText(line, style.font).width * factor <= nameWidth;
+        });
+      };
+      const labels::DrawnLabel drawn =
+          labels::drawLabelText(document, labels::labelArea(*sheet, n), label.lines, style,
+                                label.nameLines, breakName);
+      labels::noteLabel(notes, ++number, label.name, drawn.lines, drawn.result);
       ++place;
       // A sink that failed takes nothing more: the rest is not drawn.
       if (document.failed()) break;
@@ -288,6 +311,8 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     return 1;
   }
 
+  // A label that lost a line is told of, -v or not.
+  for (const std::string& lost : notes.lost) err << kProgram << lost << '\n';
   if (request.verbose) {
     const mailing::LabelCounts& c = set.counts;
     const int pages = document.pages();
@@ -298,9 +323,12 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     else
       err << sheetsUsed << (sheetsUsed == 1 ? " sheet" : " sheets") << " of " << sheet->name();
     err << "); " << c.deceased << " deceased, " << c.withoutAddress << " without an address, "
-        << c.couplesCombined << " couples combined, " << cutToFit << " cut to fit\n";
+        << c.couplesCombined << " couples combined, " << notes.smaller.size()
+        << " set smaller, " << notes.lost.size() << " lines cut or left out\n";
     for (const mailing::Listed& l : set.listed)
-      err << "  " << mailing::listingWords(l.why) << ": " << l.id << " " << l.name << '\n';
+      err << "  " << mailing::listingWords(l.why) << ": " << l.id << (l.name.empty() ? "" : " ") << l.name
+          << '\n';
+    for (const std::string& smaller : notes.smaller) err << "  set smaller: " << smaller << '\n';
   }
   return 0;
 }
