@@ -66,11 +66,11 @@ void BM_IndexedSelectedWalk(benchmark::State& state) {
     for (int k = 0; k < database.personCount; ++k) {
       std::int16_t id = db::nextIndexEntry(database).record;
       if (!db::isSelected(database, id)) continue;
-      auto p = db::readPerson(database, id).record;
-      auto m = db::readMarriage(database, p.marriageRef).record;
-      auto spouse = db::readPerson(database, m.partner2Id).record;
-      auto place = db::readPlace(database, p.placesRef).record;
-      auto a = db::readAddress(database, p.addressRef).record;
+      auto p = db::readPersonView(database, id).record;
+      auto m = db::readMarriageView(database, p.marriageRef).record;
+      auto spouse = db::readPersonView(database, m.partner2Id).record;
+      auto place = db::readPlaceView(database, p.placesRef).record;
+      auto a = db::readAddressView(database, p.addressRef).record;
       sum += spouse.personId + static_cast<std::int64_t>(place.place1.size() + a.parts[0].size());
     }
     benchmark::DoNotOptimize(sum);

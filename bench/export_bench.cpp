@@ -61,6 +61,44 @@ struct Random {
   }
 };
 
+// A made-up word of `syllables` syllables, its first letter a capital:
+// names, streets and towns that differ from person to person.
+std::string word(Random& r, int syllables) {
+  static const char* const kOnsets[] = {"b", "br", "c", "ch", "d", "f", "g", "h", "j", "k", "l",
+                                        "m", "n", "p", "r", "s", "st", "t", "th", "v", "w"};
+  static const char* const kVowels[] = {"a", "e", "i", "o", "u", "ai", "ea", "ou"};
+  static const char* const kCodas[] = {"", "", "n", "r", "l", "s", "th", "ck", "m"};
+  std::string out;
+  for (int i = 0; i < syllables; ++i) {
+    out += kOnsets[r.below(21)];
+    out += kVowels[r.below(8)];
+    out += kCodas[r.below(9)];
+  }
+  out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
+}
+
+// The same persons and marriages, every name, street, town, county,
+// postcode and country made up for each person, as in a real family's
+// database (where the first generator repeats a few of each).
+void vary(TestDatabase& d) {
+  Random r;
+  static const char* const kStreetKinds[] = {"Street", "Road", "Lane", "Avenue", "Close", "Way"};
+  for (testdb::TestPerson& p : d.persons) {
+    p.surname = word(r, 2 + r.below(2));
+    p.givenNames = word(r, 2) + (r.below(2) ? " " + word(r, 1 + r.below(2)) : "");
+  }
+  for (testdb::TestAddress& a : d.addresses) {
+    a.parts = {std::to_string(1 + r.below(999)) + " " + word(r, 2 + r.below(2)) + " " +
+                   kStreetKinds[r.below(6)],
+               word(r, 2 + r.below(2)),
+               word(r, 2) + "shire",
+               r.below(4) == 0 ? word(r, 3) : "",
+               std::to_string(10000 + r.below(89999)),
+               word(r, 2 + r.below(2))};
+  }
+}
+
 TestDatabase generate() {
   const std::vector<std::string> surnames = {
       "Abbott",   "Baker",   "Carter",   "Dalton",   "Ellison",   "Fairweather", "Grant",
@@ -306,11 +344,16 @@ class Capture : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   // --write-database=DIR: the same database into DIR, for the benchmarks
   // that run the programs over it; nothing is measured.
+  // With --varied after it, every name and address part made up person
+  // by person.
   constexpr std::string_view kWriteOption = "--write-database=";
-  if (argc == 2 && std::string_view(argv[1]).starts_with(kWriteOption)) {
+  if ((argc == 2 || (argc == 3 && std::string_view(argv[2]) == "--varied")) &&
+      std::string_view(argv[1]).starts_with(kWriteOption)) {
     const std::filesystem::path target(std::string(std::string_view(argv[1]).substr(kWriteOption.size())));
     std::filesystem::create_directories(target);
-    return testdb::writeDatabase(target, generate(), 1) ? 0 : 1;
+    TestDatabase d = generate();
+    if (argc == 3) vary(d);
+    return testdb::writeDatabase(target, d, 1) ? 0 : 1;
   }
   testdb::TempDir dir;
   gDirectory = dir.path();

@@ -29,7 +29,11 @@ for program in vestrope-labels export_bench; do
 done
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-"$BIN/export_bench" --write-database="$WORK/db" >/dev/null
+"$BIN/export_bench" --write-database="$WORK/repeating" >/dev/null
+"$BIN/export_bench" --write-database="$WORK/varied" --varied >/dev/null
+# The yardstick: the same lines drawn by pango-cairo alone.
+cc -O2 -o "$WORK/yardstick" "$HERE/labels_yardstick.c" $(pkg-config --cflags --libs pangocairo cairo-pdf)
+DB=
 
 measure() {
   local what=$1 set=$2
@@ -37,7 +41,7 @@ measure() {
   local times=() peak=0
   for _ in $(seq "$RUNS"); do
     /usr/bin/time -f "%e %M" -o "$WORK/time" \
-      "$BIN/vestrope-labels" -d "$WORK/db" --sheet L7160 "$@" -o "$WORK/labels.pdf"
+      "$BIN/vestrope-labels" -d "$WORK/$DB" --sheet L7160 "$@" -o "$WORK/labels.pdf"
     read -r seconds kbytes <"$WORK/time"
     times+=("$seconds")
     ((kbytes > peak)) && peak=$kbytes
@@ -45,13 +49,24 @@ measure() {
   local median
   median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
   local summary
-  summary=$("$BIN/vestrope-labels" -d "$WORK/db" --sheet L7160 "$@" -v -o "$WORK/labels.pdf" \
+  summary=$("$BIN/vestrope-labels" -d "$WORK/$DB" --sheet L7160 "$@" -v -o "$WORK/labels.pdf" \
     2>&1 | head -1)
   printf '%s: median %s s, peak %d MB, PDF %d bytes\n  %s\n' "$what" "$median" \
     $((peak / 1024)) "$(stat -c %s "$WORK/labels.pdf")" "$summary"
   SECONDS_OF[$what]=$median
   BYTES_OF[$what]=$(stat -c %s "$WORK/labels.pdf")
   cp "$WORK/labels.pdf" "$WORK/$set.pdf"
+  python3 "$HERE/labels_lines.py" "$WORK/$set.pdf" >"$WORK/$set.lines"
+  times=()
+  for _ in $(seq "$RUNS"); do
+    /usr/bin/time -f "%e %M" -o "$WORK/time" "$WORK/yardstick" "$WORK/$set.lines" "$WORK/y.pdf"
+    read -r seconds kbytes <"$WORK/time"
+    times+=("$seconds")
+  done
+  local yard
+  yard=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  printf '  the pango-cairo yardstick on the same lines: median %s s; vestrope-labels %.2f x it\n' \
+    "$yard" "$(awk -v a="$median" -v b="$yard" 'BEGIN {print a / b}')"
 }
 
 # glabels-3-batch over the labels of $WORK/$1.pdf, CHUNK records a file.
@@ -101,12 +116,16 @@ glabels_run() {
 }
 
 declare -A SECONDS_OF BYTES_OF
-measure "the living" living
-measure "everyone" everyone --include-deceased --max-age 0
-
-if ! command -v glabels-3-batch >/dev/null; then
-  echo "no glabels-3-batch (Debian's glabels): the comparison with it is skipped" >&2
-  exit 0
-fi
-glabels_run "the living" living
-glabels_run "everyone" everyone
+# Both databases: the first repeats a few towns, counties and countries;
+# in the varied one every name and address part differs person to person.
+for DB in repeating varied; do
+  echo "== the $DB database"
+  measure "the living" living
+  measure "everyone" everyone --include-deceased --max-age 0
+  if ! command -v glabels-3-batch >/dev/null; then
+    echo "no glabels-3-batch (Debian's glabels): the comparison with it is skipped" >&2
+    continue
+  fi
+  glabels_run "the living" living
+  glabels_run "everyone" everyone
+done

@@ -151,13 +151,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int reads = 0; reads < 64 && in.size >= 2; ++reads) {
     auto ref = static_cast<std::int16_t>(in.data[0] | in.data[1] << 8);
     in.take(2);
-    auto person = db::readPerson(database, ref);
-    db::readMarriage(database, person.record.marriageRef);
-    db::readPlace(database, person.record.placesRef);
-    db::readAddress(database, person.record.addressRef);
-    auto marriage = db::readMarriage(database, ref);
-    db::readPlace(database, marriage.record.marriagePlaceRef);
-    db::readAddress(database, marriage.record.coupleAddressRef);
+    auto person = db::readPersonView(database, ref);
+    db::readMarriageView(database, person.record.marriageRef);
+    db::readPlaceView(database, person.record.placesRef);
+    db::readAddressView(database, person.record.addressRef);
+    auto marriage = db::readMarriageView(database, ref);
+    db::readPlaceView(database, marriage.record.marriagePlaceRef);
+    db::readAddressView(database, marriage.record.coupleAddressRef);
     db::isSelected(database, ref);
   }
   return 0;

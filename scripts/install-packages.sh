@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libncurses-dev nlohmann-json3-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux python3 ncurses-term scdoc mandoc librsvg2-bin
           cups libcups2-dev dpkg-dev fakeroot lintian bash-completion
-          uuid-dev python3-vobject gramps
+          uuid-dev python3-vobject gramps khard csvkit libreoffice-calc-nogui libgedcom-perl
           libcairo2-dev libpango1.0-dev libxml2-dev fonts-dejavu-core poppler-utils glabels-data)
 if [[ ${1:-} == --list ]]; then
   echo "${packages[*]}"

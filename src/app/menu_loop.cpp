@@ -17,41 +17,37 @@ namespace vestrope {
 namespace {
 using statusLine::kRow;
 constexpr int kLabelColumn = 8;
-constexpr std::int16_t kFirstCommand = 59;  // F1
-constexpr std::int16_t kLastCommand = 63;   // F5
-constexpr std::int16_t kExitKey = 67;       // F9
-constexpr int kExitLabelRow = 21;
+
+// A key of the main screen: its code, the row of its label in the function
+// key box, the label, and the command it runs (none for F9, which leaves).
+struct MenuKey {
+  std::int16_t code;
+  int labelRow;
+  std::string_view label;
+  std::function<void(Context&)> MenuCommands::*command;
+};
+constexpr MenuKey kMenuKeys[] = {
+    {59, 15, "F1", &MenuCommands::fileNames},
+    {60, 16, "F2", &MenuCommands::printerParameters},
+    {61, 17, "F3", &MenuCommands::exportOptions},
+    {62, 18, "F4", &MenuCommands::createExport},
+    {63, 19, "F5", &MenuCommands::listExport},
+    {67, 21, "F9", nullptr},
+};
+
+// The main-screen key of a key code, or none.
+const MenuKey* menuKey(std::int16_t code) {
+  for (const MenuKey& key : kMenuKeys)
+    if (key.code == code) return &key;
+  return nullptr;
+}
+
 constexpr auto kStatusWidth = static_cast<std::size_t>(statusLine::kLastColumn);
 constexpr std::string_view kCutMark = "...";
 
-// The "Fn" at the start of a command's label; F1 to F5 lie on rows 15 to 19.
-void writeCommandLabel(Context& ctx, std::int16_t keyCode) {
-  std::string label = {'F', static_cast<char>('0' + (keyCode - 58))};
-  writeAt(ctx, keyCode - 44, kLabelColumn, label);
-}
-
-void runCommand(Context& ctx, const MenuCommands& commands, std::int16_t keyCode) {
-  const std::function<void(Context&)>* command = nullptr;
-  switch (keyCode) {
-    case 59:
-      command = &commands.fileNames;
-      break;
-    case 60:
-      command = &commands.printerParameters;
-      break;
-    case 61:
-      command = &commands.exportOptions;
-      break;
-    case 62:
-      command = &commands.createExport;
-      break;
-    case 63:
-      command = &commands.listExport;
-      break;
-    default:
-      break;
-  }
-  if (command != nullptr && *command) (*command)(ctx);
+// The "Fn" at the start of a key's label in the function key box.
+void writeKeyLabel(Context& ctx, const MenuKey& key) {
+  writeAt(ctx, key.labelRow, kLabelColumn, std::string(key.label));
 }
 
 // Waits for a key that is F1 to F5 or F9, sounding the tone for any other.
@@ -61,7 +57,7 @@ std::int16_t waitCommandKey(Context& ctx) {
     // An ordinary character counts by its own code, so ";" acts as F1 and
     // "C" as F9, as they always have.
     std::int16_t code = ctx.machine.waitKey().code;
-    if (code == kExitKey || (code >= kFirstCommand && code <= kLastCommand)) return code;
+    if (menuKey(code) != nullptr) return code;
     errorTone(ctx);
   }
 }
@@ -130,19 +126,20 @@ void runMenuLoop(Context& ctx, const MenuCommands& commands) {
     ctx.screen.setCursorVisible(false);
     ctx.screen.moveCursor(kRow, 1);
     clearStatusLine(ctx);
-    if (ctx.keyCode >= kFirstCommand && ctx.keyCode <= kLastCommand) {
-      writeCommandLabel(ctx, ctx.keyCode);
-    }
+    // The last command's label, highlighted while it ran, is drawn plain again.
+    const MenuKey* last = menuKey(ctx.keyCode);
+    if (last != nullptr && last->command != nullptr) writeKeyLabel(ctx, *last);
 
     ctx.keyCode = waitCommandKey(ctx);
-    if (ctx.keyCode == kExitKey) {
-      writeAt(ctx, kExitLabelRow, kLabelColumn, "F9");
+    const MenuKey& key = *menuKey(ctx.keyCode);
+    writeKeyLabel(ctx, key);
+    if (key.command == nullptr) {
       leaveToMainMenu(ctx, commands);
       return;
     }
-    writeCommandLabel(ctx, ctx.keyCode);
     setRole(ctx, roleNormal);
-    runCommand(ctx, commands, ctx.keyCode);
+    const std::function<void(Context&)>& command = commands.*key.command;
+    if (command) command(ctx);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "cli/check.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -63,9 +65,10 @@ class Checker {
       file(db::FileRole::select, files);
       file(db::FileRole::index, files);
     }
-    report_.json["files"] = std::move(files);
+    json_["files"] = std::move(files);
     if (nameOk) skipped(addressOk, miscOk);
-    report_.json["stops"] = report_.stops;
+    json_["stops"] = report_.stops;
+    report_.json = json_.dump(2);
     return std::move(report_);
   }
 
@@ -80,9 +83,8 @@ class Checker {
 
   // One file: what its header says, then F4's opener on it.
   bool file(db::FileRole role, Json& files) {
-    const db::FileSpec& spec = db::specOf(role);
     const std::string path = source_.displayPath(role);
-    Json& out = files[std::string(spec.role)];
+    Json& out = files[std::string(db::specOf(role).role)];
     out["path"] = path;
     const std::filesystem::path resolved = source_.files().resolve(source_.name(role));
     std::error_code ec;
@@ -91,80 +93,7 @@ class Checker {
 
     platform::Result<db::OpenedFile> raw = db::openHeader(source_.files(), role, source_.name(role));
     if (found && raw) {
-      const std::vector<std::uint8_t>& h = raw->header;
-      // Byte 0 of a damaged file may be any byte; a control byte must not
-      // act on the terminal the report goes to.
-      const std::string type(platform::shownUtf8(h[0]));
-      out["type"] = type;
-      std::string text = "found, type \"" + type + "\"";
-      int length = spec.recordLength;
-      if (role == db::FileRole::address) length = db::addressRecordLength(db::wordAt(h, 1));
-      // Past its header the INDEX file is a row of 2-byte entries.
-      if (role == db::FileRole::index) length = db::kIndexEntryLength;
-      Json header = Json::object();
-      if (role == db::FileRole::name) {
-        out["databaseId"] = hexBytes(h, 5, 6);
-        text += ", database id " + hexBytes(h, 5, 6);
-      } else {
-        const bool same = db::sameDatabase(h, spec.idOffset, db_.databaseId);
-        out["databaseIdMatches"] = same;
-        text += same ? ", database id matches" : ", database id differs";
-      }
-      const auto size = std::filesystem::file_size(resolved, ec);
-      const std::uint64_t records = ec ? 0 : (size + static_cast<std::uint64_t>(length) - 1) /
-                                                 static_cast<std::uint64_t>(length);
-      const bool partial = !ec && size % static_cast<std::uint64_t>(length) != 0;
-      out["recordLength"] = length;
-      out["records"] = records;
-      out["partialLastRecord"] = partial;
-      text += ", " + std::to_string(length) + "-byte " +
-              (role == db::FileRole::index ? "slots, " : "records, ") + std::to_string(records) +
-              (role == db::FileRole::index ? " slots" : " records") +
-              (partial ? " (the last one partial)" : "");
-      switch (role) {
-        case db::FileRole::name:
-          header["personCount"] = db::wordAt(h, 3);
-          text += ", person count " + std::to_string(db::wordAt(h, 3));
-          break;
-        case db::FileRole::address: {
-          const std::int16_t layout = db::wordAt(h, 1);
-          header["layoutVersion"] = layout;
-          header["recordCount"] = db::wordAt(h, 3);
-          text += ", layout " + std::string(db::isLayout2(layout) ? "2" : "1") +
-                  " (layout word " + std::to_string(layout) + "), record count " +
-                  std::to_string(db::wordAt(h, 3));
-          break;
-        }
-        case db::FileRole::misc:
-          header["recordCount"] = db::wordAt(h, 3);
-          text += ", record count " + std::to_string(db::wordAt(h, 3));
-          break;
-        case db::FileRole::index: {
-          const int lengthByte = h[1] & 0x7F;
-          header["headerLength"] = lengthByte;
-          header["headerSlots"] = db::indexHeaderSlots(lengthByte);
-          header["useHusbandSurname"] = h[1] >= 128;
-          header["personCount"] = db::wordAt(h, 12);
-          text += ", header of " + std::to_string(lengthByte) + " bytes (" +
-                  std::to_string(db::indexHeaderSlots(lengthByte)) + " slots), husband's surname " +
-                  (h[1] >= 128 ? "on" : "off") + ", person count " +
-                  std::to_string(db::wordAt(h, 12));
-          break;
-        }
-        case db::FileRole::select: {
-          const int count = db::wordAt(h, 15) + db::wordAt(h, 19);
-          header["formatCode"] = h[1];
-          header["personCount"] = db::wordAt(h, 13);
-          header["selectedCount"] = count;
-          header["flagRecordOffset"] = h[12];
-          text += ", format code " + std::to_string(h[1]) + ", person count " +
-                  std::to_string(db::wordAt(h, 13)) + ", " + std::to_string(count) +
-                  " selected";
-          break;
-        }
-      }
-      out["header"] = std::move(header);
-      line(path, text);
+      line(path, describeHeader(role, raw->header, resolved, out));
       source_.files().close(raw->file);
     }
 
@@ -172,6 +101,91 @@ class Checker {
     out["stop"] = fault ? Json(source_.describe(*fault)) : Json(nullptr);
     if (fault) stop(source_.describe(*fault) + std::string(whenNeeded(role)));
     return !fault;
+  }
+
+  // The header as found: its type, its database id, its records and its
+  // own values, as one line and into `out`.
+  std::string describeHeader(db::FileRole role, const std::vector<std::uint8_t>& h,
+                             const std::filesystem::path& resolved, Json& out) const {
+    // Byte 0 of a damaged file may be any byte; a control byte must not
+    // act on the terminal the report goes to.
+    const std::string type(platform::shownUtf8(h[0]));
+    out["type"] = type;
+    std::string text = "found, type \"" + type + "\"";
+    if (role == db::FileRole::name) {
+      out["databaseId"] = hexBytes(h, 5, 6);
+      text += ", database id " + hexBytes(h, 5, 6);
+    } else {
+      const bool same = db::sameDatabase(h, db::specOf(role).idOffset, db_.databaseId);
+      out["databaseIdMatches"] = same;
+      text += same ? ", database id matches" : ", database id differs";
+    }
+    text += describeRecords(role, h, resolved, out);
+    Json header = Json::object();
+    text += describeValues(role, h, header);
+    out["header"] = std::move(header);
+    return text;
+  }
+
+  // The record length the header gives and the records the file's size holds.
+  static std::string describeRecords(db::FileRole role, const std::vector<std::uint8_t>& h,
+                                     const std::filesystem::path& resolved, Json& out) {
+    int length = db::specOf(role).recordLength;
+    if (role == db::FileRole::address) length = db::addressRecordLength(db::wordAt(h, 1));
+    // Past its header the INDEX file is a row of 2-byte entries.
+    if (role == db::FileRole::index) length = db::kIndexEntryLength;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(resolved, ec);
+    const std::uint64_t records = ec ? 0 : (size + static_cast<std::uint64_t>(length) - 1) /
+                                               static_cast<std::uint64_t>(length);
+    const bool partial = !ec && size % static_cast<std::uint64_t>(length) != 0;
+    out["recordLength"] = length;
+    out["records"] = records;
+    out["partialLastRecord"] = partial;
+    return ", " + std::to_string(length) + "-byte " +
+           (role == db::FileRole::index ? "slots, " : "records, ") + std::to_string(records) +
+           (role == db::FileRole::index ? " slots" : " records") +
+           (partial ? " (the last one partial)" : "");
+  }
+
+  // The header values of the file's own kind.
+  static std::string describeValues(db::FileRole role, const std::vector<std::uint8_t>& h,
+                                    Json& header) {
+    switch (role) {
+      case db::FileRole::name:
+        header["personCount"] = db::wordAt(h, 3);
+        return ", person count " + std::to_string(db::wordAt(h, 3));
+      case db::FileRole::address: {
+        const std::int16_t layout = db::wordAt(h, 1);
+        header["layoutVersion"] = layout;
+        header["recordCount"] = db::wordAt(h, 3);
+        return ", layout " + std::string(db::isLayout2(layout) ? "2" : "1") + " (layout word " +
+               std::to_string(layout) + "), record count " + std::to_string(db::wordAt(h, 3));
+      }
+      case db::FileRole::misc:
+        header["recordCount"] = db::wordAt(h, 3);
+        return ", record count " + std::to_string(db::wordAt(h, 3));
+      case db::FileRole::index: {
+        const int lengthByte = h[1] & 0x7F;
+        header["headerLength"] = lengthByte;
+        header["headerSlots"] = db::indexHeaderSlots(lengthByte);
+        header["useHusbandSurname"] = h[1] >= 128;
+        header["personCount"] = db::wordAt(h, 12);
+        return ", header of " + std::to_string(lengthByte) + " bytes (" +
+               std::to_string(db::indexHeaderSlots(lengthByte)) + " slots), husband's surname " +
+               (h[1] >= 128 ? "on" : "off") + ", person count " + std::to_string(db::wordAt(h, 12));
+      }
+      case db::FileRole::select: {
+        const int count = db::wordAt(h, 15) + db::wordAt(h, 19);
+        header["formatCode"] = h[1];
+        header["personCount"] = db::wordAt(h, 13);
+        header["selectedCount"] = count;
+        header["flagRecordOffset"] = h[12];
+        return ", format code " + std::to_string(h[1]) + ", person count " +
+               std::to_string(db::wordAt(h, 13)) + ", " + std::to_string(count) + " selected";
+      }
+    }
+    return {};
   }
 
   // F4's opener of the file, taken into the database on success.
@@ -238,13 +252,14 @@ class Checker {
         ++personsPastEnd;
         continue;
       }
-      const db::ReadResult<db::PersonRecord> person = db::readPerson(db_, personId);
+      const db::ReadResult<db::PersonView> person = db::readPersonView(db_, personId);
       if (!person.ok) break;
       places.take(person.record.placesRef, misc);
       marriages.take(person.record.marriageRef, misc);
       addresses.take(person.record.addressRef, address);
       if (misc == nullptr || person.record.marriageRef <= 0) continue;
-      const db::ReadResult<db::MarriageRecord> m = db::readMarriage(db_, person.record.marriageRef);
+      const db::ReadResult<db::MarriageView> m =
+          db::readMarriageView(db_, person.record.marriageRef);
       if (!m.ok || !m.present) continue;
       coupleAddresses.take(m.record.coupleAddressRef, address);
       marriagePlaces.take(m.record.marriagePlaceRef, misc);
@@ -269,31 +284,35 @@ class Checker {
                                 " below 0: taken as none");
     }
     skips["references"] = std::move(refs);
-    if (db_.indexFile != nullptr) {
-      std::int64_t pastEnd = 0, nobody = 0;
-      for (std::int32_t k = 1; k <= db_.personCount; ++k) {
-        const db::ReadResult<std::int16_t> entry = db::nextIndexEntry(db_);
-        if (!entry.ok) break;
-        if (!entry.present)
-          ++pastEnd;
-        else if (entry.record < 1 || entry.record > db_.personCount ||
-                 !db::holdsPerson(db_, entry.record))
-          ++nobody;
-      }
-      skips["indexEntriesPastEnd"] = pastEnd;
-      skips["indexEntriesNamingNobody"] = nobody;
-      const std::string indexPath = source_.displayPath(db::FileRole::index);
-      if (pastEnd > 0)
-        line(indexPath, std::to_string(pastEnd) + " entries past the end of the file: skipped");
-      if (nobody > 0)
-        line(indexPath, std::to_string(nobody) + " entries naming nobody: skipped");
+    if (db_.indexFile != nullptr) indexEntries(skips);
+    json_["skipped"] = std::move(skips);
+  }
+
+  // The INDEX entries F4 would skip: past the end, or naming nobody.
+  void indexEntries(Json& skips) {
+    std::int64_t pastEnd = 0, nobody = 0;
+    for (std::int32_t k = 1; k <= db_.personCount; ++k) {
+      const db::ReadResult<std::int16_t> entry = db::nextIndexEntry(db_);
+      if (!entry.ok) break;
+      if (!entry.present)
+        ++pastEnd;
+      else if (entry.record < 1 || entry.record > db_.personCount ||
+               !db::holdsPerson(db_, entry.record))
+        ++nobody;
     }
-    report_.json["skipped"] = std::move(skips);
+    skips["indexEntriesPastEnd"] = pastEnd;
+    skips["indexEntriesNamingNobody"] = nobody;
+    const std::string indexPath = source_.displayPath(db::FileRole::index);
+    if (pastEnd > 0)
+      line(indexPath, std::to_string(pastEnd) + " entries past the end of the file: skipped");
+    if (nobody > 0)
+      line(indexPath, std::to_string(nobody) + " entries naming nobody: skipped");
   }
 
   DatabaseSource& source_;
   db::Database db_;
   CheckReport report_;
+  Json json_ = Json::object();
 };
 
 }  // namespace

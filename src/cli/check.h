@@ -1,6 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -10,11 +9,12 @@ namespace vestrope::cli {
 
 using tool::DatabaseSource;
 
-// What a check of the five files found: one line a finding, the same in
-// JSON, and whether F4 would stop at a message.
+// What a check of the five files found: one line a finding, the same as
+// a JSON document (indented by two, without a final newline), and whether
+// F4 would stop at a message.
 struct CheckReport {
   std::vector<std::string> lines;
-  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  std::string json;
   bool stops = false;
 };
 

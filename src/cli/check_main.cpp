@@ -24,7 +24,7 @@ int runCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) 
   }
   const vestrope::cli::CheckReport report = vestrope::cli::checkDatabase(*source);
   if (request.json) {
-    out << report.json.dump(2) << '\n';
+    out << report.json << '\n';
   } else {
     for (const std::string& line : report.lines) out << line << '\n';
     out << (report.stops ? "F4 would stop at a message\n" : "F4 would export without a message\n");

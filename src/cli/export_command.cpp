@@ -12,6 +12,7 @@
 
 #include "export/export_line.h"
 #include "export/export_run.h"
+#include "formats/csv.h"
 #include "formats/format.h"
 #include "tool/database_source.h"
 #include "tool/output_file.h"
@@ -85,6 +86,10 @@ constexpr Word kDateWords[] = {{"iso", static_cast<int>(formats::DateStyle::iso)
 std::string checkExport(ExportRequest& r, const tool::Given& given) {
   if (std::string fault = tool::stateFileOperand(given, r.statePath); !fault.empty()) return fault;
   const formats::Format& format = *formats::findFormat(r.format);
+  // csv, tsv, json and jsonl: a format of columns other than F4's own.
+  const bool lineFormat = format.columns && r.format != "mailmerge";
+  const bool tree = r.format == "gedcom";
+  const int livingOptions = given.count("private-living") + given.count("exclude-living");
   if (given.has("columns") && given.has("options"))
     return "give either --columns or --options, not both";
   if ((given.has("no-header") || given.has("bom")) && r.format != "csv" && r.format != "tsv")
@@ -95,13 +100,32 @@ std::string checkExport(ExportRequest& r, const tool::Given& given) {
   if (given.has("dates") && !format.columns)
     return "--dates is for --format csv, tsv, json or jsonl; " + std::string(r.format) +
            " writes its own dates";
-  if ((given.has("vcard-version") || given.has("include-deceased") || given.has("max-age")) &&
-      r.format != "vcard")
-    return "--vcard-version, --include-deceased and --max-age are for --format vcard";
+  if (given.has("vcard-version") && r.format != "vcard")
+    return "--vcard-version is for --format vcard";
+  if (r.mailing && !lineFormat)
+    return "--mailing is for --format csv, tsv, json or jsonl; F4's MailMerge file keeps every "
+           "line, and the cards and the family tree have the living rule of their own";
+  if (livingOptions > 0 && !tree)
+    return "--private-living and --exclude-living are for --format gedcom";
+  if (livingOptions > 1) return "give either --private-living or --exclude-living, not both";
+  if (r.includeDeceased && r.format != "vcard" && !r.mailing)
+    return "--include-deceased is for --format vcard or --mailing";
+  if (given.has("max-age") && r.format != "vcard" && !r.mailing && livingOptions == 0)
+    return "--max-age is for --format vcard, --mailing, or gedcom with --private-living or "
+           "--exclude-living";
   if (r.listColumns && !format.columns)
-    return "--list-columns is not for --format " + std::string(r.format) +
-           ": a card has no columns";
+    return "--list-columns is not for --format " + std::string(r.format) + ": " +
+           (tree ? "a family tree" : "a card") + " has no columns";
+  if (r.calcFilter && r.format != "csv" && r.format != "tsv")
+    return "--calc-filter is for --format csv or tsv";
+  if (r.calcFilter && r.listColumns) return "give either --list-columns or --calc-filter, not both";
   return {};
+}
+
+template <bool ExportRequest::*flag>
+bool setFlag(ExportRequest& r, Value&) {
+  r.*flag = true;
+  return true;
 }
 
 const tool::OptionTable<ExportRequest>& table() {
@@ -154,7 +178,8 @@ const tool::OptionTable<ExportRequest>& table() {
             .kind = ValueKind::words,
             .words = kFormatWords,
             .help = "the output format (default: mailmerge); vcard:\n"
-                    "one card for each living person"},
+                    "one card for each living person; gedcom: the\n"
+                    "family tree, GEDCOM 5.5.1"},
            [](ExportRequest& r, Value& v) {
              r.format = formats::formatTable()[static_cast<std::size_t>(v.number)].word;
              return true;
@@ -187,10 +212,15 @@ const tool::OptionTable<ExportRequest>& table() {
           {{.longName = "list-columns",
             .help = "the names of the columns, one a line, in\n"
                     "place of the export"},
-           [](ExportRequest& r, Value&) {
-             r.listColumns = true;
-             return true;
-           }},
+           setFlag<&ExportRequest::listColumns>},
+          {{.longName = "calc-filter",
+            .help = "csv, tsv: LibreOffice's --infilter for the file,\n"
+                    "every column but the IDs as text"},
+           setFlag<&ExportRequest::calcFilter>},
+          {{.longName = "mailing",
+            .help = "csv, tsv, json, jsonl: a line for each label\n"
+                    "vestrope-labels makes, with its name_line"},
+           setFlag<&ExportRequest::mailing>},
           {{.longName = "vcard-version",
             .kind = ValueKind::words,
             .words = kVcardVersionWords,
@@ -200,21 +230,28 @@ const tool::OptionTable<ExportRequest>& table() {
              return true;
            }},
           {tool::shared::includeDeceased,
-           [](ExportRequest& r, Value&) {
-             r.includeDeceased = true;
-             return true;
-           },
+           setFlag<&ExportRequest::includeDeceased>,
            {},
-           "vcard: the deceased get cards too"},
+           "vcard, --mailing: the deceased too"},
           {tool::shared::maxAge,
            [](ExportRequest& r, Value& v) {
              r.maxAge = v.number;
              return true;
            },
            {},
-           "vcard: born more than N years ago with no\n"
-           "death date counts as deceased (0 to 999;\n"
-           "default: 110, 0: never)"},
+           "vcard, --mailing, gedcom: born more than N years\n"
+           "ago with no death date counts as deceased\n"
+           "(0 to 999; default: 110, 0: never)"},
+          {{.longName = "private-living", .help = "gedcom: the living as \"Living\", no facts"},
+           [](ExportRequest& r, Value&) {
+             r.living = formats::gedcom::Living::privatized;
+             return true;
+           }},
+          {{.longName = "exclude-living", .help = "gedcom: the living left out"},
+           [](ExportRequest& r, Value&) {
+             r.living = formats::gedcom::Living::excluded;
+             return true;
+           }},
           {tool::shared::output,
            [](ExportRequest& r, Value& v) {
              r.output = v.text;
@@ -223,12 +260,10 @@ const tool::OptionTable<ExportRequest>& table() {
            {},
            "write FILE (default, and -: standard output)"},
           {tool::shared::verbose,
-           [](ExportRequest& r, Value&) {
-             r.verbose = true;
-             return true;
-           },
+           setFlag<&ExportRequest::verbose>,
            {},
-           "F4's counts (vcard: the cards') on standard error"},
+           "F4's counts (vcard: the cards', gedcom: the\n"
+           "tree's and its damaged links) on standard error"},
       },
       checkExport};
   return kTable;
@@ -236,12 +271,19 @@ const tool::OptionTable<ExportRequest>& table() {
 
 constexpr const char* kProgram = "vestrope-export: ";
 
-// The names of the columns the options give, one a line.
-std::string columnNames(db::Database& db, const ExportFlags& flags) {
-  std::string names;
-  for (Column column : ExportLineBuilder(db, flags).columns())
-    names.append(columnName(column)).push_back('\n');
-  return names;
+// In place of the export: the names of the columns the options give,
+// one a line, or the calc filter for the file.
+std::string columnsText(db::Database& db, const ExportRequest& request,
+                        const formats::FormatChoices& choices) {
+  const std::vector<Column> columns = formats::formatColumns(db, choices);
+  std::string text;
+  if (request.calcFilter) {
+    text = formats::calcFilterText(request.format == "tsv" ? '\t' : request.delimiter, columns);
+    text.push_back('\n');
+  } else {
+    for (Column column : columns) text.append(columnName(column)).push_back('\n');
+  }
+  return text;
 }
 
 formats::FormatChoices choicesOf(const ExportRequest& request, const ExportFlags& flags) {
@@ -252,11 +294,13 @@ formats::FormatChoices choicesOf(const ExportRequest& request, const ExportFlags
   choices.header = request.header;
   choices.byteOrderMark = request.byteOrderMark;
   choices.delimiter = request.delimiter;
+  choices.mailing = request.mailing;
   choices.living = mailing::livingRuleForToday();
   choices.living.includeDeceased = request.includeDeceased;
   choices.living.maxAge = request.maxAge;
   choices.revision = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   choices.vcardVersion = request.vcardVersion;
+  choices.treeLiving = request.living;
   return choices;
 }
 
@@ -302,12 +346,14 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
 
   const ExportFlags flags =
       fixExportFlags(request.options, request.indexOrder, db.useHusbandSurname);
-  if (request.listColumns) {
-    if (!out->write(columnNames(db, flags)) || !out->finish()) return writeFailed(out->lastErrno());
+  const formats::FormatChoices choices = choicesOf(request, flags);
+  if (request.listColumns || request.calcFilter) {
+    if (!out->write(columnsText(db, request, choices)) || !out->finish())
+      return writeFailed(out->lastErrno());
     return 0;
   }
   const formats::FormatResult result =
-      formats::findFormat(request.format)->write(db, choicesOf(request, flags), *out);
+      formats::findFormat(request.format)->write(db, choices, *out);
   if (const std::optional<platform::Fault>& fault = result.fault) {
     const bool noMemory = fault->kind == platform::FaultKind::noMemory;
     if (!noMemory && !tool::roleOf(*fault)) return writeFailed(fault->err);
@@ -315,13 +361,16 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
     err << kProgram << (noMemory ? std::string(kNoMemory) : source->describe(*fault)) << '\n';
     return 1;
   }
-  if (request.verbose) {
-    err << kProgram << db.selectedCount << " of " << db.totalCount
-        << " records selected for export";
-    for (std::size_t i = 0; i < result.counts.size() && !result.counts[i].words.empty(); ++i)
-      err << (i == 0 ? "; " : ", ") << result.counts[i].number << ' ' << result.counts[i].words;
-    err << '\n';
+  if (!request.verbose) {
+    if (!result.damageSummary.empty()) err << kProgram << result.damageSummary << '\n';
+    return 0;
   }
+  for (const std::string& damage : result.damage) err << kProgram << damage << '\n';
+  err << kProgram << db.selectedCount << " of " << db.totalCount << " records selected for export";
+  for (std::size_t i = 0; i < result.counts.size() && !result.counts[i].words.empty(); ++i)
+    err << (i == 0 ? "; " : ", ") << result.counts[i].number << ' ' << result.counts[i].words;
+  err << '\n';
+  for (const std::string& line : result.listing) err << line << '\n';
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "formats/dates.h"
+#include "formats/gedcom_tree.h"
 #include "formats/vcard.h"
 #include "platform/os/standard_streams.h"
 #include "tool/options.h"
@@ -36,10 +37,18 @@ struct ExportRequest {
   // The names of the columns the options give, one a line, in place of
   // the export.
   bool listColumns = false;
-  // vcard: the version, and who counts as alive (the labels' rule).
+  // The LibreOffice CSV filter string for the file the options give, in
+  // place of the export.
+  bool calcFilter = false;
+  // csv, tsv, json, jsonl: the labels' addressees, one line a letter.
+  bool mailing = false;
+  // vcard: the version; vcard and a mailing: who counts as alive (the
+  // labels' rule).
   formats::vcard::Version vcardVersion = formats::vcard::Version::v4;
   bool includeDeceased = false;
   int maxAge = tool::shared::kDefaultMaxAge;
+  // gedcom: what becomes of the living (the same rule, with maxAge).
+  formats::gedcom::Living living = formats::gedcom::Living::shown;
 };
 
 // vestrope-export's options, help and checks.

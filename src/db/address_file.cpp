@@ -26,11 +26,6 @@ void Database::take(const AddressFile& address) {
   addressRecordCount = address.recordCount;
 }
 
-ReadResult<AddressRecord> readAddress(Database& db, std::int16_t addressRef) {
-  RecordRead read = readItem(db.addressFile, addressRef, db.buffer);
-  return {read.ok, read.present, parseAddress(db.buffer, db.layoutVersion)};
-}
-
 ReadResult<AddressView> readAddressView(Database& db, std::int16_t addressRef) {
   std::span<const std::uint8_t> bytes;
   RecordRead read = viewItem(db.addressFile, addressRef, bytes);

@@ -112,7 +112,7 @@ struct Database {
   std::int32_t selectedCount = 0;
   std::int32_t totalCount = 0;
 
-  // Scratch buffer for record reads.
+  // Scratch buffer for the INDEX entries read.
   std::vector<std::uint8_t> buffer;
 
   void take(const NameFile& name);
@@ -141,14 +141,10 @@ Result<Selection> selectAll(const Database& db);
 Result<Selection> readSelection(platform::FileTable& files, std::string_view name,
                                 const Database& db, SelectionProgress* progress = nullptr);
 
-ReadResult<PersonRecord> readPerson(Database& db, std::int16_t personId);
 // Whether the open NAME file holds a record for the person, without reading it.
 bool holdsPerson(const Database& db, std::int16_t personId);
-ReadResult<AddressRecord> readAddress(Database& db, std::int16_t addressRef);
-ReadResult<MarriageRecord> readMarriage(Database& db, std::int16_t miscRef);
-ReadResult<PlaceRecord> readPlace(Database& db, std::int16_t miscRef);
-// The same without a copy: views of the record's bytes in the open file
-// (see RecordFile::view), for a run that reads every record once.
+// The records as views of their bytes in the open file (see
+// RecordFile::view): no copy, valid while the file is open.
 ReadResult<PersonView> readPersonView(Database& db, std::int16_t personId);
 // Brings the person's records, and the marriage, places and address they
 // name, into the processor's cache, for a read of them soon after. Reads

@@ -85,20 +85,6 @@ bool holdsItem(const platform::RecordFile& file, std::int64_t itemNumber) {
   return itemNumber > 0 && itemNumber + 1 <= file.recordsPresent();
 }
 
-RecordRead readItem(platform::RecordFile* file, std::int64_t itemNumber,
-                    std::vector<std::uint8_t>& buffer) {
-  if (file == nullptr) {
-    buffer.clear();
-    return {false, false};
-  }
-  if (!holdsItem(*file, itemNumber)) {
-    buffer.assign(static_cast<std::size_t>(std::max(file->recordLength(), 0)), 0);
-    return {true, false};
-  }
-  bool ok = file->read(itemNumber + 1, buffer);
-  return {ok, ok};
-}
-
 RecordRead viewItem(platform::RecordFile* file, std::int64_t itemNumber,
                     std::span<const std::uint8_t>& bytes) {
   // Longer than any record of the database files.

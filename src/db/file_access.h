@@ -60,15 +60,10 @@ struct RecordRead {
 // itemNumber + 1): numbers of 0 or less and records past the end name none.
 bool holdsItem(const platform::RecordFile& file, std::int64_t itemNumber);
 
-// Reads the item with number `itemNumber` (stored in record itemNumber + 1)
-// into `buffer`, which always ends up one full record long. An item number
-// of 0 or less names no record; a record past the end of the file is not
-// present. In both cases the buffer holds zero bytes and nothing is read.
-RecordRead readItem(platform::RecordFile* file, std::int64_t itemNumber,
-                    std::vector<std::uint8_t>& buffer);
-
-// readItem without a copy: `bytes` views the record in the file (see
-// RecordFile::view), or a record of zero bytes where readItem gives zeros.
+// Views the item with number `itemNumber` (stored in record itemNumber + 1)
+// in the file (see RecordFile::view). An item number of 0 or less names no
+// record; a record past the end of the file is not present. In both cases
+// `bytes` is one full record of zero bytes and nothing is read.
 RecordRead viewItem(platform::RecordFile* file, std::int64_t itemNumber,
                     std::span<const std::uint8_t>& bytes);
 

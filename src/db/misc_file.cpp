@@ -47,16 +47,6 @@ void Database::take(const MiscFile& misc) {
   miscRecordCount = misc.recordCount;
 }
 
-ReadResult<MarriageRecord> readMarriage(Database& db, std::int16_t miscRef) {
-  RecordRead read = readItem(db.miscFile, miscRef, db.buffer);
-  return {read.ok, read.present, parseMarriage(db.buffer)};
-}
-
-ReadResult<PlaceRecord> readPlace(Database& db, std::int16_t miscRef) {
-  RecordRead read = readItem(db.miscFile, miscRef, db.buffer);
-  return {read.ok, read.present, parsePlace(db.buffer)};
-}
-
 ReadResult<MarriageView> readMarriageView(Database& db, std::int16_t miscRef) {
   std::span<const std::uint8_t> bytes;
   RecordRead read = viewItem(db.miscFile, miscRef, bytes);

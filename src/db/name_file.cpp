@@ -28,11 +28,6 @@ bool holdsPerson(const Database& db, std::int16_t personId) {
   return db.nameFile != nullptr && holdsItem(*db.nameFile, personId);
 }
 
-ReadResult<PersonRecord> readPerson(Database& db, std::int16_t personId) {
-  RecordRead read = readItem(db.nameFile, personId, db.buffer);
-  return {read.ok, read.present, parsePerson(db.buffer, personId)};
-}
-
 ReadResult<PersonView> readPersonView(Database& db, std::int16_t personId) {
   std::span<const std::uint8_t> bytes;
   RecordRead read = viewItem(db.nameFile, personId, bytes);

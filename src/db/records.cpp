@@ -1,7 +1,6 @@
 #include "db/records.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vestrope::db {
 
@@ -9,13 +8,6 @@ std::int16_t wordAt(std::span<const std::uint8_t> record, std::size_t offset) {
   if (offset + 2 > record.size()) return 0;
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(record[offset]) |
                                    static_cast<std::uint16_t>(record[offset + 1]) << 8);
-}
-
-std::string textAt(std::span<const std::uint8_t> record, std::size_t offset, std::size_t width) {
-  std::string out(width, ' ');
-  if (offset < record.size())
-    std::memcpy(out.data(), record.data() + offset, std::min(width, record.size() - offset));
-  return out;
 }
 
 namespace {
@@ -29,18 +21,17 @@ StoredDate dateAt(std::span<const std::uint8_t> record, std::size_t offset) {
 }
 
 // `width` bytes at `offset`, or as many of them as the record has.
-std::string_view textView(std::span<const std::uint8_t> record, std::size_t offset,
-                          std::size_t width) {
+std::string_view text(std::span<const std::uint8_t> record, std::size_t offset,
+                      std::size_t width) {
   if (offset >= record.size()) return {};
   return {reinterpret_cast<const char*>(record.data()) + offset,
           std::min(width, record.size() - offset)};
 }
 
-// Each layout is written down once: the owning records and the views are
-// read by the same offsets, and differ only in how a text is taken.
-template <class Person, class Text>
-Person personOf(std::span<const std::uint8_t> record, std::int16_t personId, Text text) {
-  Person p;
+}  // namespace
+
+PersonView viewPerson(std::span<const std::uint8_t> record, std::int16_t personId) {
+  PersonView p;
   p.personId = personId;
   p.parent1Id = wordAt(record, 3);
   p.parent2Id = wordAt(record, 5);
@@ -56,9 +47,8 @@ Person personOf(std::span<const std::uint8_t> record, std::int16_t personId, Tex
   return p;
 }
 
-template <class Marriage, class Text>
-Marriage marriageOf(std::span<const std::uint8_t> record, Text text) {
-  Marriage m;
+MarriageView viewMarriage(std::span<const std::uint8_t> record) {
+  MarriageView m;
   m.partner1Id = wordAt(record, 4);
   m.coupleAddressRef = wordAt(record, 8);
   m.marriage = dateAt(record, 12);
@@ -68,17 +58,15 @@ Marriage marriageOf(std::span<const std::uint8_t> record, Text text) {
   return m;
 }
 
-template <class Place, class Text>
-Place placeOf(std::span<const std::uint8_t> record, Text text) {
-  Place place;
+PlaceView viewPlace(std::span<const std::uint8_t> record) {
+  PlaceView place;
   place.place1 = text(record, 6, 22);
   place.place2 = text(record, 28, 22);
   return place;
 }
 
-template <class Address, class Text>
-Address addressOf(std::span<const std::uint8_t> record, std::int16_t layoutVersion, Text text) {
-  Address a;
+AddressView viewAddress(std::span<const std::uint8_t> record, std::int16_t layoutVersion) {
+  AddressView a;
   a.date = dateAt(record, 10);
   if (!isLayout2(layoutVersion)) {
     a.phoneArea = wordAt(record, 18);
@@ -99,34 +87,6 @@ Address addressOf(std::span<const std::uint8_t> record, std::int16_t layoutVersi
     a.parts[5] = text(record, 136, 16);
   }
   return a;
-}
-
-}  // namespace
-
-PersonRecord parsePerson(std::span<const std::uint8_t> record, std::int16_t personId) {
-  return personOf<PersonRecord>(record, personId, textAt);
-}
-MarriageRecord parseMarriage(std::span<const std::uint8_t> record) {
-  return marriageOf<MarriageRecord>(record, textAt);
-}
-PlaceRecord parsePlace(std::span<const std::uint8_t> record) {
-  return placeOf<PlaceRecord>(record, textAt);
-}
-AddressRecord parseAddress(std::span<const std::uint8_t> record, std::int16_t layoutVersion) {
-  return addressOf<AddressRecord>(record, layoutVersion, textAt);
-}
-
-PersonView viewPerson(std::span<const std::uint8_t> record, std::int16_t personId) {
-  return personOf<PersonView>(record, personId, textView);
-}
-MarriageView viewMarriage(std::span<const std::uint8_t> record) {
-  return marriageOf<MarriageView>(record, textView);
-}
-PlaceView viewPlace(std::span<const std::uint8_t> record) {
-  return placeOf<PlaceView>(record, textView);
-}
-AddressView viewAddress(std::span<const std::uint8_t> record, std::int16_t layoutVersion) {
-  return addressOf<AddressView>(record, layoutVersion, textView);
 }
 
 }  // namespace vestrope::db

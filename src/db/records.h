@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace vestrope::db {
@@ -32,8 +31,15 @@ struct StoredDate {
   bool operator==(const StoredDate&) const = default;
 };
 
+// Little-endian, signed 16-bit integer at `offset` of a record.
+std::int16_t wordAt(std::span<const std::uint8_t> record, std::size_t offset);
+
+// The records of the database files as views of a record's bytes, read by
+// explicit offsets; no record costs a copy. Each view lives as long as the
+// bytes it was taken from.
+
 // One person of the NAME file (100-byte record).
-struct PersonRecord {
+struct PersonView {
   std::int16_t personId = 0;  // the ID the record was read for
   std::int16_t parent1Id = 0;
   std::int16_t parent2Id = 0;
@@ -44,97 +50,44 @@ struct PersonRecord {
   char sex = ' ';
   StoredDate birth;
   StoredDate death;
-  std::string surname;     // 20 bytes, blank-padded
-  std::string givenNames;  // 30 bytes, blank-padded
+  std::string_view surname;     // 20 bytes, blank-padded
+  std::string_view givenNames;  // 30 bytes, blank-padded
 
   bool keepsOwnSurname() const { return (nameFlags & 0x80) != 0; }
 };
 
 // A marriage of the MISC file (50-byte record).
-struct MarriageRecord {
-  std::int16_t partner1Id = 0;
-  std::int16_t coupleAddressRef = 0;
-  StoredDate marriage;
-  std::int16_t marriagePlaceRef = 0;
-  std::int16_t partner2Id = 0;
-  std::string marriageStatus;  // 12 bytes, blank-padded
-};
-
-// A pair of place names of the MISC file (50-byte record).
-struct PlaceRecord {
-  std::string place1;  // 22 bytes
-  std::string place2;  // 22 bytes
-};
-
-// An address of the ADDRESS file, in either layout (108 or 152 bytes).
-struct AddressRecord {
-  StoredDate date;
-  // Layout 1: the telephone number as three groups.
-  std::int16_t phoneArea = 0;
-  std::int16_t phoneExchange = 0;
-  std::int16_t phoneLine = 0;
-  // Layout 2: the telephone number as text (14 bytes).
-  std::string phoneText;
-  // addressPart1..addressPart6, blank-padded to their widths; part 6
-  // exists in layout 2 only (empty in layout 1).
-  std::array<std::string, 6> parts;
-};
-
-// Little-endian, signed 16-bit integer at `offset` of a record.
-std::int16_t wordAt(std::span<const std::uint8_t> record, std::size_t offset);
-// `width` bytes at `offset`, as they are stored.
-std::string textAt(std::span<const std::uint8_t> record, std::size_t offset, std::size_t width);
-
-// The record layouts, read by explicit offsets. Each takes a full record.
-PersonRecord parsePerson(std::span<const std::uint8_t> record, std::int16_t personId);
-MarriageRecord parseMarriage(std::span<const std::uint8_t> record);
-PlaceRecord parsePlace(std::span<const std::uint8_t> record);
-// layoutVersion 0: the 108-byte layout; any other value: the 152-byte one.
-AddressRecord parseAddress(std::span<const std::uint8_t> record, std::int16_t layoutVersion);
-
-// The same records as views of a record's bytes, for the readers that
-// make no copy: each view lives as long as the bytes it was taken from.
-struct PersonView {
-  std::int16_t personId = 0;
-  std::int16_t parent1Id = 0;
-  std::int16_t parent2Id = 0;
-  std::int16_t placesRef = 0;
-  std::int16_t marriageRef = 0;
-  std::int16_t addressRef = 0;
-  std::uint8_t nameFlags = 0;
-  char sex = ' ';
-  StoredDate birth;
-  StoredDate death;
-  std::string_view surname;
-  std::string_view givenNames;
-
-  bool keepsOwnSurname() const { return (nameFlags & 0x80) != 0; }
-};
-
 struct MarriageView {
   std::int16_t partner1Id = 0;
   std::int16_t coupleAddressRef = 0;
   StoredDate marriage;
   std::int16_t marriagePlaceRef = 0;
   std::int16_t partner2Id = 0;
-  std::string_view marriageStatus;
+  std::string_view marriageStatus;  // 12 bytes, blank-padded
 };
 
+// A pair of place names of the MISC file (50-byte record).
 struct PlaceView {
-  std::string_view place1;
-  std::string_view place2;
+  std::string_view place1;  // 22 bytes
+  std::string_view place2;  // 22 bytes
 };
 
+// An address of the ADDRESS file, in either layout (108 or 152 bytes).
 struct AddressView {
   StoredDate date;
+  // Layout 1: the telephone number as three groups.
   std::int16_t phoneArea = 0;
   std::int16_t phoneExchange = 0;
   std::int16_t phoneLine = 0;
+  // Layout 2: the telephone number as text (14 bytes).
   std::string_view phoneText;
+  // addressPart1..addressPart6, blank-padded to their widths; part 6
+  // exists in layout 2 only (empty in layout 1).
   std::array<std::string_view, 6> parts;
 };
 
 // The views of a full record; the texts are the stored bytes themselves.
+// layoutVersion 0: the 108-byte address layout; any other value: the 152-byte one.
 PersonView viewPerson(std::span<const std::uint8_t> record, std::int16_t personId);
 MarriageView viewMarriage(std::span<const std::uint8_t> record);
 PlaceView viewPlace(std::span<const std::uint8_t> record);

@@ -39,8 +39,11 @@ enum class Column : std::uint8_t {
   address4,
   address5,
   address6,
+  // A mailing's first label line, after every column of F4's; never in
+  // the MailMerge file.
+  nameLine,
 };
-inline constexpr std::size_t kColumnCount = 25;
+inline constexpr std::size_t kColumnCount = 26;
 
 // The column's stable name outside the MailMerge file ("parent1_id").
 std::string_view columnName(Column column);
@@ -77,6 +80,8 @@ class LineFormat : public ColumnSink {
     return {};
   }
   virtual std::string tail() { return {}; }
+  // A text already in UTF-8 as the screen shows it, written as it is.
+  virtual void shownText(Column column, std::string_view utf8) { text(column, utf8); }
 
  protected:
   std::string line_;

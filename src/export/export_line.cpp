@@ -69,6 +69,7 @@ constexpr std::string_view kColumnNames[kColumnCount] = {
     "address4",
     "address5",
     "address6",
+    "name_line",
 };
 
 // The spouse's columns follow the person's in the same order.

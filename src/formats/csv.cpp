@@ -39,16 +39,26 @@ bool CsvFormat::needsQuotes(std::string_view value) const {
          value.find(separation_.delimiter) != std::string_view::npos;
 }
 
-void CsvFormat::text(Column, std::string_view value) {
+void CsvFormat::text(Column, std::string_view value) { field(value, false); }
+
+void CsvFormat::shownText(Column, std::string_view utf8) { field(utf8, true); }
+
+void CsvFormat::field(std::string_view value, bool utf8) {
   separate();
   if (!needsQuotes(value)) {
-    platform::appendShown(line_, value);
+    if (utf8)
+      line_.append(value);
+    else
+      platform::appendShown(line_, value);
     return;
   }
   line_.push_back('"');
   for (char ch : value) {
     if (ch == '"') line_.push_back('"');
-    line_.append(platform::shownUtf8(static_cast<std::uint8_t>(ch)));
+    if (utf8)
+      line_.push_back(ch);
+    else
+      line_.append(platform::shownUtf8(static_cast<std::uint8_t>(ch)));
   }
   line_.push_back('"');
 }
@@ -68,6 +78,19 @@ std::unique_ptr<LineFormat> makeCsv(const FormatChoices& choices) {
 std::unique_ptr<LineFormat> makeTsv(const FormatChoices& choices) {
   return std::make_unique<CsvFormat>(choices.dates, choices.header, choices.byteOrderMark,
                                      kTabSeparated);
+}
+
+std::string calcFilterText(char delimiter, std::span<const Column> columns) {
+  std::string out = "CSV:" + std::to_string(static_cast<unsigned char>(delimiter)) + ",34,76,1,";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const Column c = columns[i];
+    const bool number = c == Column::id || c == Column::parent1Id || c == Column::parent2Id ||
+                        c == Column::spouseId;
+    if (i > 0) out.push_back('/');
+    // 1 the standard format, 2 text.
+    out.append(std::to_string(i + 1)).append(number ? "/1" : "/2");
+  }
+  return out;
 }
 
 }  // namespace vestrope::formats

@@ -2,9 +2,10 @@
 
 // The export's formats and the two kinds of them: a line format
 // (LineFormat, the export core's) writes the run's lines, one for each
-// person or couple, in its own dress; a person format (PersonFormat)
-// writes what it makes of the persons themselves, as a card each. Each
-// format is a file of this folder and one line of the table.
+// person or couple (or, for a mailing, one for each letter), in its own
+// dress; a person format (PersonFormat) writes what it makes of the
+// persons themselves, as a card each or a family tree. Each format is a
+// file of this folder and one line of the table.
 
 #include <array>
 #include <chrono>
@@ -13,11 +14,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/database.h"
 #include "export/export_line.h"
 #include "export/export_run.h"
 #include "formats/dates.h"
+#include "formats/gedcom_tree.h"
 #include "formats/vcard.h"
 #include "mailing/living.h"
 #include "platform/machine/fault.h"
@@ -33,10 +36,15 @@ struct FormatChoices {
   bool header = true;
   bool byteOrderMark = false;
   char delimiter = ',';
-  // The person formats: who counts as alive, and the time of the export.
+  // The labels' addressees, one line a letter, with name_line last.
+  bool mailing = false;
+  // A mailing and the person formats: who counts as alive; the time of
+  // the export.
   mailing::LivingRule living;
   std::chrono::sys_seconds revision{};
   vcard::Version vcardVersion = vcard::Version::v4;
+  // The family tree: what becomes of the living.
+  gedcom::Living treeLiving = gedcom::Living::shown;
 };
 
 // A count -v tells after the persons selected: 12 "lines".
@@ -49,6 +57,14 @@ struct FormatResult {
   // The counts, up to the first without words; kept without a text of
   // their own, so that nothing is allocated once the file is written.
   std::array<Count, 6> counts{};
+  // What -v tells before the counts, a line each after the program's
+  // name: the links of a damaged database a family tree left out.
+  // Without -v, `damageSummary` stands in their place (when not empty).
+  std::vector<std::string> damage;
+  std::string damageSummary;
+  // What -v lists after the counts, each line as it is: who a mailing
+  // left out or combined.
+  std::vector<std::string> listing;
   // As exportPersons reports it: a database file's role, or the export
   // file's; the sink is not finished after one.
   std::optional<platform::Fault> fault;
@@ -78,12 +94,19 @@ const Format* findFormat(std::string_view word);
 // The line a line format's run ends in, and its counts in -v's words.
 FormatResult linesWritten(const ExportResult& result);
 
+// The columns of a line format's file: F4's for the flags, and for a
+// mailing name_line after them.
+std::vector<Column> formatColumns(db::Database& db, const FormatChoices& choices);
+
+// The run's lines in `format`: F4's lines, or a mailing's letters.
+FormatResult writeLineFormat(db::Database& db, const FormatChoices& choices, LineFormat& format,
+                             LineSink& out);
+
 // A table line's writer of a line format or a person format.
 template <std::unique_ptr<LineFormat> (*make)(const FormatChoices&)>
 FormatResult writeLines(db::Database& db, const FormatChoices& choices, LineSink& out) {
-  ExportObserver quiet;
   const std::unique_ptr<LineFormat> format = make(choices);
-  return linesWritten(exportPersons(db, choices.flags, choices.order, *format, out, quiet));
+  return writeLineFormat(db, choices, *format, out);
 }
 template <std::unique_ptr<PersonFormat> (*make)(const FormatChoices&)>
 FormatResult writePersons(db::Database& db, const FormatChoices& choices, LineSink& out) {

@@ -6,11 +6,15 @@ namespace vestrope::formats {
 
 namespace {
 
-void appendJsonString(std::string& out, std::string_view bytes) {
+// Stored bytes through the code page, or `utf8` as it is.
+void appendJsonString(std::string& out, std::string_view bytes, bool utf8 = false) {
   out.push_back('"');
   for (char ch : bytes) {
     if (ch == '"' || ch == '\\') {
       out.push_back('\\');
+      out.push_back(ch);
+    } else if (utf8) {
+      // What the screen shows holds no control character.
       out.push_back(ch);
     } else {
       out.append(platform::shownUtf8(static_cast<std::uint8_t>(ch)));
@@ -56,6 +60,11 @@ void JsonFormat::number(Column column, std::int16_t value) {
 void JsonFormat::text(Column column, std::string_view value) {
   member(column);
   appendJsonString(line_, value);
+}
+
+void JsonFormat::shownText(Column column, std::string_view utf8) {
+  member(column);
+  appendJsonString(line_, utf8, true);
 }
 
 void JsonFormat::date(Column column, const db::StoredDate& value) {

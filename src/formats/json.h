@@ -25,6 +25,7 @@ class JsonFormat final : public LineFormat {
   void text(Column column, std::string_view value) override;
   void date(Column column, const db::StoredDate& value) override;
   void emptyText(Column column) override;
+  void shownText(Column column, std::string_view utf8) override;
   void endLine() override;
 
  private:

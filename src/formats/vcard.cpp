@@ -190,9 +190,45 @@ std::optional<std::string> dateValue(const db::StoredDate& date, Version version
   return std::nullopt;
 }
 
+namespace {
+
+bool groupMark(char ch) {
+  return ch == ' ' || ch == '-' || ch == '.' || ch == '(' || ch == ')' || ch == '/';
+}
+
+bool digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+char lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
+// The digits of an extension after its word ("x", "ext", "ext.",
+// "extension"; any case), and nothing but blanks after them; none when
+// `rest` is no extension.
+std::optional<std::string> extensionOf(std::string_view rest) {
+  std::size_t at = 0;
+  while (at < rest.size() && rest[at] == ' ') ++at;
+  rest.remove_prefix(at);
+  for (std::string_view word : {"extension", "ext.", "ext", "x"}) {
+    if (rest.size() < word.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < word.size() && same; ++i) same = lower(rest[i]) == word[i];
+    if (!same) continue;
+    std::string_view digits = rest.substr(word.size());
+    while (!digits.empty() && (digits.front() == ' ' || digits.front() == ':'))
+      digits.remove_prefix(1);
+    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+    if (digits.empty()) return std::nullopt;
+    for (char ch : digits)
+      if (!digit(ch)) return std::nullopt;
+    return std::string(digits);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool dialable(std::string_view phone) {
   for (char ch : phone)
-    if (ch >= '1' && ch <= '9') return true;
+    if (ch != '0' && !groupMark(ch)) return true;
   return false;
 }
 
@@ -201,19 +237,27 @@ std::optional<std::string> telUri(std::string_view phone) {
   std::string out = "tel:";
   const std::size_t start = out.size();
   bool separate = false;
-  for (char ch : phone) {
-    const bool digit = ch >= '0' && ch <= '9';
-    if (digit || ch == '*' || ch == '#' || (ch == '+' && out.size() == start)) {
+  bool anyDigit = false;
+  std::string extension;
+  for (std::size_t i = 0; i < phone.size(); ++i) {
+    const char ch = phone[i];
+    if (digit(ch) || ch == '*' || ch == '#' || (ch == '+' && out.size() == start)) {
       if (separate && out.size() > start && out.back() != '+') out.push_back('-');
       separate = false;
+      anyDigit = anyDigit || digit(ch);
       out.push_back(ch);
-    } else if (ch == ' ' || ch == '-' || ch == '.' || ch == '(' || ch == ')' || ch == '/') {
+    } else if (groupMark(ch)) {
       separate = true;
     } else {
-      // A letter ("ext", "x") or anything else ends the number one dials.
+      // A word after the number is an extension, or the telephone is text.
+      std::optional<std::string> digits = extensionOf(phone.substr(i));
+      if (!digits || !anyDigit) return std::nullopt;
+      extension = std::move(*digits);
       break;
     }
   }
+  if (!anyDigit) return std::nullopt;
+  if (!extension.empty()) out.append(";ext=").append(extension);
   return out;
 }
 
@@ -227,6 +271,9 @@ std::string cardText(const Card& card, Version version, std::chrono::sys_seconds
   line("FN:" + escapeText(card.formattedName));
   line("N:" + component(card.surname) + ";" + component(card.givenNames) + ";;" +
        component(card.title) + ";");
+  // 3.0 has no GENDER; X-GENDER is the extension its readers take.
+  if (card.sex == 'M' || card.sex == 'F')
+    line(std::string(v4 ? "GENDER:" : "X-GENDER:") + card.sex);
   if (std::optional<std::string> birth = dateValue(card.birth, version)) line("BDAY:" + *birth);
   if (v4 && card.anniversary)
     if (std::optional<std::string> day = dateValue(*card.anniversary, version))
@@ -241,10 +288,13 @@ std::string cardText(const Card& card, Version version, std::chrono::sys_seconds
     }
   }
   if (dialable(card.phone)) {
-    if (v4)
-      line("TEL;VALUE=uri;TYPE=home:" + *telUri(card.phone));
+    // A telephone that is no clean number is kept whole, as text.
+    const std::optional<std::string> uri = v4 ? telUri(card.phone) : std::nullopt;
+    if (uri)
+      line("TEL;VALUE=uri;TYPE=home:" + *uri);
     else
-      line("TEL;TYPE=home:" + escapeText(card.phone));
+      line(std::string(v4 ? "TEL;VALUE=text;TYPE=home:" : "TEL;TYPE=home:") +
+           escapeText(card.phone));
   }
   if (v4 && !card.spouseUid.empty()) line("RELATED;TYPE=spouse:" + card.spouseUid);
   line("REV:" + revisionText(revision, version));

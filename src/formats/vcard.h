@@ -31,15 +31,20 @@ std::string personUid(const db::DatabaseId& databaseId, std::int16_t personId);
 // One card's values, texts in UTF-8.
 struct Card {
   std::string uid;
+  // The name without the title, which stands in N alone: address books
+  // file and sort a contact under FN.
   std::string formattedName;
   std::string title;
   std::string givenNames;
   std::string surname;
   // The address's non-empty parts in their order; none, no ADR.
   std::vector<std::string> addressLines;
-  // The telephone as the export shows it; no TEL when it holds no digit
-  // other than 0.
+  // The telephone as the export shows it; no TEL when it holds nothing
+  // but zeros and separators.
   std::string phone;
+  // The NAME file's sex byte: 'M' and 'F' are written (GENDER in 4.0,
+  // X-GENDER in 3.0), any other is left out.
+  char sex = ' ';
   db::StoredDate birth;
   // 4.0 only.
   std::optional<db::StoredDate> anniversary;
@@ -64,10 +69,13 @@ std::string foldedLine(std::string_view line);
 // A stored date as 4.0 writes it (YYYYMMDD, YYYY-MM, YYYY, --MMDD, --MM,
 // ---DD) or 3.0 (YYYY-MM-DD only); none when no such date can be told.
 std::optional<std::string> dateValue(const db::StoredDate& date, Version version);
-// "tel:" and the number's digits with "-" between its groups; none for a
-// telephone with no digit other than 0.
+// "tel:" and the number's digits with "-" between its groups, an
+// extension ("x12", "ext. 12") as ";ext=12"; none for a telephone that is
+// no clean number (a word, a comma, a second "+"), which 4.0 writes as
+// text, and for one that is not worth a TEL.
 std::optional<std::string> telUri(std::string_view phone);
-// Whether the telephone is worth a TEL: it has a digit other than 0.
+// Whether the telephone is worth a TEL: it holds something other than
+// zeros and the blanks and marks that part a number's groups.
 bool dialable(std::string_view phone);
 
 }  // namespace vestrope::formats::vcard

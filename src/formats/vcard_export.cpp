@@ -74,7 +74,7 @@ std::optional<platform::Fault> cardOf(db::Database& db, std::int16_t id, const C
   if (!findMostRecentMarriage(db, person, marriage)) return readFault(db, db::FileRole::misc);
 
   card.uid = vcard::personUid(db.databaseId, id);
-  card.formattedName = own->line();
+  card.formattedName = mailing::nameLine({{}, own->name.givenNames, own->name.surname});
   card.title = trimmed(own->name.title);
   card.givenNames = trimmed(own->name.givenNames);
   card.surname = trimmed(own->name.surname);
@@ -84,6 +84,7 @@ std::optional<platform::Fault> cardOf(db::Database& db, std::int16_t id, const C
     card.phone = trimmed(own->phone);
   }
   card.birth = person.birth;
+  card.sex = person.sex;
   // A divorce leaves no anniversary and no spouse to name.
   if (marriage.married && !marriage.divorced) {
     card.anniversary = marriage.marriage.marriage;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "labels/label_text.h"
 #include "labels/sheet_layout.h"
 #include "labels/sheet_template.h"
 #include "mailing/label_rules.h"
@@ -45,12 +46,14 @@ struct LabelDrawing {
 struct DrawnLabels {
   // Sheets used, or envelopes.
   int pages = 0;
-  int cutToFit = 0;
+  // The labels set smaller, and the lines cut or left out.
+  LabelNotes notes;
 };
 
 // The labels in their order, from place `start` of the first sheet on
-// (or one envelope each); a sink that failed takes nothing more, so the
-// rest is not drawn. The document is not finished.
+// (or one envelope each), a label's name broken again where its block is
+// set smaller; a sink that failed takes nothing more, so the rest is not
+// drawn. The document is not finished.
 DrawnLabels drawLabels(paper::PdfDocument& document, const LabelPage& page,
                        std::span<const mailing::Label> labels, const LabelDrawing& how);
 

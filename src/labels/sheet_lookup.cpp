@@ -1,6 +1,7 @@
 // Finding the sheet a user names, or the names near a mistyped one.
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,52 @@ std::size_t distance(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
+// A name as people type it: letters and digits only, lower case
+// ("Avery-L7160", "AveryL7160" and "avery l7160" are one).
+std::string loose(std::string_view name) {
+  std::string out;
+  for (char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The makers' other names for a brand of the database, loosely written:
+// a sheet named with one is looked for under each brand after it.
+struct BrandName {
+  const char* said;
+  const char* brands[2];
+};
+constexpr BrandName kBrandNames[] = {
+    {"averyzweckform", {"zweckform", "avery"}},
+    {"averydennison", {"avery", nullptr}},
+    {"herma", {"herma", nullptr}},
+};
+
 }  // namespace
+
+// Loosely: the brand and part joined or hyphenated, or the part alone;
+// then a maker's other names for a brand.
+const SheetTemplate* SheetDatabase::findLoosely(std::string_view name,
+                                                std::vector<const SheetTemplate*>& parts) const {
+  const std::string wanted = loose(name);
+  if (wanted.empty()) return nullptr;
+  for (const SheetTemplate& sheet : sheets_) {
+    if (loose(sheet.brand) + loose(sheet.part) == wanted) return &sheet;
+    if (loose(sheet.part) == wanted) parts.push_back(&sheet);
+  }
+  if (!parts.empty()) return nullptr;
+  for (const BrandName& b : kBrandNames) {
+    const std::string said = b.said;
+    if (wanted.size() <= said.size() || wanted.compare(0, said.size(), said) != 0) continue;
+    const std::string part = wanted.substr(said.size());
+    for (const char* brand : b.brands)
+      for (const SheetTemplate& sheet : sheets_)
+        if (brand != nullptr && loose(sheet.brand) == brand && loose(sheet.part) == part)
+          return &sheet;
+  }
+  return nullptr;
+}
 
 SheetLookup SheetDatabase::find(std::string_view name) const {
   SheetLookup result;
@@ -42,6 +88,13 @@ SheetLookup SheetDatabase::find(std::string_view name) const {
       return result;
     }
     if (fold(sheet.part) == wanted) byPart.push_back(&sheet);
+  }
+  if (byPart.empty()) {
+    if (const SheetTemplate* sheet = findLoosely(name, byPart)) {
+      result.kind = SheetLookup::Kind::Found;
+      result.sheet = sheet;
+      return result;
+    }
   }
   if (byPart.size() == 1) {
     result.kind = SheetLookup::Kind::Found;

@@ -103,7 +103,9 @@ class SheetDatabase {
   void addFile(const std::string& path, std::string_view xml);
 
   // "Avery 5160", "avery 5160" or "5160" (the brand may be left out when
-  // one brand has the part); blanks and case do not count.
+  // one brand has the part); blanks and case do not count, nor do blanks
+  // and hyphens between brand and part ("Avery-L7160", "herma4100"); a
+  // maker's other brand name finds its sheets ("Avery Zweckform 3475").
   SheetLookup find(std::string_view name) const;
   // The sheets whose brand, part, paper or description holds `word`
   // (every sheet when empty), case aside, sorted by brand and part.
@@ -140,6 +142,8 @@ class SheetDatabase {
   void resolveAliases();
   void addBuiltIns();
   const PaperEntry* paperOf(std::string_view id) const;
+  const SheetTemplate* findLoosely(std::string_view name,
+                                   std::vector<const SheetTemplate*>& parts) const;
 
   std::vector<SheetTemplate> sheets_;
   // Each sheet's index in sheets_ by its folded name: the database holds

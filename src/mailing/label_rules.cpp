@@ -1,5 +1,6 @@
 #include "mailing/label_rules.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -67,7 +68,7 @@ class LabelMaker {
   bool single(const Person& person);
   bool pair(const Person& first, const Person& second);
   void put(std::int16_t id, std::int16_t partnerId, const std::string& name,
-           std::vector<std::string> nameLines, const LabelFields& fields, bool addressChosen);
+           const std::vector<NameParts>& names, const LabelFields& fields, bool addressChosen);
   void list(Listing why, std::int16_t id, std::string name) {
     set_.listed.push_back({why, id, std::move(name)});
   }
@@ -120,18 +121,20 @@ bool LabelMaker::partnerOf(const Person& person, std::int16_t& partnerId) {
 }
 
 void LabelMaker::put(std::int16_t id, std::int16_t partnerId, const std::string& name,
-                     std::vector<std::string> nameLines, const LabelFields& fields,
+                     const std::vector<NameParts>& names, const LabelFields& fields,
                      bool addressChosen) {
   if (!addressChosen) {
     ++set_.counts.withoutAddress;
     list(Listing::withoutAddress, id, name);
     return;
   }
-  Label label{id, partnerId, {}};
+  Label label{id, partnerId, {}, name, 0, {}};
   if (template_ != nullptr) {
     label.lines = template_->fill(fields);
   } else {
-    label.lines = std::move(nameLines);
+    label.lines = nameLines(names, fits_);
+    label.nameLines = label.lines.size();
+    label.names = names;
     for (const std::string& part : fields.address)
       if (!trimBlanks(part).empty()) label.lines.emplace_back(trimBlanks(part));
   }
@@ -164,7 +167,7 @@ bool LabelMaker::single(const Person& person) {
     ++set_.counts.ownLabels;
     list(Listing::ownLabel, line.id, line.line());
   }
-  put(line.id, 0, line.line(), {line.line()}, fieldsOf(line), line.addressChosen);
+  put(line.id, 0, line.line(), {line.name}, fieldsOf(line), line.addressChosen);
   return true;
 }
 
@@ -186,25 +189,25 @@ bool LabelMaker::pair(const Person& first, const Person& second) {
       rules_.husbandSurname) {
     if (couples_.build(first.view) != ExportLineBuilder::Outcome::line)
       return fail(couples_.faultRole());
-    NameParts couple{captured_.shown(Column::title), captured_.shown(Column::givenNames),
-                     captured_.shown(Column::surname)};
-    fields.title = couple.title;
+    std::vector<NameParts> names = {{captured_.shown(Column::title),
+                                     captured_.shown(Column::givenNames),
+                                     captured_.shown(Column::surname)}};
+    fields.title = names[0].title;
     if (rules_.names == CoupleNames::both) {
-      const std::string wifeGiven(trimBlanks(captured_.shown(Column::spouseGivenNames)));
+      std::string wifeGiven(trimBlanks(captured_.shown(Column::spouseGivenNames)));
+      // "Mr. & Mrs. John & Mary Smith": the husband's part, then the
+      // wife's given names with the surname.
       if (!wifeGiven.empty())
-        couple.givenNames = std::string(trimBlanks(couple.givenNames)) + " & " + wifeGiven;
+        names = {{names[0].title, names[0].givenNames, ""},
+                 {"", std::move(wifeGiven), names[0].surname}};
     }
-    const std::string line = nameLine(couple);
-    put(a.id, b.id, line, {line}, fields, addressChosen);
+    std::string line = nameLine(names[0]);
+    if (names.size() > 1) line += " & " + nameLine(names[1]);
+    put(a.id, b.id, line, names, fields, addressChosen);
     return true;
   }
   const std::string joined = a.line() + " & " + b.line();
-  std::vector<std::string> lines;
-  if (!fits_ || fits_(joined))
-    lines = {joined};
-  else
-    lines = {a.line() + " &", b.line()};
-  put(a.id, b.id, joined, std::move(lines), fields, addressChosen);
+  put(a.id, b.id, joined, {a.name, b.name}, fields, addressChosen);
   return true;
 }
 
@@ -283,6 +286,65 @@ LabelSet LabelMaker::run(ExportOrder order) {
 }
 
 }  // namespace
+
+std::string_view listingWords(Listing why) {
+  switch (why) {
+    case Listing::deceased:
+      return "deceased";
+    case Listing::withoutAddress:
+      return "without an address";
+    case Listing::coupleCombined:
+      return "couple combined";
+    case Listing::ownLabel:
+      return "a label of their own";
+  }
+  return "";
+}
+
+std::vector<std::string> nameLines(const std::vector<NameParts>& names, const LineFits& fits) {
+  std::vector<std::string> each;
+  std::string whole;
+  for (const NameParts& name : names) {
+    each.push_back(nameLine(name));
+    whole += (whole.empty() ? "" : " & ") + each.back();
+  }
+  const auto fit = [&fits](const std::string& line) { return !fits || fits(line); };
+  if (fit(whole)) return {whole};
+  for (std::size_t i = 0; i + 1 < each.size(); ++i) each[i] += " &";
+  if (std::all_of(each.begin(), each.end(), fit)) return each;
+
+  // Word by word: the title and the surname are one word each, and the
+  // "&" goes with the word before it.
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::vector<std::string> words;
+    const auto add = [&words](std::string_view part, bool split) {
+      part = trimBlanks(part);
+      while (!part.empty()) {
+        const std::size_t end = split ? part.find(' ') : std::string_view::npos;
+        words.emplace_back(part.substr(0, end));
+        part = end == std::string_view::npos ? std::string_view() : trimBlanks(part.substr(end));
+      }
+    };
+    add(names[i].title, false);
+    add(names[i].givenNames, true);
+    add(names[i].surname, false);
+    if (words.empty()) continue;
+    if (i + 1 < names.size()) words.back() += " &";
+    std::string line = words[0];
+    for (std::size_t w = 1; w < words.size(); ++w) {
+      std::string longer = line + ' ' + words[w];
+      if (fit(longer)) {
+        line = std::move(longer);
+      } else {
+        lines.push_back(std::move(line));
+        line = words[w];
+      }
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
 
 LabelSet makeLabels(db::Database& db, ExportOrder order, const LabelRules& rules,
                     const LabelTemplate* lineTemplate, const LineFits& fits) {

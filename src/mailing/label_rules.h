@@ -11,6 +11,7 @@
 #include "export/export_run.h"
 #include "mailing/label_template.h"
 #include "mailing/living.h"
+#include "mailing/name_line.h"
 #include "platform/machine/fault.h"
 
 // Who gets a label and what it says: F4's lines (titles, the husband's
@@ -41,7 +42,22 @@ struct Label {
   std::int16_t id = 0;
   std::int16_t partnerId = 0;
   std::vector<std::string> lines;
+  // The label's name line whole, as messages name the label; how many of
+  // the first lines hold it, and the names it is made of, to break it
+  // again for another width (none with a --template's lines).
+  std::string name;
+  std::size_t nameLines = 0;
+  std::vector<NameParts> names;
 };
+
+// The name line of one person, or of two joined by " & ", on as many
+// lines as it needs to fit: whole when it fits; else a couple's line
+// breaks after its "&" (the first name's line ending in "&"); a name that
+// is still too wide breaks between words, as many on each line as fit,
+// the title and the surname each kept whole. A word too wide alone stands
+// on a line of its own (the drawing sets it smaller, and cuts it only
+// below the smallest size).
+std::vector<std::string> nameLines(const std::vector<NameParts>& names, const LineFits& fits);
 
 // Why a person is listed under -v.
 enum class Listing {
@@ -53,6 +69,9 @@ enum class Listing {
   // label alone (an earlier wife, a partner of someone deceased).
   ownLabel,
 };
+
+// The words -v lists a person under ("deceased", "couple combined").
+std::string_view listingWords(Listing why);
 
 struct Listed {
   Listing why;

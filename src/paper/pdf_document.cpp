@@ -210,9 +210,18 @@ struct PdfDocument::Impl {
     }
   }
 
-  void show(double x, double y) {
-    cairo_move_to(cr, x, y);
+  void show(double x, double y, double factor = 1) {
+    if (factor == 1) {
+      cairo_move_to(cr, x, y);
+      pango_cairo_show_layout(cr, layout);
+      return;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, factor, factor);
+    cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
   }
 };
 
@@ -263,58 +272,156 @@ void PdfDocument::endPage() {
   impl_->pageOpen = false;
 }
 
+// How a block is set: its lines, each one's factor of the style's size,
+// the width each may take, and where the block's first line goes.
+struct PdfDocument::Plan {
+  TextBlockResult result;
+  std::vector<std::string> texts;
+  std::vector<double> factors;
+  std::vector<double> rooms;
+  double pitch = 0;  // a line's height at the style's size
+  double factor = 1;
+  double x = 0;
+  double y = 0;
+};
+
+namespace {
+
+// The half-width of the ellipse of half-axes a, b at the band of height
+// h whose middle is `mid` from the centre: where the band is widest
+// from the centre, the ellipse is narrowest.
+double chord(double a, double b, double mid, double h) {
+  const double far = std::abs(mid) + h / 2;
+  if (b <= 0 || far >= b) return 0;
+  return a * std::sqrt(1 - (far / b) * (far / b));
+}
+
+}  // namespace
+
+PdfDocument::Plan PdfDocument::plan(const Rect& box, const std::vector<std::string>& lines,
+                                    const TextBlockStyle& style) {
+  Plan p;
+  // Every line is measured and laid out once, at the style's size; a
+  // smaller line is the same layout drawn scaled by its factor, so that
+  // its widths and its height are exactly the factor's share.
+  const FontSpec& font = style.font;
+  const double full = font.sizePt;
+  const double least = std::min(style.minimumPt, full) / full;
+  const std::size_t n = lines.size();
+  std::vector<double> widths;
+  p.texts.reserve(n);
+  widths.reserve(n);
+  for (const std::string& line : lines) {
+    p.texts.push_back(printableText(line));
+    widths.push_back(impl_->set(p.texts.back(), font, full).first);
+  }
+  p.pitch = impl_->lineHeight(font, full);
+  const double tall = p.pitch * static_cast<double>(n);
+  constexpr double kShy = 1 - 1e-9;  // kept inside against rounding
+  const bool ellipse = style.area == TextArea::Ellipse;
+  const double a = box.width / 2;
+  const double b = box.height / 2;
+
+  // The rooms of `shown` lines at factor k: in a rectangle the box's
+  // width; in an ellipse, lines left-aligned at the narrowest chord's left
+  // edge, each reaching to its own chord's right edge.
+  std::size_t shown = n;
+  const auto roomsAt = [&](double k, std::size_t count) {
+    std::vector<double> rooms(count, box.width);
+    if (!ellipse || count == 0) return rooms;
+    const double line = p.pitch * k;
+    double narrowest = a;
+    std::vector<double> half(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const double mid = (static_cast<double>(i) + 0.5 - static_cast<double>(count) / 2) * line;
+      half[i] = chord(a, b, mid, line);
+      narrowest = std::min(narrowest, half[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) rooms[i] = half[i] + narrowest;
+    return rooms;
+  };
+  const auto fitsAt = [&](double k) {
+    if (tall * k > box.height) return false;
+    const std::vector<double> rooms = roomsAt(k, n);
+    for (std::size_t i = 0; i < n; ++i)
+      if (widths[i] * k > rooms[i]) return false;
+    return true;
+  };
+
+  // The block's factor: in a rectangle, its height decides (a line too
+  // wide is then set smaller alone); in an ellipse, height and widths at
+  // once, the largest factor that fits found by halving.
+  double factor = 1;
+  if (!ellipse) {
+    if (tall > box.height) factor = tall > 0 ? box.height * kShy / tall : 1;
+  } else if (!fitsAt(1)) {
+    double low = least;
+    double high = 1;
+    for (int step = 0; step < 40; ++step) {
+      const double mid = (low + high) / 2;
+      (fitsAt(mid) ? low : high) = mid;
+    }
+    factor = low * kShy;
+  }
+  if (factor < least) factor = least;
+  const double line = p.pitch * factor;
+  if (line * static_cast<double>(n) > box.height)
+    shown = static_cast<std::size_t>(std::max(0.0, std::floor(box.height / line * (1 + 1e-9))));
+  for (std::size_t i = shown; i < n; ++i) p.result.leftOut.push_back(i);
+  p.rooms = roomsAt(factor, shown);
+
+  // Each line's own factor: the block's, or smaller for a line too wide,
+  // down to the least; then cut.
+  p.factors.assign(shown, factor);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (widths[i] * p.factors[i] > p.rooms[i]) {
+      p.factors[i] = std::max(least, widths[i] > 0 ? p.rooms[i] * kShy / widths[i] : 1);
+      if (widths[i] * p.factors[i] > p.rooms[i]) p.result.cut.push_back(i);
+    }
+    if (p.factors[i] < 1) p.result.smaller.push_back(i);
+  }
+  p.result.smallestPt =
+      full * (shown > 0 ? *std::min_element(p.factors.begin(), p.factors.end()) : 1);
+
+  const double blockHeight = line * static_cast<double>(shown);
+  p.factor = factor;
+  p.result.blockPt = full * factor;
+  p.x = box.x;
+  p.y = box.y;
+  if (ellipse) {
+    double narrowest = a;
+    for (double room : p.rooms) narrowest = std::min(narrowest, room / 2);
+    p.x += a - narrowest;
+    p.y += (box.height - blockHeight) / 2;
+  } else if (style.align == VerticalAlign::Centre) {
+    p.y += (box.height - blockHeight) / 2;
+  }
+  return p;
+}
+
+TextBlockResult PdfDocument::fitTextBlock(const Rect& box, const std::vector<std::string>& lines,
+                                          const TextBlockStyle& style) {
+  if (lines.empty()) return {};
+  return plan(box, lines, style).result;
+}
+
 TextBlockResult PdfDocument::drawTextBlock(const Rect& box, const std::vector<std::string>& lines,
                                            const TextBlockStyle& style) {
-  TextBlockResult result;
-  if (!impl_->pageOpen || lines.empty()) return result;
-  const double minimum = std::min(style.minimumPt, style.font.sizePt);
-  std::vector<std::string> texts;
-  texts.reserve(lines.size());
-  for (const std::string& line : lines) texts.push_back(printableText(line));
-
-  // The block's size: a line's height grows with its font size, so a
-  // block too tall is set smaller as a whole, down to the minimum.
-  double base = style.font.sizePt;
-  const double lineHeight = impl_->lineHeight(style.font, base);
-  double total = lineHeight * static_cast<double>(texts.size());
-  if (total > box.height && total > 0) base = std::max(minimum, base * box.height / total);
-  const double height = impl_->lineHeight(style.font, base);
-  std::size_t shown = texts.size();
-  if (height * static_cast<double>(shown) > box.height + 1e-6)
-    shown = static_cast<std::size_t>(std::max(0.0, std::floor((box.height + 1e-6) / height)));
-  for (std::size_t i = shown; i < texts.size(); ++i) result.cut.push_back(i);
-
-  const double blockHeight = height * static_cast<double>(shown);
-  double y = box.y;
-  if (style.align == VerticalAlign::Centre) y += (box.height - blockHeight) / 2;
-  for (std::size_t i = 0; i < shown; ++i, y += height) {
-    double size = base;
-    double width = impl_->set(texts[i], style.font, size).first;
-    bool cut = false;
-    if (width > box.width) {
-      // Widths grow in proportion to the size; the measures after make
-      // sure of it against rounding.
-      size = std::max(minimum, size * box.width / width);
-      width = impl_->set(texts[i], style.font, size).first;
-      while (width > box.width && size > minimum) {
-        size = std::max(minimum, size * 0.98);
-        width = impl_->set(texts[i], style.font, size).first;
-      }
-      cut = width > box.width;
-    }
-    if (size < style.font.sizePt) result.smaller.push_back(i);
-    if (cut) result.cut.push_back(i);
-    double top = y;
-    if (size != base) {
-      // A smaller line keeps the block's line pitch, centred in it.
-      top += (height - impl_->lineHeight(style.font, size)) / 2;
-      impl_->set(texts[i], style.font, size);
-    }
-    if (cut) impl_->ellipsized(texts[i], style.font, size, box.width);
-    impl_->show(box.x, top);
+  if (!impl_->pageOpen || lines.empty()) return {};
+  Plan p = plan(box, lines, style);
+  const double line = p.pitch * p.factor;
+  double y = p.y;
+  for (std::size_t i = 0; i < p.factors.size(); ++i, y += line) {
+    const double k = p.factors[i];
+    // A smaller line keeps the block's line pitch, centred in it.
+    const double top = y + (line - p.pitch * k) / 2;
+    if (std::binary_search(p.result.cut.begin(), p.result.cut.end(), i))
+      impl_->ellipsized(p.texts[i], style.font, style.font.sizePt, p.rooms[i] / k);
+    else
+      impl_->set(p.texts[i], style.font, style.font.sizePt);
+    impl_->show(p.x, top, k);
   }
-  std::sort(result.cut.begin(), result.cut.end());
-  return result;
+  return p.result;
 }
 
 double PdfDocument::drawText(double x, double y, std::string_view text, const FontSpec& font) {

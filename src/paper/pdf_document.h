@@ -38,20 +38,31 @@ struct Transform {
 
 enum class VerticalAlign { Centre, Top };
 
+// What of a block's box the text may use: all of it, or the ellipse
+// inside it (a round or elliptical label).
+enum class TextArea { Rectangle, Ellipse };
+
 struct TextBlockStyle {
   FontSpec font;
-  // A line too wide for the box is set smaller, down to this size, and
-  // only then cut with an ellipsis.
+  // A block too large for its area is set smaller, down to this size;
+  // only then are lines cut with an ellipsis or left out.
   double minimumPt = kMinimumFontPt;
   VerticalAlign align = VerticalAlign::Centre;
+  TextArea area = TextArea::Rectangle;
 };
 
 struct TextBlockResult {
-  // The lines (by their index) cut with an ellipsis, or left out because
-  // the box had no room below for them even at the smallest size.
+  // The lines (by their index) cut with an ellipsis: too wide even at the
+  // smallest size.
   std::vector<std::size_t> cut;
+  // The lines left out: no room below for them even at the smallest size.
+  std::vector<std::size_t> leftOut;
   // The lines set smaller than the style's size.
   std::vector<std::size_t> smaller;
+  // The size of the smallest line drawn, and the block's own size (its
+  // line pitch's), in points.
+  double smallestPt = 0;
+  double blockPt = 0;
 };
 
 // Takes the document's bytes as they are produced; false when they could
@@ -77,14 +88,23 @@ class PdfDocument {
   // Sends the open page to the sink; nothing when no page is open.
   void endPage();
 
-  // Sets `lines` one below the other inside `box`, left-aligned, each line
-  // at the style's size or, when too wide, smaller down to the minimum,
-  // and then cut with an ellipsis. The whole block is set smaller, down to
-  // the minimum, when it is too tall; lines for which there is still no
-  // room are left out (and reported as cut). Blank lines take their
-  // height. Needs an open page.
+  // Sets `lines` one below the other inside `box`, left-aligned, at the
+  // largest size, not above the style's and not below its minimum, at
+  // which they all fit the area, measured with the line pitch they are
+  // drawn at. In a rectangle the block is set smaller when it is too tall,
+  // and a line too wide is set smaller alone (keeping the block's pitch).
+  // In an ellipse the block is centred from top to bottom and set at the
+  // one size at which every line fits the ellipse's width where it
+  // stands, the lines starting where the narrowest one may. Only below
+  // the minimum is a line cut with an ellipsis, or left out when there is
+  // no room below for it. Blank lines take their height. Every line is
+  // laid out once at the style's size and drawn scaled, so that one font
+  // serves every size. Needs an open page.
   TextBlockResult drawTextBlock(const Rect& box, const std::vector<std::string>& lines,
                                 const TextBlockStyle& style);
+  // What drawTextBlock would do with the lines, drawing nothing.
+  TextBlockResult fitTextBlock(const Rect& box, const std::vector<std::string>& lines,
+                               const TextBlockStyle& style);
   // One line as it is, its top-left corner at (x, y), neither fitted nor
   // cut; gives its width. Unlike a block's lines it is not kept laid out
   // (a listing's lines are all different).
@@ -110,6 +130,8 @@ class PdfDocument {
 
  private:
   struct Impl;
+  struct Plan;
+  Plan plan(const Rect& box, const std::vector<std::string>& lines, const TextBlockStyle& style);
   std::unique_ptr<Impl> impl_;
   int pages_ = 0;
 };

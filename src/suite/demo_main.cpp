@@ -91,20 +91,21 @@ int withSetupTable(const char* directory, int status) {
 
 int createDemo(const char* directory) {
   using vestrope::dbwrite::DemoResult;
-  std::string message;
-  DemoResult result = vestrope::dbwrite::createDemoDatabase(directory, message);
-  switch (result) {
+  const vestrope::platform::Result<vestrope::dbwrite::DemoOutcome> made =
+      vestrope::dbwrite::createDemoDatabase(directory);
+  if (!made) {
+    std::cerr << kProgram << ": " << made.fault().reason << "\n";
+    return 1;
+  }
+  switch (made->result) {
     case DemoResult::created:
-      std::cout << kProgram << ": " << message << "\n";
+      std::cout << kProgram << ": " << made->message << "\n";
       return 0;
     case DemoResult::alreadyThere:
       return 0;
     case DemoResult::someFilesThere:
-      std::cerr << kProgram << ": " << message << "\n";
+      std::cerr << kProgram << ": " << made->message << "\n";
       return 0;
-    case DemoResult::failed:
-      std::cerr << kProgram << ": " << message << "\n";
-      return 1;
   }
   return 1;
 }

@@ -11,8 +11,9 @@ namespace {
 constexpr Word kSelectionWords[] = {{"all", 0}, {"saved", 1}};
 constexpr Word kOrderWords[] = {{"id", 0}, {"index", 1}};
 
-// The column of the help's texts.
+// The column of the help's texts, and the width of its lines.
 constexpr std::size_t kHelpColumn = 28;
+constexpr std::size_t kHelpWidth = 80;
 
 }  // namespace
 
@@ -94,6 +95,10 @@ bool Given::has(std::string_view longName) const {
   return std::ranges::find(names_, longName) != names_.end();
 }
 
+int Given::count(std::string_view longName) const {
+  return static_cast<int>(std::ranges::count(names_, longName));
+}
+
 std::string usageText(const ProgramText& program) {
   return "Usage: " + std::string(program.name) + " [OPTION]... " + std::string(program.operands) +
          "\nTry '" + std::string(program.name) + " --help' for more information.\n";
@@ -107,8 +112,13 @@ std::string helpText(const ProgramText& program, std::span<const HelpLine> lines
     std::string left = line.info->letter != 0 ? std::string("  -") + line.info->letter + ", "
                                               : std::string(6, ' ');
     left += line.info->spelledWithValue();
-    left += left.size() < kHelpColumn ? std::string(kHelpColumn - left.size(), ' ') : "  ";
     std::string_view help = line.help;
+    if (left.size() < kHelpColumn)
+      left.append(kHelpColumn - left.size(), ' ');
+    else if (left.size() + 2 + help.substr(0, help.find('\n')).size() <= kHelpWidth)
+      left += "  ";
+    else  // a value too long to have its help beside it in 80 columns
+      left.append("\n").append(kHelpColumn, ' ');
     for (std::size_t at = 0; (at = help.find('\n')) != std::string_view::npos;) {
       left.append(help.substr(0, at)).append("\n").append(kHelpColumn, ' ');
       help.remove_prefix(at + 1);

@@ -110,6 +110,8 @@ struct ProgramText {
 class Given {
  public:
   bool has(std::string_view longName) const;
+  // How often it was given.
+  int count(std::string_view longName) const;
   const std::vector<std::string>& operands() const { return operands_; }
 
   std::vector<std::string_view> names_;

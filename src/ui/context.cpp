@@ -27,7 +27,7 @@ void initialiseWorkingValues(Context& ctx) {
   ctx.formsLength = packedValue(s, packed::kFormsLength);
   ctx.formsMargin = 0;
   ctx.formsOffset = 0;
-  ctx.exportOptions = 112;
+  ctx.exportOptions = kStartExportOptions;
   ctx.selectionTable.assign(3, 0);
   ctx.miscRecordTable.assign(3, 0);
   ctx.exportCounters.fill(0);

@@ -12,6 +12,10 @@
 
 namespace vestrope {
 
+// The export options at every start of the program: bits 4, 5 and 6, the
+// address, the husband's surname and couples on one line (options 5 to 7).
+inline constexpr std::int16_t kStartExportOptions = 112;
+
 // Everything a command works with: the machine, the suite state, the
 // working values derived from it at start-up, and the table of open files.
 // Relative file names are taken in `directory`, or when it is empty in the
@@ -34,7 +38,7 @@ struct Context {
   std::int16_t formsLength = 0;
   std::int16_t formsMargin = 0;
   std::int16_t formsOffset = 0;
-  std::int16_t exportOptions = 112;
+  std::int16_t exportOptions = kStartExportOptions;
   std::vector<std::int16_t> selectionTable = std::vector<std::int16_t>(3, 0);
   std::vector<std::int16_t> miscRecordTable = std::vector<std::int16_t>(3, 0);
   std::array<std::int16_t, 10> exportCounters{};

@@ -70,9 +70,9 @@ TEST(CliExport, MailMergeIsF4sFileForEveryOptionSelectionAndOrder) {
   };
   {
     testdb::TempDir demo;
-    std::string message;
-    ASSERT_EQ(testdb::createDemoDatabase(demo.path(), message), testdb::DemoResult::created)
-        << message;
+    const auto made = testdb::createDemoDatabase(demo.path());
+    ASSERT_TRUE(made) << made.fault().reason;
+    ASSERT_EQ(made->result, testdb::DemoResult::created) << made->message;
     runAll("demo2", {"-d", demo.path().string()});
     // The layout-1 copy through a state file that names it.
     SuiteState state = support::sampleSuiteState();
@@ -140,17 +140,38 @@ TEST(CliExport, UsageErrorsSayWhy) {
       {{"--options", "128"}, "--options takes a number from 0 to 127, not '128'"},
       {{"--options", "7x"}, "--options takes a number from 0 to 127, not '7x'"},
       {{"-c", "all", "--options", "1"}, "give either --columns or --options, not both"},
-      {{"-f", "xml"}, "--format takes mailmerge, csv, tsv, json, jsonl or vcard, not 'xml'"},
+      {{"-f", "xml"}, "--format takes mailmerge, csv, tsv, json, jsonl, vcard or gedcom, not 'xml'"},
       {{"--bom"}, "--no-header and --bom are for --format csv or tsv"},
       {{"-f", "json", "--no-header"}, "--no-header and --bom are for --format csv or tsv"},
       {{"-f", "tsv", "--delimiter", ";"}, "--delimiter is for --format csv"},
       {{"--dates", "iso"},
        "--dates is for --format csv, tsv, json or jsonl; mailmerge keeps F4's digits"},
       {{"-f", "csv", "--dates", "roman"}, "--dates takes iso or digits, not 'roman'"},
-      {{"--include-deceased"},
-       "--vcard-version, --include-deceased and --max-age are for --format vcard"},
+      {{"--include-deceased"}, "--include-deceased is for --format vcard or --mailing"},
       {{"-f", "csv", "--max-age", "90"},
-       "--vcard-version, --include-deceased and --max-age are for --format vcard"},
+       "--max-age is for --format vcard, --mailing, or gedcom with --private-living or "
+       "--exclude-living"},
+      {{"-f", "gedcom", "--max-age", "90"},
+       "--max-age is for --format vcard, --mailing, or gedcom with --private-living or "
+       "--exclude-living"},
+      {{"-f", "csv", "--vcard-version", "3.0"}, "--vcard-version is for --format vcard"},
+      {{"--mailing"},
+       "--mailing is for --format csv, tsv, json or jsonl; F4's MailMerge file keeps every line, "
+       "and the cards and the family tree have the living rule of their own"},
+      {{"-f", "vcard", "--mailing"},
+       "--mailing is for --format csv, tsv, json or jsonl; F4's MailMerge file keeps every line, "
+       "and the cards and the family tree have the living rule of their own"},
+      {{"-f", "json", "--calc-filter"}, "--calc-filter is for --format csv or tsv"},
+      {{"-f", "csv", "--calc-filter", "--list-columns"},
+       "give either --list-columns or --calc-filter, not both"},
+      {{"-f", "vcard", "--exclude-living"},
+       "--private-living and --exclude-living are for --format gedcom"},
+      {{"-f", "gedcom", "--private-living", "--exclude-living"},
+       "give either --private-living or --exclude-living, not both"},
+      {{"-f", "gedcom", "--dates", "iso"},
+       "--dates is for --format csv, tsv, json or jsonl; gedcom writes its own dates"},
+      {{"-f", "gedcom", "--list-columns"},
+       "--list-columns is not for --format gedcom: a family tree has no columns"},
       {{"-f", "vcard", "--vcard-version", "2.1"}, "--vcard-version takes 4.0 or 3.0, not '2.1'"},
       {{"-f", "vcard", "--max-age", "-1"},
        "--max-age takes a number of years from 0 to 999, not '-1'"},
@@ -162,7 +183,7 @@ TEST(CliExport, UsageErrorsSayWhy) {
       {{"A", "B"}, "only one STATEFILE may be given"},
       // The first fault stops the reading, before a help after it.
       {{"-f", "xml", "--help"},
-       "--format takes mailmerge, csv, tsv, json, jsonl or vcard, not 'xml'"},
+       "--format takes mailmerge, csv, tsv, json, jsonl, vcard or gedcom, not 'xml'"},
   };
   for (const Case& c : cases) {
     cli::ExportArguments parsed = parse(c.args);
@@ -238,6 +259,30 @@ TEST(CliExport, ListColumnsNamesWhatTheOptionsAndTheLayoutGive) {
                          status),
               "id\ntitle\nsurname\ngiven_names\n");
   }
+}
+
+// The filter names the file's separator and reads every column but the
+// IDs as text; a mailing's name_line is one more.
+TEST(CliExport, CalcFilterGivesTheFilesSeparatorAndItsTextColumns) {
+  testdb::TempDir dir;
+  ASSERT_TRUE(testdb::writeDatabase(dir.path(), support::family(), 2));
+  std::string errors;
+  int status = -1;
+  const std::string db = dir.path().string();
+  EXPECT_EQ(exportFile(dir, {"-d", db, "-f", "csv", "--calc-filter", "-c", "parents,dates"}, errors,
+                       status),
+            "CSV:44,34,76,1,1/1/2/1/3/1/4/2/5/2/6/2/7/2/8/2\n");
+  EXPECT_EQ(status, 0) << errors;
+  EXPECT_EQ(
+      exportFile(dir, {"-d", db, "-f", "csv", "--delimiter", ";", "--calc-filter", "-c", "none"},
+                 errors, status),
+      "CSV:59,34,76,1,1/1/2/2/3/2/4/2\n");
+  EXPECT_EQ(exportFile(dir, {"-d", db, "-f", "tsv", "--mailing", "--calc-filter", "-c", "none"},
+                       errors, status),
+            "CSV:9,34,76,1,1/1/2/2/3/2/4/2/5/2\n");
+  EXPECT_EQ(exportFile(dir, {"-d", db, "-f", "json", "--mailing", "--list-columns", "-c", "none"},
+                       errors, status),
+            "id\ntitle\nsurname\ngiven_names\nname_line\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "commands/database_messages.h"
 #include "db/database.h"
+#include "db/db_fixture.h"
 #include "platform/fake/fake_machine.h"
 #include "ui/context.h"
 #include "support/db_builder.h"
@@ -47,26 +48,15 @@ inline std::string statusRow(int column, const std::string& text, char under = '
   return row + std::string(2, under);
 }
 
-// A small valid database in a fresh directory, with a context whose file
-// names point at it and whose row 25 is filled with dots: the database
-// read through the screen program's openers, as the export run reads it.
-class DbTest : public ::testing::Test {
+// The small database of the db tests, with a context whose file names
+// point at it and whose row 25 is filled with dots: the database read
+// through the screen program's openers, as the export run reads it.
+class DbTest : public DatabaseFiles {
  protected:
   DbTest() : ctx(machine, support::sampleSuiteState(), {}, dir.path()) {
     initialiseWorkingValues(ctx);
-    data.persons = {{.id = 1, .surname = "Ashdown", .givenNames = "Walter"},
-                    {.id = 2, .surname = "Ashdown", .givenNames = "Mary", .sex = 'F'},
-                    {.id = 3, .surname = "Ashdown", .givenNames = "Ruth", .sex = 'F'}};
-    data.index = {2, 1, 3};
-    data.selected = {1, 3};
   }
 
-  void writeAll(std::int16_t layoutVersion = 1) {
-    ASSERT_TRUE(testdb::writeDatabase(dir.path(), data, layoutVersion));
-  }
-  void write(const char* name, const testdb::Bytes& bytes) {
-    ASSERT_TRUE(testdb::writeFile(dir / name, bytes));
-  }
   void dotRow25() { ctx.screen.moveCursor(25, 1), ctx.screen.write(std::string(80, '.')); }
   std::string row25() const { return ctx.screen.text(25, 1, 80); }
   // Writes the database, opens the NAME file and leaves a dotted row 25.
@@ -76,11 +66,8 @@ class DbTest : public ::testing::Test {
     dotRow25();
   }
 
-  testdb::TempDir dir;
   RecordingMachine machine;
   Context ctx;
-  Database database;
-  testdb::TestDatabase data;
 };
 
 }  // namespace vestrope::db

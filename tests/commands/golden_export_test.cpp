@@ -70,9 +70,9 @@ TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
 
   {
     testdb::TempDir dir;
-    std::string message;
-    ASSERT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::created)
-        << message;
+    const auto made = testdb::createDemoDatabase(dir.path());
+    ASSERT_TRUE(made) << made.fault().reason;
+    ASSERT_EQ(made->result, testdb::DemoResult::created) << made->message;
     runAll("demo2", dir, "ADDRESS.DAT");
     runAll("demo1", dir, testdb::kAddressLayout1File);
   }

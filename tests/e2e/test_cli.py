@@ -212,8 +212,8 @@ def check_text_values(export, db):
     assert list(csv.reader(io.StringIO(semi, newline=""), delimiter=";")) == table
     assert semi != plain
     tsv = run(export, "-d", db, "-c", "all", "-f", "tsv").stdout.decode()
-    assert tsv.endswith("\n") and "\r" not in tsv and 'Hans "Hansi"' in tsv
-    assert [line.split("\t") for line in tsv.splitlines()] == table
+    assert tsv.endswith("\n") and "\r" not in tsv and '"Hans ""Hansi"""' in tsv
+    assert list(csv.reader(io.StringIO(tsv, newline=""), delimiter="\t")) == table
     names = run(export, "-d", db, "-c", "all", "--list-columns")
     assert names.returncode == 0 and names.stdout.decode().splitlines() == table[0], names
 

@@ -30,7 +30,8 @@ def main(build_bin):
         Path(work, "out.csv").write_text("")
         Path(work, "db").mkdir()
         cases = [
-            ("vestrope-export", ["--format", ""], ["csv", "json", "jsonl", "mailmerge", "tsv", "vcard"]),
+            ("vestrope-export", ["--format", ""], ["csv", "gedcom", "json", "jsonl", "mailmerge", "tsv",
+                                                 "vcard"]),
             ("vestrope-export", ["-f", "j"], ["json", "jsonl"]),
             ("vestrope-export", ["--format", "=", "m"], ["mailmerge"]),
             ("vestrope-export", ["--selection", ""], ["all", "saved"]),

@@ -5,6 +5,7 @@ import datetime
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -35,6 +36,7 @@ with open(sys.argv[1], encoding="utf-8", newline="") as f:
             item = one(name)
             return None if item is None else item.value
         n, adr, tel, rel = one("n"), one("adr"), one("tel"), one("related")
+        gender = value("gender") or value("x-gender")
         out.append({
             "version": value("version"), "uid": value("uid"), "fn": value("fn"),
             "n": None if n is None else [n.value.family, n.value.given, n.value.additional,
@@ -45,7 +47,7 @@ with open(sys.argv[1], encoding="utf-8", newline="") as f:
             "label": value("label"),
             "tel": value("tel"), "tel_params": None if tel is None else tel.params,
             "related": value("related"), "related_params": None if rel is None else rel.params,
-            "rev": value("rev"),
+            "rev": value("rev"), "gender": gender,
         })
 print(json.dumps(out))
 '''
@@ -66,7 +68,7 @@ def card_family(directory):
         6: dict(sex=b"M", surname=b"Cole", given=b"George", birth=(1938, 101), death=(2001, 0),
                 marriage=3),
         7: dict(sex=b"M", surname=b"Timer", given=b"Old", birth=(old, 101)),
-        8: dict(sex=b"F", surname=b"M\x81ller, Jr.", given=b"Ren\x82e; Zo\x89"),
+        8: dict(sex=b"F", surname=b"M\x81ller, Jr.", given=b"Ren\x82e; Zo\x89", address=4),
         9: dict(sex=b"F", surname=b"\x81" * 20, given=b"\x82" * 30),
         10: dict(sex=b" ", surname=b"", given=b""),
     }
@@ -76,16 +78,22 @@ def card_family(directory):
     addresses = {
         1: dict(date=(1990, 101), phone=(0, 0, 0), phonetext=b"+44 1632 96078",
                 parts=[b"12 High Street", b"Thornby", b"", b"TB1 2AA", b"", b""]),
-        2: dict(date=(1990, 101), phone=(0, 0, 0), phonetext=b"",
+        2: dict(date=(1990, 101), phone=(0, 0, 0), phonetext=b"Tel 555-1234",
                 parts=[b"Flat 3, Mill Court", b"Seabridge", b"", b"", b"", b""]),
         3: dict(date=(1990, 101), phone=(0, 0, 0), phonetext=b"000-000-0000",
                 parts=[b"Rose Cottage", b"", b"", b"", b"", b""]),
+        4: dict(date=(1990, 101), phone=(0, 0, 0), phonetext=b"555-1234 x12",
+                parts=[b"2 Mill Lane", b"Seabridge", b"", b"", b"", b""]),
     }
     write_database(directory, persons, marriages, {}, addresses, 2)
 
 
 def database_id(db):
     return (db / "NAME.DAT").read_bytes()[5:11]
+
+
+def sex_of(db, pid):
+    return chr((db / "NAME.DAT").read_bytes()[pid * 100 + 37])
 
 
 def divorced(db, pid):
@@ -140,20 +148,18 @@ def deceased(row):
     return month_day < TODAY.month * 100 + TODAY.day
 
 
-def tel_uri(phone):
-    if not any(c in "123456789" for c in phone):
-        return None
-    out, separate = "", False
-    for c in phone:
-        if c.isdigit() or c in "*#" or (c == "+" and not out):
-            if separate and out and out[-1] != "+":
-                out += "-"
-            out, separate = out + c, False
-        elif c in " -.()/":
-            separate = True
-        else:
-            break
-    return "tel:" + out
+def tel_value(phone):
+    """The 4.0 TEL: a tel: URI of a clean number (its extension ;ext=), else
+    the telephone whole as text; None when it is only zeros and marks."""
+    if all(c in "0 -.()/" for c in phone):
+        return None, None
+    m = re.fullmatch(r"(\+?[0-9*#][0-9*# \-.()/]*?)\s*(?:(?:extension|ext\.|ext|x)[ :]*([0-9]+))?\s*",
+                     phone, re.IGNORECASE)
+    if not m or not any(c.isdigit() for c in m.group(1)):
+        return phone, "text"
+    groups = re.split(r"[ \-.()/]+", m.group(1).strip(" -.()/"))
+    number = "-".join(g for g in groups if g).replace("+-", "+")
+    return "tel:" + number + (";ext=" + m.group(2) if m.group(2) else ""), "uri"
 
 
 def expected_cards(export, db, version):
@@ -171,10 +177,12 @@ def expected_cards(export, db, version):
         title, given, surname = (r[k].strip() for k in ("title", "given_names", "surname"))
         lines = [r["address%d" % i].strip() for i in range(1, 7) if r.get("address%d" % i, "").strip()]
         married = r["spouse_id"] > 0 and not divorced(db, r["id"])
-        tel = tel_uri(r["phone"].strip()) if lines or r["phone"].strip() else None
+        tel, tel_type = tel_value(r["phone"].strip())
         card = {
             "version": version, "uid": uid(db, r["id"]),
-            "fn": " ".join(p for p in (title, given, surname) if p),
+            "fn": " ".join(p for p in (given, surname) if p),
+            "gender": sex_of(db, r["id"]) if sex_of(db, r["id"]) in "MF" else None,
+            "tel_type": tel_type,
             "n": [surname, given, "", title, ""],
             "bday": date_value(r["birth_date"], version),
             "anniversary": date_value(r["marriage_date"], version) if married and version == "4.0"
@@ -229,15 +237,16 @@ def check_read_back(export, db, root, label):
         assert [c["uid"] for c in got] == [c["uid"] for c in want], (label, version)
         for g, w in zip(got, want):
             who = (label, version, w["fn"])
-            for key in ("version", "fn", "n", "bday", "anniversary", "street", "label", "tel",
-                        "related"):
+            for key in ("version", "fn", "n", "gender", "bday", "anniversary", "street", "label",
+                        "tel", "related"):
                 assert g[key] == w[key], (who, key, g[key], w[key])
             if w["street"] is not None:
                 assert g["adr_params"]["TYPE"] == ["home"], who
                 if version == "4.0":
                     assert rfc6868(g["adr_params"]["LABEL"][0]) == w["label_param"], who
             if w["tel"] is not None and version == "4.0":
-                assert g["tel_params"]["VALUE"] == ["uri"], who
+                assert g["tel_params"]["VALUE"] == [w["tel_type"]], who
+                assert w["tel_type"] == "text" or re.search(r"[0-9]", w["tel"]), who
             if w["related"] is not None:
                 assert g["related_params"]["TYPE"] == ["spouse"], who
             assert g["rev"], who
@@ -252,6 +261,62 @@ def check_read_back(export, db, root, label):
         counts = r.stderr.decode()
         assert "%d cards" % len(got) in counts, counts
     return root / ("%s-3.0.vcf" % label)
+
+
+KHARD_CONFIG = """[addressbooks]
+[[family]]
+path = %s
+[general]
+debug = no
+default_action = list
+editor = /bin/true
+merge_editor = /bin/true
+[contact table]
+display = first_name
+group_by_addressbook = no
+reverse = no
+show_nicknames = no
+show_uids = yes
+sort = last_name
+localize_dates = yes
+preferred_phone_number_type = pref, cell, home
+preferred_email_address_type = pref, work, home
+[vcard]
+private_objects = ,
+preferred_version = 3.0
+search_in_source_files = no
+skip_unparsable = no
+"""
+
+
+def check_khard(vcf, root):
+    """khard, a card a file as a CardDAV folder holds them, refusing any card
+    it cannot parse: every card listed under its UID and FN, every telephone
+    whole."""
+    if shutil.which("khard") is None:
+        print("SKIP: khard is not installed (scripts/install-packages.sh installs it)")
+        return
+    book = root / ("khard-" + vcf.stem)
+    book.mkdir()
+    cards = read_cards(vcf)
+    for i, card in enumerate(vcf.read_bytes().split(b"BEGIN:VCARD\r\n")[1:]):
+        (book / ("%04d.vcf" % i)).write_bytes(b"BEGIN:VCARD\r\n" + card)
+    config = root / ("khard-" + vcf.stem + ".conf")
+    config.write_text(KHARD_CONFIG % book)
+    env = {"HOME": str(root), "LANG": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+
+    def khard(*args):
+        r = subprocess.run(["khard", "-c", str(config), *args, "--parsable"], env=env,
+                           capture_output=True, timeout=120)
+        assert r.returncode == 0, (vcf, args, r.stderr.decode())
+        return [line.split("\t") for line in r.stdout.decode("utf-8").splitlines()]
+
+    listed = khard("list")
+    assert sorted((row[0], row[1]) for row in listed) == sorted((c["uid"], c["fn"]) for c in cards)
+    phones = sorted(row[0] for row in khard("phone"))
+    want = sorted(c["tel"][4:] if c["tel"].startswith("tel:") else c["tel"]
+                  for c in cards if c["tel"])
+    assert phones == want, (vcf, phones, want)
 
 
 def gramps_people(vcf, root, tree):
@@ -280,7 +345,7 @@ def gramps_people(vcf, root, tree):
         # Gramps takes what stands before a capital after a blank as the
         # surname's prefix ("van Gogh"; "Müller, Jr." is "Müller," and "Jr.").
         surname = " ".join(p for p in (r["Prefix"], r["Surname"]) if p)
-        found.append((surname, r["Given"], r["Title"], r["Birth date"]))
+        found.append((surname, r["Given"], r["Title"], r["Gender"], r["Birth date"]))
     return found
 
 
@@ -288,7 +353,8 @@ def check_gramps(export, db, vcf, root, tree):
     if shutil.which("gramps") is None:
         print("SKIP: gramps is not installed (scripts/install-packages.sh installs it)")
         return
-    want = [(c["n"][0], c["n"][1], c["n"][3], c["bday"] or "")
+    genders = {"M": "male", "F": "female", None: "unknown"}
+    want = [(c["n"][0], c["n"][1], c["n"][3], genders[c["gender"]], c["bday"] or "")
             for c in expected_cards(export, db, "3.0")]
     got = gramps_people(vcf, root, tree)
     assert sorted(got) == sorted(want), (got, want)
@@ -314,11 +380,17 @@ def main(build_bin):
         assert cards[uid(family, 3)]["anniversary"] is None  # divorced
         assert cards[uid(family, 4)]["bday"] == "--0229"
         assert cards[uid(family, 5)]["related"] is None  # her husband has died
-        assert cards[uid(family, 8)]["fn"] == "Miss Renée; Zoë Müller, Jr."
+        assert cards[uid(family, 8)]["fn"] == "Renée; Zoë Müller, Jr."
+        assert cards[uid(family, 8)]["n"][3] == "Miss"
+        assert cards[uid(family, 8)]["tel"] == "tel:555-1234;ext=12"
+        assert cards[uid(family, 4)]["tel"] == "Tel 555-1234"
+        assert cards[uid(family, 4)]["gender"] == "F" and cards[uid(family, 1)]["gender"] == "M"
         assert b"\r\n " in (box.root / "family-4.0.vcf").read_bytes(), "the long name folds"
         keep = run(export, "-d", family, "-f", "vcard", "--include-deceased", "--max-age", "0")
         assert keep.stdout.count(b"BEGIN:VCARD") == 9, keep.stdout
 
+        for vcf in ("demo-4.0.vcf", "demo-3.0.vcf", "family-4.0.vcf", "family-3.0.vcf"):
+            check_khard(box.root / vcf, box.root)
         check_gramps(export, demo, demo_vcf, box.root, "demo")
         check_gramps(export, family, family_vcf, box.root, "family")
 

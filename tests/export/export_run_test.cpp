@@ -158,9 +158,9 @@ TEST(ExportCoreBytes, AreTheBytesOfF4) {
   };
   {
     support::ExportDb demo;
-    std::string message;
-    ASSERT_EQ(testdb::createDemoDatabase(demo.dir.path(), message), testdb::DemoResult::created)
-        << message;
+    const auto made = testdb::createDemoDatabase(demo.dir.path());
+    ASSERT_TRUE(made) << made.fault().reason;
+    ASSERT_EQ(made->result, testdb::DemoResult::created) << made->message;
     runAll("demo2", demo, testdb::kAddressFile);
     runAll("demo1", demo, testdb::kAddressLayout1File);
   }

@@ -65,8 +65,9 @@ TEST(CliFormats, TextsAreQuotedAndEscapedAsEachFormatNeeds) {
   }
 }
 
-// The delimiter is what a field is quoted for; TSV quotes nothing, as no
-// text can hold its tab or line end.
+// The delimiter is what a field is quoted for, and a double quote; TSV's
+// texts never hold its tab or line end, so a double quote alone quotes
+// there, begun, inside or unclosed.
 TEST(CliFormats, OtherDelimitersAndTabSeparatedValues) {
   struct Case {
     formats::Separation separation;
@@ -81,9 +82,14 @@ TEST(CliFormats, OtherDelimitersAndTabSeparatedValues) {
        "a\tb",
        "7\ta\xE2\x97\x8B"
        "b\t\r\n"},
-      {formats::kTabSeparated, "a\tb \"c\", d",
+      {formats::kTabSeparated, "a\tb, d",
        "7\ta\xE2\x97\x8B"
-       "b \"c\", d\t\n"},
+       "b, d\t\n"},
+      {formats::kTabSeparated, "a\tb \"c\", d",
+       "7\t\"a\xE2\x97\x8B"
+       "b \"\"c\"\", d\"\t\n"},
+      {formats::kTabSeparated, "\"Old", "7\t\"\"\"Old\"\t\n"},
+      {formats::kTabSeparated, "\"Old Manse\"", "7\t\"\"\"Old Manse\"\"\"\t\n"},
   };
   for (const Case& c : cases) {
     CsvFormat format(DateStyle::iso, true, false, c.separation);

@@ -145,19 +145,53 @@ TEST(Vcard, DatesAsEachVersionAllows) {
   }
 }
 
-TEST(Vcard, TelephoneAsATelUri) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"555-201-3344", "tel:555-201-3344"},
-      {"+44 1632 96078", "tel:+44-1632-96078"},
-      {"(0221) 12.34/5", "tel:0221-12-34-5"},
-      {"555 1234 ext 12", "tel:555-1234"},
-      {"000-555-0012", "tel:000-555-0012"},
-      {"000-000-0000", ""},
-      {"", ""},
-      {"none", ""},
+// A clean number is a tel: URI, its extension ";ext="; anything else is
+// kept whole as text (uri ""), and only zeros and marks are no TEL at all.
+TEST(Vcard, TelephoneAsATelUriOrText) {
+  struct Case {
+    const char* phone;
+    const char* uri;
+    bool tel;
   };
-  for (const auto& [phone, uri] : cases)
-    EXPECT_EQ(formats::vcard::telUri(phone).value_or(""), uri) << phone;
+  const Case cases[] = {
+      {"555-201-3344", "tel:555-201-3344", true},
+      {"+44 1632 96078", "tel:+44-1632-96078", true},
+      {"(0221) 12.34/5", "tel:0221-12-34-5", true},
+      {"000-555-0012", "tel:000-555-0012", true},
+      {"555-1234 x12", "tel:555-1234;ext=12", true},
+      {"555 1234 ext 12", "tel:555-1234;ext=12", true},
+      {"555-1234 Ext. 7 ", "tel:555-1234;ext=7", true},
+      {"5551234x9", "tel:5551234;ext=9", true},
+      {"555-1234 extension: 301", "tel:555-1234;ext=301", true},
+      {"*31#", "tel:*31#", true},
+      {"Tel 555-1234", "", true},
+      {"555,123,4567", "", true},
+      {"555-1234 x", "", true},
+      {"555-1234 ext 12a", "", true},
+      {"x12", "", true},
+      {"+44 +1632", "", true},
+      {"555-1234 or 555-9876", "", true},
+      {"none", "", true},
+      {"000-000-0000", "", false},
+      {"  ", "", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formats::vcard::telUri(c.phone).value_or(""), c.uri) << c.phone;
+    EXPECT_EQ(formats::vcard::dialable(c.phone), c.tel) << c.phone;
+  }
+  formats::vcard::Card card;
+  card.phone = "Tel 555-1234; home";
+  card.sex = 'F';
+  const std::string v4 = formats::vcard::cardText(card, Version::v4, {});
+  EXPECT_NE(v4.find("\r\nTEL;VALUE=text;TYPE=home:Tel 555-1234\\; home\r\n"), std::string::npos)
+      << v4;
+  EXPECT_NE(v4.find("\r\nGENDER:F\r\n"), std::string::npos) << v4;
+  const std::string v3 = formats::vcard::cardText(card, Version::v3, {});
+  EXPECT_NE(v3.find("\r\nTEL;TYPE=home:Tel 555-1234\\; home\r\n"), std::string::npos) << v3;
+  EXPECT_NE(v3.find("\r\nX-GENDER:F\r\n"), std::string::npos) << v3;
+  card.sex = ' ';
+  EXPECT_EQ(formats::vcard::cardText(card, Version::v4, {}).find("GENDER"), std::string::npos);
 }
 
 TEST(Vcard, UidIsNameBasedOnTheDatabaseAndThePerson) {
@@ -315,28 +349,28 @@ TEST(VcardCards, EachLivingPersonsCardHoldsTheRunsValues) {
   }();
   struct Case {
     std::int16_t id;
-    std::string fn, n, bday, anniversary, adr, tel;
+    std::string fn, n, gender, bday, anniversary, adr, tel;
     std::int16_t spouse;  // the RELATED card's person, 0 for none
   };
   const std::string coupleAdr =
       "ADR;TYPE=home;LABEL=\"12 High Street^nThornby^nTB1 2AA\":;;12 High Street,Thornby,TB1 "
       "2AA;;;;";
   const std::vector<Case> cases = {
-      {1, "FN:Mr. John Smith", "N:Smith;John;;Mr.;", "BDAY:19500312", "ANNIVERSARY:19750601",
-       coupleAdr, "TEL;VALUE=uri;TYPE=home:tel:+44-1632-96078", 2},
-      {2, "FN:Mrs. Mary Smith", "N:Smith;Mary;;Mrs.;", "BDAY:1952", "ANNIVERSARY:19750601",
+      {1, "FN:John Smith", "N:Smith;John;;Mr.;", "GENDER:M", "BDAY:19500312",
+       "ANNIVERSARY:19750601", coupleAdr, "TEL;VALUE=uri;TYPE=home:tel:+44-1632-96078", 2},
+      {2, "FN:Mary Smith", "N:Smith;Mary;;Mrs.;", "GENDER:F", "BDAY:1952", "ANNIVERSARY:19750601",
        coupleAdr, "TEL;VALUE=uri;TYPE=home:tel:+44-1632-96078", 1},
-      {3, "FN:Mr. Tom Brown", "N:Brown;Tom;;Mr.;", "BDAY:19481105", "", "", "", 0},
-      {4, "FN:Mrs. Ann Brown", "N:Brown;Ann;;Mrs.;", "BDAY:--0229", "",
+      {3, "FN:Tom Brown", "N:Brown;Tom;;Mr.;", "GENDER:M", "BDAY:19481105", "", "", "", 0},
+      {4, "FN:Ann Brown", "N:Brown;Ann;;Mrs.;", "GENDER:F", "BDAY:--0229", "",
        "ADR;TYPE=home;LABEL=\"Flat 3, Mill Court^nSeabridge\":;;Flat 3\\, Mill Court,Seabridge;;;;",
        "", 0},
       // The widow: her anniversary stays, her husband has no card to name.
-      {5, "FN:Mrs. Edith Cole", "N:Cole;Edith;;Mrs.;", "BDAY:19400101", "ANNIVERSARY:1960",
+      {5, "FN:Edith Cole", "N:Cole;Edith;;Mrs.;", "GENDER:F", "BDAY:19400101", "ANNIVERSARY:1960",
        "ADR;TYPE=home;LABEL=\"Rose Cottage\":;;Rose Cottage;;;;", "", 0},
-      {8, "FN:Miss Renée\\; Zoë Müller\\, Jr.", "N:Müller\\, Jr.;Renée\\; Zoë;;Miss;", "", "", "",
-       "", 0},
-      {9, "FN:Miss " + longGiven + " " + longSurname,
-       "N:" + longSurname + ";" + longGiven + ";;Miss;", "", "", "", "", 0},
+      {8, "FN:Renée\\; Zoë Müller\\, Jr.", "N:Müller\\, Jr.;Renée\\; Zoë;;Miss;", "GENDER:F", "",
+       "", "", "", 0},
+      {9, "FN:" + longGiven + " " + longSurname, "N:" + longSurname + ";" + longGiven + ";;Miss;",
+       "GENDER:F", "", "", "", "", 0},
   };
   ASSERT_EQ(v4.cards.order.size(), cases.size()) << v4.bytes;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -347,6 +381,7 @@ TEST(VcardCards, EachLivingPersonsCardHoldsTheRunsValues) {
     EXPECT_EQ(card["VERSION"], "VERSION:4.0");
     EXPECT_EQ(card["FN"], c.fn);
     EXPECT_EQ(card["N"], c.n);
+    EXPECT_EQ(card["GENDER"], c.gender);
     EXPECT_EQ(card["BDAY"], c.bday);
     EXPECT_EQ(card["ANNIVERSARY"], c.anniversary);
     EXPECT_EQ(card["ADR"], c.adr);

@@ -227,8 +227,36 @@ TEST(LabelRules, ATooWideCoupleLineBreaksAfterTheFirstName) {
   ASSERT_EQ(kate.id, 19);
   EXPECT_EQ(kate.lines, (std::vector<std::string>{"Mr. Paul White &", "Ms. Kate Green",
                                                   "12 High St", "Town 12"}));
-  // "Mr. & Mrs." names one person's line and is never broken.
-  EXPECT_EQ(set.labels[0].lines[0], "Mr. & Mrs. John Smith");
+  // The title's "&" is no place to break: between words, the title and
+  // the surname whole.
+  EXPECT_EQ(set.labels[0].lines[0], "Mr. & Mrs. John");
+  EXPECT_EQ(set.labels[0].lines[1], "Smith");
+}
+
+TEST(LabelRules, NameLinesBreakAfterTheAndThenBetweenWordsWithTheSurnameWhole) {
+  const auto upTo = [](std::size_t n) {
+    return LineFits([n](std::string_view line) { return line.size() <= n; });
+  };
+  const NameParts harry{"Mr. & Mrs.", "HARRY WILLIAM", ""};
+  const NameParts florence{"", "FLORENCE CLARA", "BENNETT"};
+  const NameParts william{"Mr. & Mrs.", "WILLIAM GEORGE JOHN", "FITZGERALD-HUNTINGDON"};
+  struct Case {
+    std::vector<NameParts> names;
+    std::size_t width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{harry, florence}, 60, {"Mr. & Mrs. HARRY WILLIAM & FLORENCE CLARA BENNETT"}},
+      {{harry, florence}, 30, {"Mr. & Mrs. HARRY WILLIAM &", "FLORENCE CLARA BENNETT"}},
+      {{harry, florence}, 20, {"Mr. & Mrs. HARRY", "WILLIAM &", "FLORENCE CLARA", "BENNETT"}},
+      {{william}, 40, {"Mr. & Mrs. WILLIAM GEORGE JOHN", "FITZGERALD-HUNTINGDON"}},
+      // A word too wide alone has a line of its own; the surname is whole.
+      {{william}, 8, {"Mr. & Mrs.", "WILLIAM", "GEORGE", "JOHN", "FITZGERALD-HUNTINGDON"}},
+      {{{"Mr.", "Paul", "White"}, {"Ms.", "Kate", "Green-Lake"}}, 12,
+       {"Mr. Paul", "White &", "Ms. Kate", "Green-Lake"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nameLines(c.names, upTo(c.width)), c.lines) << c.width;
+  EXPECT_EQ(nameLines({william}, nullptr).size(), 1U);
 }
 
 TEST(LabelRules, TemplateLinesWithTheirFields) {

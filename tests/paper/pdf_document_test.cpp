@@ -69,7 +69,8 @@ TEST(PdfDocument, LinesTooWideAreSetSmallerThenCutAndTooManyAreLeftOut) {
   EXPECT_EQ(fitted.cut, (std::vector<std::size_t>{2}));
   // Six lines in 30 pt: the block goes down to 6 pt (about 7 pt a line),
   // and what still has no room is left out.
-  EXPECT_EQ(crowded.cut, (std::vector<std::size_t>{4, 5}));
+  EXPECT_TRUE(crowded.cut.empty());
+  EXPECT_EQ(crowded.leftOut, (std::vector<std::size_t>{4, 5}));
   EXPECT_EQ(crowded.smaller.size(), 4U);
 
   const auto words = support::pdfWords(out.file());

@@ -8,6 +8,7 @@
 
 #include "labels/command/labels_command.h"
 #include "labels/sheet_layout.h"
+#include "labels/sheet_names.h"
 #include "mailing/label_rules.h"
 #include "paper/font.h"
 
@@ -156,6 +157,10 @@ const tool::OptionTable<LabelsRequest>& table() {
             .help = "the label sheet (\"Avery 5160\", \"L7160\"); default:\n"
                     "L7160 on A4 paper, 5160 on Letter (LC_PAPER)"},
            [](LabelsRequest& r, Value& v) {
+             if (labels::fold(v.text).empty()) {
+               v.reason = "--sheet takes the name of a sheet (\"L7160\")";
+               return false;
+             }
              r.sheet = v.text;
              return true;
            },

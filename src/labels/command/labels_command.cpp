@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "labels/label_drawing.h"
+#include "labels/label_text.h"
 #include "labels/sheet_template.h"
 #include "mailing/label_rules.h"
 #include "paper/font.h"
@@ -78,20 +79,6 @@ std::string printFault(int err, const std::string& queue) {
   }
 }
 
-const char* whyListed(mailing::Listing why) {
-  switch (why) {
-    case mailing::Listing::deceased:
-      return "deceased";
-    case mailing::Listing::withoutAddress:
-      return "without an address";
-    case mailing::Listing::coupleCombined:
-      return "couple combined";
-    case mailing::Listing::ownLabel:
-      return "a label of their own";
-  }
-  return "";
-}
-
 // The sheets known; a file that cannot be read is told of at every run,
 // a template the program refuses only with -v or when it is asked for.
 labels::SheetDatabase loadSheets(bool verbose, std::ostream& err) {
@@ -153,6 +140,14 @@ int chooseDrawing(const LabelsRequest& request, const labels::LabelPage& page,
   }
   if (std::optional<std::string> bad = labels::checkAdjustment(request.adjustment, page.paper)) {
     err << kProgram << *bad << '\n';
+    return 2;
+  }
+  if (std::optional<std::string> off = labels::adjustmentOffPaper(
+          request.adjustment, page.paper,
+          page.sheet != nullptr
+              ? labels::sheetExtent(*page.sheet)
+              : std::vector<paper::Rect>{page.envelope->address, page.envelope->sender})) {
+    err << kProgram << *off << '\n';
     return 2;
   }
   if (!request.fromFile.empty()) {
@@ -257,7 +252,7 @@ bool openDestination(const LabelsRequest& request, const labels::LabelPage& page
   return true;
 }
 
-// -v's counts, and who was left out or joined.
+// -v's counts, who was left out or joined, and the labels set smaller.
 void report(const LabelsRequest& request, const labels::LabelPage& page,
             const mailing::LabelSet& set, const labels::DrawnLabels& drawn, int pages,
             std::ostream& err) {
@@ -269,9 +264,13 @@ void report(const LabelsRequest& request, const labels::LabelPage& page,
   else
     err << drawn.pages << (drawn.pages == 1 ? " sheet" : " sheets") << " of " << page.sheet->name();
   err << "); " << c.deceased << " deceased, " << c.withoutAddress << " without an address, "
-      << c.couplesCombined << " couples combined, " << drawn.cutToFit << " cut to fit\n";
+      << c.couplesCombined << " couples combined, " << drawn.notes.smaller.size()
+      << " set smaller, " << drawn.notes.lost.size() << " lines cut or left out\n";
   for (const mailing::Listed& l : set.listed)
-    err << "  " << whyListed(l.why) << ": " << l.id << " " << l.name << '\n';
+    err << "  " << mailing::listingWords(l.why) << ": " << l.id << (l.name.empty() ? "" : " ")
+        << l.name << '\n';
+  for (const std::string& smaller : drawn.notes.smaller)
+    err << "  set smaller: " << smaller << '\n';
 }
 
 }  // namespace
@@ -279,7 +278,12 @@ void report(const LabelsRequest& request, const labels::LabelPage& page,
 int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err) {
   const labels::SheetDatabase sheets = loadSheets(request.verbose, err);
   if (request.listSheets) {
-    out << labels::formatSheetList(sheets.list(request.listWord));
+    const std::vector<const labels::SheetTemplate*> listed = sheets.list(request.listWord);
+    if (listed.empty()) {
+      err << kProgram << "no sheet matches '" << request.listWord << "'\n";
+      return 1;
+    }
+    out << labels::formatSheetList(listed);
     return platform::flushedStatus(out);
   }
   const std::optional<labels::LabelPage> page = choosePage(request, sheets, err);
@@ -314,6 +318,8 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     err << '\n';
     return 1;
   }
+  // A label that lost a line is told of, -v or not.
+  for (const std::string& lost : drawn.notes.lost) err << kProgram << lost << '\n';
   if (request.verbose) report(request, *page, set, drawn, document.pages(), err);
   return 0;
 }

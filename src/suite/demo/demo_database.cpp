@@ -243,28 +243,31 @@ std::string upperCase(std::string text) {
   return text;
 }
 
-bool writeNew(const std::filesystem::path& path, const Bytes& bytes, std::string& error) {
+// A write fault on `path`, its reason the path and the system's words.
+platform::Fault writeFault(const std::filesystem::path& path, int err) {
+  return {.kind = platform::FaultKind::writeError,
+          .role = {},
+          .file = path.string(),
+          .err = err,
+          .reason = path.string() + ": " + std::strerror(err)};
+}
+
+platform::Status writeNew(const std::filesystem::path& path, const Bytes& bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = path.string() + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return writeFault(path, errno);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error = path.string() + ": " + std::strerror(n < 0 ? errno : EIO);
+      const int err = n < 0 ? errno : EIO;
       ::close(fd);
-      return false;
+      return writeFault(path, err);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) {
-    error = path.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  if (::close(fd) != 0) return writeFault(path, errno);
+  return platform::done();
 }
 
 }  // namespace
@@ -400,14 +403,16 @@ std::vector<DemoFile> demoFiles() {
   };
 }
 
-DemoResult createDemoDatabase(const std::filesystem::path& directory, std::string& message) {
+platform::Result<DemoOutcome> createDemoDatabase(const std::filesystem::path& directory) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(directory, ec);
-  if (ec) {
-    message = directory.string() + ": " + ec.message();
-    return DemoResult::failed;
-  }
+  if (ec)
+    return platform::Fault{.kind = platform::FaultKind::writeError,
+                           .role = {},
+                           .file = directory.string(),
+                           .err = ec.value(),
+                           .reason = directory.string() + ": " + ec.message()};
   // The program finds a file whatever the case of its letters, so a
   // user's "name.dat" counts as a NAME.DAT here too.
   std::vector<fs::path> entries;
@@ -431,31 +436,28 @@ DemoResult createDemoDatabase(const std::filesystem::path& directory, std::strin
   }
   if (!foreign.empty()) {
     if (missing.empty()) {
-      message = "the database files are already in " + directory.string();
-      return DemoResult::alreadyThere;
+      return DemoOutcome{DemoResult::alreadyThere,
+                         "the database files are already in " + directory.string()};
     }
-    message = "not adding the demo database to " + directory.string() + ": ";
+    std::string message = "not adding the demo database to " + directory.string() + ": ";
     for (std::size_t i = 0; i < foreign.size(); ++i) message += (i ? ", " : "") + foreign[i];
     message += foreign.size() == 1 ? " is already there" : " are already there";
-    return DemoResult::someFilesThere;
+    return DemoOutcome{DemoResult::someFilesThere, message};
   }
   if (missing.empty()) {
-    message = "the demo database is already in " + directory.string();
-    return DemoResult::alreadyThere;
+    return DemoOutcome{DemoResult::alreadyThere,
+                       "the demo database is already in " + directory.string()};
   }
   std::vector<fs::path> written;
   for (const DemoFile* f : missing) {
-    std::string error;
-    if (!writeNew(directory / f->name, f->bytes, error)) {
+    if (platform::Status wrote = writeNew(directory / f->name, f->bytes); !wrote) {
       // Take back what this run wrote, so no half database is left.
       for (const auto& path : written) fs::remove(path, ec);
-      message = error;
-      return DemoResult::failed;
+      return wrote.fault();
     }
     written.push_back(directory / f->name);
   }
-  message = "demo database created in " + directory.string();
-  return DemoResult::created;
+  return DemoOutcome{DemoResult::created, "demo database created in " + directory.string()};
 }
 
 }  // namespace vestrope::dbwrite

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/db_writer.h"
+#include "platform/machine/fault.h"
 
 namespace vestrope::dbwrite {
 
@@ -28,14 +29,21 @@ struct DemoFile {
 };
 std::vector<DemoFile> demoFiles();
 
-enum class DemoResult { created, alreadyThere, someFilesThere, failed };
+enum class DemoResult { created, alreadyThere, someFilesThere };
+
+// What a demo maker's run did, and the line that says it.
+struct DemoOutcome {
+  DemoResult result = DemoResult::created;
+  std::string message;
+};
 
 // Creates the demo files in `directory` (made when missing). Never
 // overwrites a file: a demo file that is missing is added only when every
 // file of that name already there (whatever the case of its letters) is
 // the demo's own, so that a user's database is never mixed with the demo
 // one. Nothing to add, or a user's files there, is not a failure.
-// `message` says what was done or why nothing was.
-DemoResult createDemoDatabase(const std::filesystem::path& directory, std::string& message);
+// The outcome's message says what was done or why nothing was; a file that
+// cannot be written is a fault whose reason names it and the system's words.
+platform::Result<DemoOutcome> createDemoDatabase(const std::filesystem::path& directory);
 
 }  // namespace vestrope::dbwrite

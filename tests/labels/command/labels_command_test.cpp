@@ -86,7 +86,7 @@ TEST_F(LabelsCommand, TheLabelsReadBackInPersonOrderFromTheStartPlace) {
       run({"-d", db(), "--sheet", "L7160", "--start", "5", "-v", "-o", file("l.pdf")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("vestrope-labels: 10 labels on 1 page (1 sheet of Avery L7160); 0 deceased, "
-                       "0 without an address, 0 couples combined, 0 cut to fit\n"),
+                       "0 without an address, 0 couples combined, 0 set smaller, 0 lines cut or left out\n"),
             std::string::npos)
       << r.err;
 
@@ -126,6 +126,13 @@ TEST_F(LabelsCommand, BadInputIsRefusedWithItsReason) {
       {{"--sheet", "L7160", "--start", "22"}, 2, "--start 22 is beyond the 21 labels"},
       {{"--sheet", "L7160", "--scale", "40"}, 2, "50 to 200"},
       {{"--sheet", "L7160", "--offset", "60,0"}, 2, "quarter"},
+      // Any part of any label beyond the paper, and by how much.
+      {{"--sheet", "5160", "--scale", "110"}, 2,
+       "--scale 110 and --offset 0,0 would put labels off the paper: 17.2 mm beyond the right "
+       "edge, 14.0 mm beyond the bottom edge"},
+      {{"--sheet", "5160", "--offset", "-5,0"}, 2, "1.0 mm beyond the left edge"},
+      {{"--sheet", "5160", "--test-sheet", "--offset", "0,20"}, 2, "7.3 mm beyond the bottom"},
+      {{"--envelope", "DL", "--scale", "150"}, 2, "95.0 mm beyond the right edge"},
       {{"--envelope", "DL", "--from", file("latin1.txt")}, 2, "latin1.txt: is not UTF-8 text"},
       {{"--envelope", "DL", "--from", file("seven.txt")}, 2, "has 7 lines; a sender's"},
       {{"--envelope", "DL", "--from", file("none.txt")}, 2, "none.txt: cannot be read"},
@@ -187,6 +194,30 @@ TEST_F(LabelsCommand, BrokenTemplatesAreWarnedOfAndARefusedOneNamed) {
       << refused.err;
 }
 
+TEST_F(LabelsCommand, SheetNamesAsPeopleTypeThem) {
+  const std::filesystem::path own = dir.path() / "config" / "libglabels" / "templates";
+  std::filesystem::create_directories(own);
+  std::ofstream(own / "own.xml")
+      << "<Glabels-templates><Template brand=\"Zweckform\" part=\"3475\" size=\"A4\">"
+         "<Label-rectangle id=\"0\" width=\"70mm\" height=\"36mm\">"
+         "<Layout nx=\"3\" ny=\"8\" x0=\"0\" y0=\"4.5mm\" dx=\"70mm\" dy=\"36mm\"/>"
+         "</Label-rectangle></Template></Glabels-templates>\n";
+  const std::pair<const char*, const char*> names[] = {
+      {"Avery-L7160", "Avery L7160"},      {"AveryL7160", "Avery L7160"},
+      {"avery 5160", "Avery 5160"},        {"Avery Zweckform 3475", "Zweckform 3475"},
+      {"zweckform-3475", "Zweckform 3475"}};
+  for (const auto& [typed, sheet] : names) {
+    const Outcome r = run({"-d", db(), "--sheet", typed, "-v", "-o", file("l.pdf")});
+    EXPECT_EQ(r.status, 0) << typed << ": " << r.err;
+    EXPECT_NE(r.err.find(std::string("sheet of ") + sheet + ")"), std::string::npos) << r.err;
+    // No -v line ends in a blank.
+    EXPECT_EQ(r.err.find(" \n"), std::string::npos) << r.err;
+  }
+  const Outcome empty = run({"-d", db(), "--sheet", "", "-o", file("l.pdf")});
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.err.find("--sheet takes the name of a sheet"), std::string::npos) << empty.err;
+}
+
 TEST_F(LabelsCommand, EnvelopesOneAPageWithTheSender) {
   std::ofstream(file("from.txt")) << "Jo Sender\n1 Post Road\n";
   const Outcome r =
@@ -202,6 +233,9 @@ TEST_F(LabelsCommand, ListSheetsAndTheTestSheet) {
   ASSERT_EQ(list.status, 0);
   EXPECT_NE(list.out.find("L7160"), std::string::npos);
   EXPECT_EQ(list.out.find("5160 "), std::string::npos);
+  const Outcome none = run({"--list-sheets", "nosuchword"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "vestrope-labels: no sheet matches 'nosuchword'\n");
   const Outcome test = run({"--sheet", "5160", "--test-sheet", "-o", file("t.pdf")});
   ASSERT_EQ(test.status, 0) << test.err;
   const std::string text = support::pdfText(file("t.pdf"));

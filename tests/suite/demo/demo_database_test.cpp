@@ -15,9 +15,17 @@ namespace fs = std::filesystem;
 class DemoDatabase : public DbTest {
  protected:
   void create() {
-    std::string message;
-    ASSERT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::created)
-        << message;
+    const auto made = testdb::createDemoDatabase(dir.path());
+    ASSERT_TRUE(made) << made.fault().reason;
+    ASSERT_EQ(made->result, testdb::DemoResult::created) << made->message;
+  }
+  // The demo maker's outcome on the directory; its line into `message`.
+  testdb::DemoResult createAgain(std::string& message) {
+    const auto made = testdb::createDemoDatabase(dir.path());
+    EXPECT_TRUE(made) << made.fault().reason;
+    if (!made) return testdb::DemoResult::alreadyThere;
+    message = made->message;
+    return made->result;
   }
 };
 
@@ -40,7 +48,7 @@ TEST_F(DemoDatabase, OpensCleanlyAndReadsAsAFamily) {
   for (int k = 0; k < database.personCount; ++k) {
     auto entry = nextIndexEntry(database);
     ASSERT_TRUE(entry.present);
-    std::string surname = readPerson(database, entry.record).record.surname;
+    std::string surname(readPersonView(database, entry.record).record.surname);
     EXPECT_LE(last, surname);
     last = surname;
     selected += isSelected(database, entry.record);
@@ -50,20 +58,20 @@ TEST_F(DemoDatabase, OpensCleanlyAndReadsAsAFamily) {
   // Every reference of every person and marriage leads to a record.
   bool divorce = false, ownSurname = false, sexUnknown = false, remarried = false;
   for (std::int16_t id = 1; id <= database.personCount; ++id) {
-    PersonRecord p = readPerson(database, id).record;
+    PersonView p = readPersonView(database, id).record;
     ownSurname |= p.keepsOwnSurname();
     sexUnknown |= p.sex != 'M' && p.sex != 'F';
-    EXPECT_TRUE(readPlace(database, p.placesRef).present);
-    EXPECT_TRUE(p.addressRef <= 0 || readAddress(database, p.addressRef).present);
+    EXPECT_TRUE(readPlaceView(database, p.placesRef).present);
+    EXPECT_TRUE(p.addressRef <= 0 || readAddressView(database, p.addressRef).present);
     if (p.marriageRef <= 0) continue;
-    auto m = readMarriage(database, p.marriageRef);
+    auto m = readMarriageView(database, p.marriageRef);
     ASSERT_TRUE(m.present);
     EXPECT_TRUE(m.record.partner1Id == id || m.record.partner2Id == id);
-    EXPECT_TRUE(readPlace(database, m.record.marriagePlaceRef).present);
-    EXPECT_TRUE(readAddress(database, m.record.coupleAddressRef).present);
+    EXPECT_TRUE(readPlaceView(database, m.record.marriagePlaceRef).present);
+    EXPECT_TRUE(readAddressView(database, m.record.coupleAddressRef).present);
     divorce |= m.record.marriageStatus == "Divorced    ";
     std::int16_t spouse = m.record.partner1Id == id ? m.record.partner2Id : m.record.partner1Id;
-    auto spouseMarriage = readPerson(database, spouse).record.marriageRef;
+    auto spouseMarriage = readPersonView(database, spouse).record.marriageRef;
     remarried |= spouseMarriage != p.marriageRef;
   }
   EXPECT_TRUE(divorce && ownSurname && sexUnknown && remarried);
@@ -73,9 +81,15 @@ TEST_F(DemoDatabase, TheLayoutOneCopyHoldsTheSameAddresses) {
   create();
   ASSERT_TRUE(openNameFile(ctx, database));
   ASSERT_TRUE(openAddressFile(ctx, database));
-  std::vector<AddressRecord> layout2;
-  for (std::int16_t a = 1; readAddress(database, a).present; ++a)
-    layout2.push_back(readAddress(database, a).record);
+  struct Held {
+    StoredDate date;
+    std::string part1, phoneText;
+  };
+  std::vector<Held> layout2;
+  for (std::int16_t a = 1; readAddressView(database, a).present; ++a) {
+    const AddressView view = readAddressView(database, a).record;
+    layout2.push_back({view.date, std::string(view.parts[0]), std::string(view.phoneText)});
+  }
   ASSERT_GT(layout2.size(), 5u);
 
   ctx.state.fileNames[slot::kAddress].store(testdb::kAddressLayout1File);
@@ -84,10 +98,10 @@ TEST_F(DemoDatabase, TheLayoutOneCopyHoldsTheSameAddresses) {
   EXPECT_EQ(other.layoutVersion, 0);
   for (std::size_t i = 0; i < layout2.size(); ++i) {
     SCOPED_TRACE(i);
-    auto a = readAddress(other, static_cast<std::int16_t>(i + 1));
+    auto a = readAddressView(other, static_cast<std::int16_t>(i + 1));
     ASSERT_TRUE(a.present);
     EXPECT_EQ(a.record.date, layout2[i].date);
-    EXPECT_EQ(a.record.parts[0], layout2[i].parts[0]);
+    EXPECT_EQ(a.record.parts[0], layout2[i].part1);
     char phone[24] = "";
     if (a.record.phoneArea != 0)
       std::snprintf(phone, sizeof phone, "%03d-%03d-%04d", a.record.phoneArea,
@@ -96,17 +110,17 @@ TEST_F(DemoDatabase, TheLayoutOneCopyHoldsTheSameAddresses) {
     text.resize(14, ' ');
     EXPECT_EQ(text, layout2[i].phoneText);
   }
-  EXPECT_FALSE(readAddress(other, static_cast<std::int16_t>(layout2.size() + 1)).present);
+  EXPECT_FALSE(readAddressView(other, static_cast<std::int16_t>(layout2.size() + 1)).present);
 }
 
 TEST_F(DemoDatabase, NeverOverwritesAFile) {
   create();
   std::string message;
-  EXPECT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::alreadyThere);
+  EXPECT_EQ(createAgain(message), testdb::DemoResult::alreadyThere);
 
   // A demo file that went missing comes back while the rest are the demo's.
   fs::remove(dir / testdb::kIndexFile);
-  EXPECT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::created);
+  EXPECT_EQ(createAgain(message), testdb::DemoResult::created);
   EXPECT_TRUE(fs::exists(dir / testdb::kIndexFile));
 
   // A user's own file (in any case of letters) keeps every demo file out.
@@ -114,7 +128,7 @@ TEST_F(DemoDatabase, NeverOverwritesAFile) {
   ASSERT_TRUE(testdb::patchFile(dir / "name.dat", 3, {1, 0}));
   fs::remove(dir / testdb::kMiscFile);
   const std::string before = testdb::readFile(dir / "name.dat");
-  EXPECT_EQ(testdb::createDemoDatabase(dir.path(), message), testdb::DemoResult::someFilesThere);
+  EXPECT_EQ(createAgain(message), testdb::DemoResult::someFilesThere);
   EXPECT_NE(message.find("name.dat"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / testdb::kMiscFile));
   EXPECT_FALSE(fs::exists(dir / testdb::kNameFile));

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "db/database.h"
-#include "commands/db_fixture.h"
+#include "db/db_fixture.h"
 
 namespace vestrope::db {
 namespace {
@@ -33,7 +33,7 @@ TEST(Records, PersonFieldsAtTheirOffsets) {
   putWord(r, 46, -2);
   putText(r, 50, 20, "Calloway");
   putText(r, 70, 30, "Edith Rose");
-  PersonRecord p = parsePerson(r, 7);
+  PersonView p = viewPerson(r, 7);
   EXPECT_EQ(p.personId, 7);
   EXPECT_EQ(p.parent1Id, 11);
   EXPECT_EQ(p.parent2Id, 12);
@@ -48,7 +48,7 @@ TEST(Records, PersonFieldsAtTheirOffsets) {
   EXPECT_EQ(p.givenNames, padded("Edith Rose", 30));
 
   putByte(r, 34, 0x7F);
-  EXPECT_FALSE(parsePerson(r, 7).keepsOwnSurname());
+  EXPECT_FALSE(viewPerson(r, 7).keepsOwnSurname());
 }
 
 TEST(Records, MarriageAndPlaceFieldsAtTheirOffsets) {
@@ -60,7 +60,7 @@ TEST(Records, MarriageAndPlaceFieldsAtTheirOffsets) {
   putWord(r, 20, 31);
   putWord(r, 22, 6);
   putText(r, 38, 12, "Divorced");
-  MarriageRecord m = parseMarriage(r);
+  MarriageView m = viewMarriage(r);
   EXPECT_EQ(m.partner1Id, 5);
   EXPECT_EQ(m.partner2Id, 6);
   EXPECT_EQ(m.coupleAddressRef, 9);
@@ -71,19 +71,21 @@ TEST(Records, MarriageAndPlaceFieldsAtTheirOffsets) {
   Bytes q(kMiscRecordLength, 0);
   putText(q, 6, 22, "Hollin Cross");
   putText(q, 28, 22, "Seabridge");
-  PlaceRecord place = parsePlace(q);
+  PlaceView place = viewPlace(q);
   EXPECT_EQ(place.place1, padded("Hollin Cross", 22));
   EXPECT_EQ(place.place2, padded("Seabridge", 22));
 }
 
+// The files hand out full records (a short last one filled up with zero
+// bytes); a shorter span is still never read past its end.
 TEST(Records, ShortRecordsReadAsZeroBytesNeverPastTheirEnd) {
   Bytes tiny{'F', 0x01};
-  PersonRecord p = parsePerson(tiny, 1);
-  EXPECT_EQ(p.surname, std::string(20, ' '));
+  PersonView p = viewPerson(tiny, 1);
+  EXPECT_EQ(p.surname, "");
   EXPECT_EQ(p.parent1Id, 0);
-  AddressRecord a = parseAddress(tiny, 1);
-  EXPECT_EQ(a.parts[5], std::string(16, ' '));
-  EXPECT_EQ(parseMarriage({}).partner2Id, 0);
+  AddressView a = viewAddress(tiny, 1);
+  EXPECT_EQ(a.parts[5], "");
+  EXPECT_EQ(viewMarriage({}).partner2Id, 0);
 }
 
 // Address record 1 starts at byte 108 of a layout-1 file and at byte 152 of
@@ -94,7 +96,7 @@ struct LayoutCase {
   bool layout2;
 };
 
-class AddressLayout : public DbTest, public ::testing::WithParamInterface<LayoutCase> {};
+class AddressLayout : public DbReaderTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(AddressLayout, RecordOneStartsWhereTheHeaderWordSays) {
   const LayoutCase c = GetParam();
@@ -118,10 +120,10 @@ TEST_P(AddressLayout, RecordOneStartsWhereTheHeaderWordSays) {
   }
   write(testdb::kAddressFile, file);
 
-  ASSERT_TRUE(openNameFile(ctx, database));
-  ASSERT_TRUE(openAddressFile(ctx, database));
+  ASSERT_TRUE(take(FileRole::name));
+  ASSERT_TRUE(take(FileRole::address));
   EXPECT_EQ(database.layoutVersion, c.layoutVersion);
-  ReadResult<AddressRecord> a = readAddress(database, 1);
+  ReadResult<AddressView> a = readAddressView(database, 1);
   ASSERT_TRUE(a.ok);
   ASSERT_TRUE(a.present);
   EXPECT_EQ(a.record.date, (StoredDate{1987, 1101}));
@@ -136,14 +138,14 @@ TEST_P(AddressLayout, RecordOneStartsWhereTheHeaderWordSays) {
     EXPECT_EQ(a.record.parts[4], "04917");
     EXPECT_EQ(a.record.parts[5], "");
   }
-  EXPECT_FALSE(readAddress(database, 2).present);
+  EXPECT_FALSE(readAddressView(database, 2).present);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AddressLayout,
                          ::testing::Values(LayoutCase{0, 108, false}, LayoutCase{1, 152, true},
                                            LayoutCase{2, 152, true}, LayoutCase{-1, 152, true}));
 
-class Readers : public DbTest {};
+class Readers : public DbReaderTest {};
 
 TEST_F(Readers, ReadEveryKindByItsNumber) {
   data.persons[0].marriageRef = 1;
@@ -166,28 +168,28 @@ TEST_F(Readers, ReadEveryKindByItsNumber) {
     SCOPED_TRACE(layout);
     writeAll(layout);
     Database db;
-    ASSERT_TRUE(openNameFile(ctx, db));
-    ASSERT_TRUE(openAddressFile(ctx, db));
-    ASSERT_TRUE(openMiscFile(ctx, db));
+    ASSERT_TRUE(take(FileRole::name, db));
+    ASSERT_TRUE(take(FileRole::address, db));
+    ASSERT_TRUE(take(FileRole::misc, db));
 
-    auto walter = readPerson(db, 1);
+    auto walter = readPersonView(db, 1);
     ASSERT_TRUE(walter.ok && walter.present);
     EXPECT_EQ(walter.record.givenNames, padded("Walter", 30));
     EXPECT_EQ(walter.record.birth, (StoredDate{1920, 304}));
-    EXPECT_TRUE(readPerson(db, 2).record.keepsOwnSurname());
+    EXPECT_TRUE(readPersonView(db, 2).record.keepsOwnSurname());
 
-    auto marriage = readMarriage(db, walter.record.marriageRef);
+    auto marriage = readMarriageView(db, walter.record.marriageRef);
     ASSERT_TRUE(marriage.present);
     EXPECT_EQ(marriage.record.partner2Id, 2);
     EXPECT_EQ(marriage.record.marriage, (StoredDate{1946, 518}));
-    EXPECT_EQ(readPlace(db, marriage.record.marriagePlaceRef).record.place1, padded("Thornby", 22));
-    EXPECT_EQ(readPlace(db, walter.record.placesRef).record.place2, padded("Wexcombe", 22));
-    EXPECT_EQ(readAddress(db, 3).record.parts[0], padded("2 Low Road", 30));
+    EXPECT_EQ(readPlaceView(db, marriage.record.marriagePlaceRef).record.place1, padded("Thornby", 22));
+    EXPECT_EQ(readPlaceView(db, walter.record.placesRef).record.place2, padded("Wexcombe", 22));
+    EXPECT_EQ(readAddressView(db, 3).record.parts[0], padded("2 Low Road", 30));
 
     // The kept header values are not the record buffer's.
     EXPECT_EQ(db.personCount, 3);
     EXPECT_EQ(db.databaseId, testdb::kTestDatabaseId);
-    ctx.files.closeAll();
+    files.closeAll();
   }
 }
 
@@ -195,21 +197,21 @@ TEST_F(Readers, ReferencesPastTheEndOrNotPositiveAreAbsent) {
   data.places = {{.ref = 1, .place1 = "Thornby"}};
   data.addresses = {{.ref = 1}};
   writeAll();
-  ASSERT_TRUE(openNameFile(ctx, database));
-  ASSERT_TRUE(openAddressFile(ctx, database));
-  ASSERT_TRUE(openMiscFile(ctx, database));
+  ASSERT_TRUE(take(FileRole::name));
+  ASSERT_TRUE(take(FileRole::address));
+  ASSERT_TRUE(take(FileRole::misc));
 
   for (std::int16_t ref : std::initializer_list<std::int16_t>{0, -1, -32768, 4, 3000, 32767}) {
     SCOPED_TRACE(ref);
-    auto p = readPerson(database, ref);
+    auto p = readPersonView(database, ref);
     EXPECT_TRUE(p.ok);
     EXPECT_FALSE(p.present);
     EXPECT_EQ(p.record.surname, std::string(20, '\0'));
-    EXPECT_FALSE(readPlace(database, static_cast<std::int16_t>(ref == 4 ? 2 : ref)).present);
-    EXPECT_FALSE(readMarriage(database, static_cast<std::int16_t>(ref == 4 ? 2 : ref)).present);
-    EXPECT_FALSE(readAddress(database, static_cast<std::int16_t>(ref == 4 ? 2 : ref)).present);
+    EXPECT_FALSE(readPlaceView(database, static_cast<std::int16_t>(ref == 4 ? 2 : ref)).present);
+    EXPECT_FALSE(readMarriageView(database, static_cast<std::int16_t>(ref == 4 ? 2 : ref)).present);
+    EXPECT_FALSE(readAddressView(database, static_cast<std::int16_t>(ref == 4 ? 2 : ref)).present);
   }
-  EXPECT_TRUE(readPerson(database, 3).present);
+  EXPECT_TRUE(readPersonView(database, 3).present);
   EXPECT_EQ(database.personCount, 3);
 }
 
@@ -218,8 +220,8 @@ TEST_F(Readers, APartialLastRecordIsPresentAndFilledWithZeroBytes) {
   Bytes name = testdb::nameFileBytes(data);
   name.resize(3 * kNameRecordLength + 60);  // person 3 ends inside its surname
   write(testdb::kNameFile, name);
-  ASSERT_TRUE(openNameFile(ctx, database));
-  auto ruth = readPerson(database, 3);
+  ASSERT_TRUE(take(FileRole::name));
+  auto ruth = readPersonView(database, 3);
   EXPECT_TRUE(ruth.present);
   EXPECT_EQ(ruth.record.surname, std::string("Ashdown   ") + std::string(10, '\0'));
   EXPECT_EQ(ruth.record.givenNames, std::string(30, '\0'));
@@ -233,23 +235,23 @@ TEST_F(Readers, HeadersShorterThanTheirLayout) {
   writeAll();
   write(testdb::kNameFile, {'N', 0, 0, 3, 0});
   write(testdb::kIndexFile, {'X', 28, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0});
-  ASSERT_TRUE(openNameFile(ctx, database));
+  ASSERT_TRUE(take(FileRole::name));
   EXPECT_EQ(database.personCount, 3);
   EXPECT_EQ(database.databaseId, (testdb::DatabaseId{}));
-  EXPECT_FALSE(readPerson(database, 1).present);
-  ASSERT_TRUE(openIndexFile(ctx, database));
+  EXPECT_FALSE(readPersonView(database, 1).present);
+  ASSERT_TRUE(take(FileRole::index));
   auto entry = nextIndexEntry(database);
   EXPECT_TRUE(entry.ok);
   EXPECT_FALSE(entry.present);
 }
 
 TEST_F(Readers, ReadersOfFilesNotOpenFailWithoutReading) {
-  EXPECT_FALSE(readPerson(database, 1).ok);
-  EXPECT_FALSE(readAddress(database, 1).ok);
-  EXPECT_FALSE(readMarriage(database, 1).ok);
-  EXPECT_FALSE(readPlace(database, 1).ok);
+  EXPECT_FALSE(readPersonView(database, 1).ok);
+  EXPECT_FALSE(readAddressView(database, 1).ok);
+  EXPECT_FALSE(readMarriageView(database, 1).ok);
+  EXPECT_FALSE(readPlaceView(database, 1).ok);
   EXPECT_FALSE(nextIndexEntry(database).ok);
-  EXPECT_FALSE(readPerson(database, 1).present);
+  EXPECT_FALSE(readPersonView(database, 1).present);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/database.h"
-#include "commands/db_fixture.h"
+#include "db/db_fixture.h"
 
 namespace vestrope::db {
 namespace {
@@ -10,7 +10,7 @@ using testdb::Bytes;
 using testdb::putByte;
 using testdb::putWord;
 
-class IndexFile : public DbTest {
+class IndexFile : public DbReaderTest {
  protected:
   // An INDEX header of 28 bytes with header byte 1 as given, and `ids` as
   // 2-byte words from byte `entriesAt` on.
@@ -51,13 +51,12 @@ class IndexHeader : public IndexFile, public ::testing::WithParamInterface<Heade
 // the header's own 14 bytes of fields still leaves them out.
 TEST_P(IndexHeader, EntriesStartAfterTheHeaderLength) {
   const HeaderCase c = GetParam();
-  openName();
+  writeAll();
+  ASSERT_TRUE(take(FileRole::name));
   write(testdb::kIndexFile, rawIndex(c.byte1, c.entriesAt, {3, 1, 2}));
-  ASSERT_TRUE(openIndexFile(ctx, database));
+  ASSERT_TRUE(take(FileRole::index));
   EXPECT_EQ(database.useHusbandSurname, c.husbandSurname);
   EXPECT_EQ(readEntries(3), (std::vector<std::int16_t>{3, 1, 2}));
-  EXPECT_EQ(row25(), std::string(80, '.'));
-  EXPECT_TRUE(machine.rowsAtKey.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, IndexHeader,
@@ -82,16 +81,18 @@ TEST(IndexHeaderSlots, EvenLengthsAreHalvedOddOnesRoundedUp) {
 }
 
 TEST_F(IndexFile, EntriesPastTheEndOfAShortIndexAreAbsent) {
-  openName();
+  writeAll();
+  ASSERT_TRUE(take(FileRole::name));
   write(testdb::kIndexFile, rawIndex(28, 28, {2}));
-  ASSERT_TRUE(openIndexFile(ctx, database));
+  ASSERT_TRUE(take(FileRole::index));
   EXPECT_EQ(readEntries(3), (std::vector<std::int16_t>{2, -999, -999}));
 }
 
 TEST_F(IndexFile, BuilderIndexReadsBackInOrder) {
   data.useHusbandSurname = true;
-  openName();
-  ASSERT_TRUE(openIndexFile(ctx, database));
+  writeAll();
+  ASSERT_TRUE(take(FileRole::name));
+  ASSERT_TRUE(take(FileRole::index));
   EXPECT_TRUE(database.useHusbandSurname);
   EXPECT_EQ(readEntries(3), (std::vector<std::int16_t>{2, 1, 3}));
 }

@@ -12,9 +12,9 @@ namespace {
 
 using testdb::Bytes;
 
-class Selection : public DbTest {
+class LoadSelection : public DbTest {
  protected:
-  Selection() { machine.setNow({1996, 3, 4, 9, 8, 7}); }
+  LoadSelection() { machine.setNow({1996, 3, 4, 9, 8, 7}); }
 
   // A database of n persons whose SELECT work file is made with `options`.
   void makePersons(int n) {
@@ -36,16 +36,9 @@ class Selection : public DbTest {
       if (isSelected(database, id)) ids.push_back(id);
     return ids;
   }
-  // The set messages row 25 showed, in order.
-  std::vector<std::string> setMessages() const {
-    std::vector<std::string> shown;
-    for (const std::string& row : machine.rowHistory)
-      if (row.find("Selection Set #") != std::string::npos) shown.push_back(row);
-    return shown;
-  }
 };
 
-TEST_F(Selection, AllRecordsNumbersEveryPersonWithoutAFile) {
+TEST_F(LoadSelection, AllRecordsNumbersEveryPersonWithoutAFile) {
   writeAll();
   std::filesystem::remove(dir / testdb::kSelectFile);
   ASSERT_TRUE(openNameFile(ctx, database));
@@ -60,7 +53,7 @@ TEST_F(Selection, AllRecordsNumbersEveryPersonWithoutAFile) {
   EXPECT_EQ(ctx.files.openCount(), open);
 }
 
-TEST_F(Selection, NoPersonsEndsWithoutAMessage) {
+TEST_F(LoadSelection, NoPersonsEndsWithoutAMessage) {
   for (std::int16_t count : std::initializer_list<std::int16_t>{0, -1, -32768}) {
     data.personCount = count;
     writeAll();
@@ -78,7 +71,7 @@ TEST_F(Selection, NoPersonsEndsWithoutAMessage) {
 
 // N = 100 takes one flag record and one set message; N = 101 takes two,
 // person 101 being byte 0 of the second.
-TEST_F(Selection, OneSetMessagePerFlagRecordUsed) {
+TEST_F(LoadSelection, OneSetMessagePerFlagRecordUsed) {
   for (std::int16_t n : std::initializer_list<std::int16_t>{100, 101}) {
     SCOPED_TRACE(n);
     makePersons(n);
@@ -106,77 +99,6 @@ TEST_F(Selection, OneSetMessagePerFlagRecordUsed) {
     EXPECT_TRUE(machine.tones().empty());
     ctx.files.closeAll();
   }
-}
-
-TEST_F(Selection, FlagRecordsBeginAfterTheOffsetRecords) {
-  makePersons(3);
-  data.selected = {2};
-  testdb::SelectOptions options;
-  options.flagRecordOffset = 3;
-  openWithSelect(options);
-  // Records 2 to 4 are skipped, whatever they hold.
-  ASSERT_TRUE(testdb::patchFile(dir / testdb::kSelectFile, kSelectRecordLength,
-                                Bytes(3 * kSelectRecordLength, 0xFF)));
-  ASSERT_TRUE(loadSelection(ctx, database, false));
-  EXPECT_EQ(selectedIds(), (std::vector<int>{2}));
-  EXPECT_EQ(testdb::readFile(dir / testdb::kSelectFile).size(), 5u * kSelectRecordLength);
-}
-
-TEST_F(Selection, AnyFlagByteButZeroSelects) {
-  makePersons(4);
-  testdb::SelectOptions options;
-  options.flags = Bytes{' ', 0, 0xFF, 1};
-  openWithSelect(options);
-  ASSERT_TRUE(loadSelection(ctx, database, false));
-  EXPECT_EQ(selectedIds(), (std::vector<int>{1, 3, 4}));
-  EXPECT_EQ(ctx.selectionTable, (std::vector<std::int16_t>{0, 1, 0, 1, 1, 0}));
-}
-
-TEST_F(Selection, CountsComeFromTheHeaderNotTheFlags) {
-  makePersons(5);
-  data.selected = {1, 2, 3};
-  testdb::SelectOptions options;
-  options.selectedCount1 = 7;
-  options.selectedCount2 = 5;
-  openWithSelect(options);
-  ASSERT_TRUE(loadSelection(ctx, database, false));
-  EXPECT_EQ(database.selectedCount, 12);
-  EXPECT_EQ(database.totalCount, 5);
-  EXPECT_EQ(selectedIds(), (std::vector<int>{1, 2, 3}));
-}
-
-// Flags the file does not hold read as zero bytes: those persons are not
-// selected, and every set is still counted.
-TEST_F(Selection, AShortFileLeavesTheRestUnselected) {
-  makePersons(250);
-  data.selected = {5, 100, 101, 250};
-  testdb::SelectOptions options;
-  options.flagRecords = 1;
-  openWithSelect(options);
-  ASSERT_TRUE(loadSelection(ctx, database, false));
-  EXPECT_EQ(selectedIds(), (std::vector<int>{5, 100}));
-  EXPECT_EQ(setMessages().size(), 3u);
-  EXPECT_TRUE(machine.rowsAtKey.empty());
-}
-
-TEST_F(Selection, TheWorkFileIsClosedOnSuccess) {
-  openWithSelect({});
-  const std::size_t open = ctx.files.openCount();
-  ASSERT_TRUE(loadSelection(ctx, database, false));
-  EXPECT_EQ(ctx.files.openCount(), open);
-  EXPECT_EQ(selectedIds(), (std::vector<int>{1, 3}));
-}
-
-TEST_F(Selection, IsSelectedOutsideOneToNIsFalse) {
-  writeAll();
-  ASSERT_TRUE(openNameFile(ctx, database));
-  ASSERT_TRUE(loadSelection(ctx, database, true));
-  for (std::int32_t id : {0, -1, 4, 32767, -32768, 70000})
-    EXPECT_FALSE(isSelected(database, id));
-  // A table smaller than N (given back after a run) never reads past its end.
-  database.selectionTable.assign(3, 1);
-  EXPECT_TRUE(isSelected(database, 2));
-  EXPECT_FALSE(isSelected(database, 3));
 }
 
 }  // namespace

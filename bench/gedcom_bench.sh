@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# vestrope-export -f gedcom over the export benchmark's database of 32,767
+# persons (random parents, so many families, and the cycles a random tree
+# has), beside -f csv of the same database, default columns and every
+# column, as whole processes. Goal: gedcom in at most 2 x the time of
+# -f csv. The three run in turn, RUNS rounds (21 by default) in a rotating
+# order, so that a busy machine weighs on each alike; the figures are the
+# medians.
+#
+#   bash bench/gedcom_bench.sh [build-bench/bin] [runs]
+set -euo pipefail
+BIN=$(cd "${1:-build-bench/bin}" && pwd)
+RUNS=${2:-21}
+for program in vestrope-export export_bench; do
+  if [ ! -x "$BIN/$program" ]; then
+    echo "no $BIN/$program: build the benchmarks (and the command-line export) first" >&2
+    exit 1
+  fi
+done
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+"$BIN/export_bench" --write-database="$WORK/db" >/dev/null
+X="$BIN/vestrope-export -d $WORK/db"
+
+python3 - "$RUNS" "$WORK" "$X -f gedcom -o $WORK/out.ged" "$X -f csv -o $WORK/out.csv" \
+  "$X -f csv --options 127 -o $WORK/all.csv" <<'PY'
+import os, statistics, subprocess, sys, time
+
+runs, work = int(sys.argv[1]), sys.argv[2]
+names = ["-f gedcom", "-f csv", "-f csv --options 127"]
+outputs = ["out.ged", "out.csv", "all.csv"]
+commands = [arg.split() for arg in sys.argv[3:6]]
+wall, cpu, peak = ([[] for _ in commands] for _ in range(3))
+
+
+def run(k):
+    start = time.perf_counter()
+    child = subprocess.Popen(commands[k], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall[k].append((time.perf_counter() - start) * 1e3)
+    if status != 0:
+        sys.exit(f"{names[k]} failed")
+    cpu[k].append((usage.ru_utime + usage.ru_stime) * 1e3)
+    peak[k].append(usage.ru_maxrss / 1024)
+
+
+for k in range(len(commands)):  # a warm-up each
+    run(k)
+for lists in (wall, cpu, peak):
+    for values in lists:
+        values.clear()
+for r in range(runs):
+    for i in range(len(commands)):
+        run((r + i) % len(commands))
+
+with open(os.path.join(work, "out.ged"), "rb") as f:
+    ged = f.read()
+print(f"32,767 persons; {runs} interleaved rounds; medians; the GEDCOM file: "
+      f"{ged.count(b' INDI' + bytes([13]))} individuals, {ged.count(b' FAM' + bytes([13]))} "
+      f"families")
+m = [statistics.median(values) for values in wall]
+c = [statistics.median(values) for values in cpu]
+for k, name in enumerate(names):
+    size = os.path.getsize(os.path.join(work, outputs[k]))
+    print(f"vestrope-export {name}: {m[k]:.2f} ms wall, {c[k]:.2f} ms CPU, "
+          f"{max(peak[k]):.1f} MB peak, {size} bytes")
+print(f"gedcom to csv: wall {m[0] / m[1]:.2f} x (goal: at most 2), CPU {c[0] / c[1]:.2f} x; "
+      f"to csv --options 127: wall {m[0] / m[2]:.2f} x")
+PY

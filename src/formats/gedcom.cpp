@@ -1,0 +1,375 @@
+#include "formats/gedcom.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+
+#include "export/value_format.h"
+#include "mailing/name_line.h"
+#include "platform/machine/cp437.h"
+#include "platform/os/program_options.h"
+
+namespace vestrope::formats::gedcom {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+int daysIn(int month, int year) {
+  if (month == 2) return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) ? 29 : 28;
+  return month == 4 || month == 6 || month == 9 || month == 11 ? 30 : 31;
+}
+
+// The decimal digits of a non-negative number at `out`; their count.
+std::size_t appendNumber(char* out, int value) {
+  return static_cast<std::size_t>(std::to_chars(out, out + 8, value).ptr - out);
+}
+
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where a piece of at most `limit` bytes of `value` may end: not inside
+// a character, not between the two of a doubled "@", not beside a blank
+// (a reader may drop a blank at the end or start of a line). Failing
+// that, at any character's end.
+std::size_t cutAt(std::string_view value, std::size_t limit) {
+  if (value.size() <= limit) return value.size();
+  auto whole = [&](std::size_t at) {
+    if (continuation(value[at])) return false;
+    std::size_t ats = 0;
+    while (ats < at && value[at - 1 - ats] == '@') ++ats;
+    return ats % 2 == 0;
+  };
+  for (std::size_t at = limit; at > limit / 2; --at)
+    if (whole(at) && value[at] != ' ' && value[at - 1] != ' ') return at;
+  for (std::size_t at = limit; at > 0; --at)
+    if (whole(at)) return at;
+  return limit;
+}
+
+// A pointer line: the xref's "@" are the syntax, never doubled.
+void appendXrefLine(std::string& out, int level, std::string_view tag, char kind, int number) {
+  char digits[8];
+  out.append(digits, appendNumber(digits, level));
+  out += ' ';
+  out += tag;
+  out += " @";
+  out += kind;
+  out.append(digits, appendNumber(digits, number));
+  out += '@';
+  out += kLineEnd;
+}
+
+// "0 @I12@ INDI"
+void appendRecordLine(std::string& out, char kind, int number, std::string_view tag) {
+  char digits[8];
+  out += "0 @";
+  out += kind;
+  out.append(digits, appendNumber(digits, number));
+  out += "@ ";
+  out += tag;
+  out += kLineEnd;
+}
+
+void appendDated(std::string& out, int level, const db::StoredDate& date) {
+  if (std::string value = dateValue(date); !value.empty()) appendLine(out, level, "DATE", value);
+}
+
+// An event with its date and place; "Y" alone when it has neither and
+// `always`.
+void appendEvent(std::string& out, std::string_view tag, const db::StoredDate& date,
+                 std::string_view place, bool always = false) {
+  const std::string when = dateValue(date);
+  if (when.empty() && place.empty()) {
+    if (always) appendLine(out, 1, tag, "Y");
+    return;
+  }
+  appendLine(out, 1, tag);
+  if (!when.empty()) appendLine(out, 2, "DATE", when);
+  if (!place.empty()) appendLine(out, 2, "PLAC", place);
+}
+
+bool dialable(std::string_view phone) {
+  return std::ranges::any_of(phone, [](char c) { return c >= '1' && c <= '9'; });
+}
+
+// The records of a tree, their values read from the database as each is
+// written, texts as the other formats show them.
+class RecordWriter {
+ public:
+  RecordWriter(db::Database& db, const Tree& tree) : db_(db), tree_(tree) {}
+
+  bool individual(std::string& out, const Individual& person) {
+    const db::ReadResult<db::PersonView> read = db::readPersonView(db_, person.id);
+    if (!read.ok) return fail(db::FileRole::name);
+    const db::PersonView& p = read.record;
+    appendRecordLine(out, 'I', person.id, "INDI");
+    const std::string_view surname = shown(surname_, p.surname);
+    const std::string_view given =
+        person.privatized ? std::string_view("Living") : shown(given_, p.givenNames);
+    if (!given.empty() || !surname.empty()) {
+      name_.assign(given);
+      if (!given.empty()) name_ += ' ';
+      name_ += '/';
+      name_ += surname;
+      name_ += '/';
+      appendLine(out, 1, "NAME", name_);
+      if (!given.empty()) appendLine(out, 2, "GIVN", given);
+      if (!surname.empty()) appendLine(out, 2, "SURN", surname);
+    }
+    appendLine(out, 1, "SEX", p.sex == 'M' ? "M" : p.sex == 'F' ? "F" : "U");
+    if (!person.privatized) {
+      const db::StoredDate birth = p.birth;
+      const db::StoredDate death = p.death;
+      const std::int16_t addressRef = p.addressRef;
+      std::string_view birthPlace;
+      std::string_view deathPlace;
+      if (p.placesRef > 0) {
+        const db::ReadResult<db::PlaceView> place = db::readPlaceView(db_, p.placesRef);
+        if (!place.ok) return fail(db::FileRole::misc);
+        if (place.present) {
+          birthPlace = shown(place1_, place.record.place1);
+          deathPlace = shown(place2_, place.record.place2);
+        }
+      }
+      appendEvent(out, "BIRT", birth, birthPlace);
+      appendEvent(out, "DEAT", death, deathPlace);
+      if (!residence(out, addressRef)) return false;
+    }
+    if (person.childOf >= 0) appendXrefLine(out, 1, "FAMC", 'F', familyNumber(person.childOf));
+    for (int f : person.spouseOf) appendXrefLine(out, 1, "FAMS", 'F', familyNumber(f));
+    return true;
+  }
+
+  bool family(std::string& out, const Family& family) {
+    appendRecordLine(out, 'F', family.number, "FAM");
+    if (family.husband >= 0) appendXrefLine(out, 1, "HUSB", 'I', personId(family.husband));
+    if (family.wife >= 0) appendXrefLine(out, 1, "WIFE", 'I', personId(family.wife));
+    if (family.marriageRef > 0 && !family.privateDetails) {
+      const db::ReadResult<db::MarriageView> read = db::readMarriageView(db_, family.marriageRef);
+      if (!read.ok) return fail(db::FileRole::misc);
+      const db::StoredDate date = read.record.marriage;
+      const bool divorced = mailing::trimBlanks(read.record.marriageStatus) == "Divorced";
+      const std::int16_t addressRef = read.record.coupleAddressRef;
+      std::string_view place;
+      if (read.record.marriagePlaceRef > 0) {
+        const db::ReadResult<db::PlaceView> at =
+            db::readPlaceView(db_, read.record.marriagePlaceRef);
+        if (!at.ok) return fail(db::FileRole::misc);
+        if (at.present) place = shown(place1_, at.record.place1);
+      }
+      appendEvent(out, "MARR", date, place, true);
+      if (divorced) appendLine(out, 1, "DIV", "Y");
+      if (!residence(out, addressRef)) return false;
+    }
+    for (int child : family.children) appendXrefLine(out, 1, "CHIL", 'I', personId(child));
+    return true;
+  }
+
+  const std::optional<platform::Fault>& fault() const { return fault_; }
+
+ private:
+  bool fail(db::FileRole role) {
+    fault_ = readFault(db_, role);
+    return false;
+  }
+
+  // The stored text as the export shows it, in `into`, without blanks at its ends.
+  static std::string_view shown(std::string& into, std::string_view stored) {
+    into.clear();
+    platform::appendShown(into, workTextColumn(stored));
+    return mailing::trimBlanks(into);
+  }
+
+  int familyNumber(int at) const { return tree_.families[static_cast<std::size_t>(at)].number; }
+  int personId(int at) const { return tree_.individuals[static_cast<std::size_t>(at)].id; }
+
+  // RESI with the address's date, its non-empty parts as ADDR and CONT,
+  // and PHON; nothing for an address with neither parts nor a number.
+  bool residence(std::string& out, std::int16_t ref) {
+    if (ref <= 0) return true;
+    const db::ReadResult<db::AddressView> read = db::readAddressView(db_, ref);
+    if (!read.ok) return fail(db::FileRole::address);
+    if (!read.present) return true;
+    const db::AddressView& a = read.record;
+    const bool layout2 = db::isLayout2(db_.layoutVersion);
+    const PhoneBuffer phone = formatPhone(a, layout2);
+    const bool withPhone = dialable(viewOf(phone));
+    const std::size_t parts = layout2 ? 6 : 5;
+    bool any = withPhone;
+    for (std::size_t i = 0; i < parts && !any; ++i) any = !shown(place1_, a.parts[i]).empty();
+    if (!any) return true;
+    appendLine(out, 1, "RESI");
+    appendDated(out, 2, a.date);
+    bool first = true;
+    for (std::size_t i = 0; i < parts; ++i) {
+      const std::string_view line = shown(place1_, a.parts[i]);
+      if (line.empty()) continue;
+      appendLine(out, first ? 2 : 3, first ? "ADDR" : "CONT", line);
+      first = false;
+    }
+    if (withPhone) appendLine(out, 2, "PHON", shown(place1_, viewOf(phone)));
+    return true;
+  }
+
+  db::Database& db_;
+  const Tree& tree_;
+  std::optional<platform::Fault> fault_;
+  std::string given_, surname_, name_, place1_, place2_;
+};
+
+}  // namespace
+
+std::string dateValue(const db::StoredDate& date) {
+  const int year = date.year;
+  const int month = date.monthDay / 100;
+  const int day = date.monthDay % 100;
+  if (year == 0 && date.monthDay == 0) return {};
+  const bool yearWritable = year >= 100 && year <= 9999;
+  const bool valid =
+      yearWritable && date.monthDay >= 0 &&
+      (date.monthDay == 0 || (month >= 1 && month <= 12 && day <= daysIn(month, year)));
+  if (!valid)
+    return "(year " + std::to_string(year) + ", month " + std::to_string(month) + ", day " +
+           std::to_string(day) + ")";
+  std::string out;
+  if (day > 0) out += std::to_string(day) + " ";
+  if (month > 0) out += std::string(kMonths[static_cast<std::size_t>(month - 1)]) + " ";
+  out += std::to_string(year);
+  return out;
+}
+
+void appendLine(std::string& out, int level, std::string_view tag, std::string_view value) {
+  value = mailing::trimBlanks(value);
+  char number[8];
+  const std::string_view levelText(number, appendNumber(number, level));
+  out += levelText;
+  out += ' ';
+  out += tag;
+  if (value.empty()) {
+    out += kLineEnd;
+    return;
+  }
+  out += ' ';
+  const std::size_t room = kMaxLine - levelText.size() - tag.size() - 2 - kLineEnd.size();
+  // Nearly every value: one line as it stands.
+  if (value.size() <= room && value.find('@') == std::string_view::npos) {
+    out += value;
+    out += kLineEnd;
+    return;
+  }
+  std::string text;
+  text.reserve(value.size() + 8);
+  for (char c : value) {
+    text += c;
+    if (c == '@') text += '@';
+  }
+  const std::string_view conc = " CONC ";
+  const std::size_t concRoom =
+      kMaxLine - std::to_string(level + 1).size() - conc.size() - kLineEnd.size();
+  std::string_view rest = text;
+  std::size_t cut = cutAt(rest, room);
+  while (true) {
+    out += rest.substr(0, cut);
+    out += kLineEnd;
+    rest.remove_prefix(cut);
+    if (rest.empty()) return;
+    out += std::to_string(level + 1);
+    out += conc;
+    cut = cutAt(rest, concRoom);
+  }
+}
+
+std::string headerText(const Header& header) {
+  std::string out;
+  appendLine(out, 0, "HEAD");
+  appendLine(out, 1, "SOUR", "VESTROPE");
+  appendLine(out, 2, "VERS", header.version);
+  appendLine(out, 2, "NAME", "vestrope");
+  appendDated(out, 1, header.date);
+  appendXrefLine(out, 1, "SUBM", 'U', 1);
+  appendLine(out, 1, "GEDC");
+  appendLine(out, 2, "VERS", "5.5.1");
+  appendLine(out, 2, "FORM", "LINEAGE-LINKED");
+  appendLine(out, 1, "CHAR", "UTF-8");
+  appendRecordLine(out, 'U', 1, "SUBM");
+  appendLine(out, 1, "NAME", "vestrope-export");
+  return out;
+}
+
+std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree, const Header& header,
+                                           LineSink& out) {
+  // The text goes out in pieces of about this size.
+  constexpr std::size_t kPiece = 1 << 16;
+  const platform::Fault writeFault{platform::FaultKind::writeError, kExportFileRole, {}, 0, {}};
+  auto failed = [&out, writeFault]() {
+    platform::Fault fault = writeFault;
+    fault.err = out.lastErrno();
+    return fault;
+  };
+  RecordWriter records(db, tree);
+  std::string text = headerText(header);
+  text.reserve(kPiece + 4096);
+  auto flushIfFull = [&]() {
+    if (text.size() < kPiece) return true;
+    const bool ok = out.write(text);
+    text.clear();
+    return ok;
+  };
+  for (const Individual& person : tree.individuals) {
+    if (!records.individual(text, person)) return records.fault();
+    if (!flushIfFull()) return failed();
+  }
+  for (const Family& family : tree.families) {
+    if (!records.family(text, family)) return records.fault();
+    if (!flushIfFull()) return failed();
+  }
+  text += kTrailer;
+  if (!out.write(text) || !out.finish()) return failed();
+  return std::nullopt;
+}
+
+}  // namespace vestrope::formats::gedcom
+
+namespace vestrope::formats {
+
+namespace {
+
+class GedcomFormat final : public PersonFormat {
+ public:
+  FormatResult write(db::Database& db, const FormatChoices& choices, LineSink& out) override {
+    gedcom::TreeOptions options;
+    options.rule = choices.living;
+    options.living = choices.treeLiving;
+    FormatResult result;
+    const gedcom::TreeResult built = gedcom::buildTree(db, choices.order, options);
+    if ((result.fault = built.fault)) return result;
+    const gedcom::Tree& tree = built.tree;
+    // Told once the file is written, made before: nothing is allocated after.
+    for (const gedcom::Damage& damage : tree.damage)
+      result.damage.push_back(gedcom::describe(damage));
+    if (!tree.damage.empty())
+      result.damageSummary = std::to_string(tree.damage.size()) +
+                             " links of a damaged database left out (-v lists them)";
+    if ((result.fault =
+             gedcom::writeGedcom(db, tree, {platform::suiteVersion(), options.rule.today}, out)))
+      return result;
+    const gedcom::TreeCounts& n = tree.counts;
+    result.counts = {
+        {{static_cast<int>(tree.individuals.size()), "individuals"},
+         {static_cast<int>(tree.families.size()), "families"},
+         {n.living, choices.treeLiving == gedcom::Living::excluded ? "living left out"
+                                                                   : "living made private"},
+         {n.emptyRecords, "empty records left out"}}};
+    return result;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<PersonFormat> makeGedcom(const FormatChoices&) {
+  return std::make_unique<GedcomFormat>();
+}
+
+}  // namespace vestrope::formats
