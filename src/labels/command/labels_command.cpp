@@ -107,6 +107,27 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     return platform::flushedStatus(out);
   }
 
+  // The database's files, and the output refused where it would land on
+  // one of the suite's, whatever is drawn (a test sheet too).
+  std::optional<cli::DatabaseSource> source;
+  if (request.statePath) {
+    std::string error;
+    source = cli::DatabaseSource::fromState(*request.statePath, error);
+    if (!source) {
+      err << kProgram << error << '\n';
+      return 1;
+    }
+  } else {
+    source = cli::DatabaseSource::inDirectory(request.directory);
+  }
+  if (!request.print) {
+    if (std::optional<std::string> refused =
+            cli::refusedOutput(request.output, *source, "the labels are not written over it")) {
+      err << kProgram << *refused << '\n';
+      return 1;
+    }
+  }
+
   // The page: a sheet of labels or an envelope.
   const labels::SheetTemplate* sheet = nullptr;
   std::optional<labels::EnvelopeLayout> envelope;
@@ -170,32 +191,14 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
   style.align = request.align;
 
   // The labels, before anything is written: a run with none writes nothing.
-  std::optional<cli::DatabaseSource> source;
   mailing::LabelSet set;
   const bool toStandardOutput = !request.print && request.output == "-";
   if (!request.testSheet) {
-    if (request.statePath) {
-      std::string error;
-      source = cli::DatabaseSource::fromState(*request.statePath, error);
-      if (!source) {
-        err << kProgram << error << '\n';
-        return 1;
-      }
-    } else {
-      source = cli::DatabaseSource::inDirectory(request.directory);
-    }
     db::Database db;
     if (std::optional<platform::Fault> fault =
             cli::openDatabase(*source, request.savedSelection, request.indexOrder, db)) {
       err << kProgram << source->describe(*fault) << '\n';
       return 1;
-    }
-    if (!request.print) {
-      if (std::optional<std::string> refused =
-              cli::refusedOutput(request.output, *source, "the labels are not written over it")) {
-        err << kProgram << *refused << '\n';
-        return 1;
-      }
     }
     std::optional<mailing::LabelTemplate> lineTemplate;
     if (request.lineTemplate) {
