@@ -43,12 +43,22 @@ std::optional<double> parseLength(std::string_view text) {
   std::string_view unit(ptr, static_cast<std::size_t>(end - ptr));
   while (!unit.empty() && std::isspace(static_cast<unsigned char>(unit.front())))
     unit.remove_prefix(1);
-  if (unit.empty() || unit == "pt") return value;
-  if (unit == "in") return value * kPointsPerInch;
-  if (unit == "mm") return value * kPointsPerMm;
-  if (unit == "cm") return value * 10 * kPointsPerMm;
-  if (unit == "pc") return value * 12;
-  return std::nullopt;
+  double points = 0;
+  if (unit.empty() || unit == "pt")
+    points = value;
+  else if (unit == "in")
+    points = value * kPointsPerInch;
+  else if (unit == "mm")
+    points = value * kPointsPerMm;
+  else if (unit == "cm")
+    points = value * 10 * kPointsPerMm;
+  else if (unit == "pc")
+    points = value * 12;
+  else
+    return std::nullopt;
+  // A number finite in its unit may be none in points (1e308in).
+  if (!std::isfinite(points)) return std::nullopt;
+  return points;
 }
 
 std::vector<std::string> defaultTemplateDirs() {

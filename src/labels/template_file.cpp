@@ -9,8 +9,11 @@
 #include <cctype>
 #include <charconv>
 #include <functional>
+#include <optional>
+#include <string>
 #include <system_error>
 
+#include "labels/sheet_layout.h"
 #include "labels/sheet_names.h"
 #include "labels/sheet_template.h"
 
@@ -20,6 +23,9 @@ namespace {
 
 using paper::kPointsPerInch;
 using paper::kPointsPerMm;
+
+// The largest page a PDF may have: 200 inches a side.
+constexpr double kLargestPagePt = 14400;
 
 std::string attribute(xmlNode* node, const char* name) {
   xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
@@ -84,8 +90,9 @@ class TemplateReader {
     if (sheet.paperId.empty() || fold(sheet.paperId) == "other") {
       auto width = parseLength(attribute(node, "width"));
       auto height = parseLength(attribute(node, "height"));
-      if (!width || !height || *width <= 0 || *height <= 0)
-        return refuse(sheet, "a paper of its own without a good width and height");
+      if (!width || !height || *width <= 0 || *height <= 0 || *width > kLargestPagePt ||
+          *height > kLargestPagePt)
+        return refuse(sheet, "a paper of its own without a good width and height (up to 200 in)");
       sheet.paperId = "Other";
       sheet.paper = {"Other", paper::customPwgName(*width, *height), *width, *height};
     } else {
@@ -159,17 +166,42 @@ class TemplateReader {
     }
     if (!bad.empty()) return refuse(sheet, bad);
     if (sheet.width <= 0 || sheet.height <= 0) return refuse(sheet, "a label of no size");
-    if (sheet.labelsPerSheet() == 0) return refuse(sheet, "no labels");
+    long long labels = 0;
+    for (const LabelGrid& grid : sheet.layouts) labels += static_cast<long long>(grid.nx) * grid.ny;
+    if (labels == 0) return refuse(sheet, "no labels");
+    if (labels > kMostLabelsPerSheet)
+      return refuse(sheet, std::to_string(labels) + " labels on one sheet, more than any has (" +
+                               std::to_string(kMostLabelsPerSheet) + " at most)");
+    if (std::optional<std::string> off = offThePaper(sheet)) return refuse(sheet, *off);
     // Half a point of slack for the database's rounded numbers.
     if (sheet.width > sheet.paper.widthPt + 0.5 || sheet.height > sheet.paper.heightPt + 0.5)
       return refuse(sheet, "a label larger than its paper (" +
                                shortNumber(sheet.width / kPointsPerMm) + " x " +
                                shortNumber(sheet.height / kPointsPerMm) + " mm on " +
                                sheet.paperId + ")");
+    sheet.places = labelPlaces(sheet);
     sheets_.push_back(std::move(sheet));
   }
 
  private:
+  // Why a layout has labels that begin off the paper, where nothing of
+  // them would be printed, or nothing. Each grid's last label lies
+  // furthest; one that only runs over the edge is let be, as the
+  // database has a few (a paper a little smaller than the sheet's).
+  static std::optional<std::string> offThePaper(const SheetTemplate& sheet) {
+    for (const LabelGrid& grid : sheet.layouts) {
+      const double left = grid.x0 + (grid.nx - 1) * grid.dx;
+      const double top = grid.y0 + (grid.ny - 1) * grid.dy;
+      if (!(left < sheet.paper.widthPt) || !(top < sheet.paper.heightPt))
+        return "labels off the paper (the last of a layout of " + std::to_string(grid.nx) +
+               " x " + std::to_string(grid.ny) + " begins at " + shortNumber(left / kPointsPerMm) +
+               ", " + shortNumber(top / kPointsPerMm) + " mm on " +
+               shortNumber(sheet.paper.widthPt / kPointsPerMm) + " x " +
+               shortNumber(sheet.paper.heightPt / kPointsPerMm) + " mm)";
+    }
+    return std::nullopt;
+  }
+
   int count(xmlNode* from, const char* name, std::string& bad) {
     const std::string text = attribute(from, name);
     int value = 0;
@@ -230,7 +262,9 @@ void SheetDatabase::readPaperFile(const std::string& path, std::string_view xml)
     auto width = parseLength(attribute(node, "width"));
     auto height = parseLength(attribute(node, "height"));
     const std::string id = attribute(node, "id");
-    if (id.empty() || !width || !height || *width <= 0 || *height <= 0) continue;
+    if (id.empty() || !width || !height || *width <= 0 || *height <= 0 ||
+        *width > kLargestPagePt || *height > kLargestPagePt)
+      continue;
     const std::string w = attribute(node, "width");
     PaperEntry entry{id, attribute(node, "pwg_size"), *width, *height,
                      w.size() >= 2 && w.substr(w.size() - 2) == "in"};

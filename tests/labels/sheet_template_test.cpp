@@ -155,6 +155,42 @@ TEST(SheetTemplate, RefusedTemplatesSayWhyWhenChosen) {
   EXPECT_EQ(db.list("Test").size(), 5U);
 }
 
+TEST(SheetTemplate, GridsAndPapersNoSheetHasAreRefusedWithTheirLine) {
+  const std::string label = R"(<Label-rectangle id="0" width="1mm" height="1mm">)";
+  std::string many;
+  for (int i = 0; i < 22; ++i) many += R"(<Layout nx="10000" ny="10000" x0="0" y0="0" dx="0" dy="0"/>)";
+  struct Case {
+    std::string paper;
+    std::string layouts;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"(size="A4")", R"(<Layout nx="200" ny="200" dx="1mm" dy="1mm"/>)",
+       "40000 labels on one sheet, more than any has (1000 at most)"},
+      {R"(size="A4")", many, "2200000000 labels on one sheet"},
+      {R"(size="A4")", R"(<Layout nx="3" ny="1" dx="1e308"/>)", "labels off the paper"},
+      {R"(size="A4")", R"(<Layout nx="1" ny="2" dy="300mm"/>)",
+       "the last of a layout of 1 x 2 begins at 0, 300 mm on 210 x 297 mm"},
+      {R"(size="Other" width="1e308in" height="10in")", R"(<Layout nx="1" ny="1"/>)",
+       "a paper of its own without a good width and height"},
+      {R"(size="Other" width="1e9mm" height="100mm")", R"(<Layout nx="1" ny="1"/>)",
+       "a paper of its own without a good width and height"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    SheetDatabase db;
+    db.addFile("hostile.xml", "<Glabels-templates>\n<Template brand=\"H\" part=\"P\" " + c.paper +
+                                  ">\n" + label + c.layouts + "</Label-rectangle></Template>\n" +
+                                  "</Glabels-templates>\n");
+    const SheetLookup found = db.find("H P");
+    ASSERT_EQ(found.kind, SheetLookup::Kind::Broken);
+    EXPECT_EQ(describe(*found.problem).substr(0, 17), "hostile.xml:2: H ");
+    EXPECT_NE(found.problem->message.find(c.says), std::string::npos) << found.problem->message;
+  }
+  EXPECT_FALSE(parseLength("1e308in"));
+  EXPECT_FALSE(parseLength("1e307cm"));
+}
+
 TEST(SheetTemplate, ABrokenFileIsAWarningAndItsPartsSayWhereItBroke) {
   support::TempDir dir;
   ASSERT_TRUE(support::writeFile(dir / "good.xml", kFixture));
