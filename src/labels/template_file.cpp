@@ -232,6 +232,16 @@ bool SheetDatabase::parseFailed(const std::string& path, std::string_view xml, v
   xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), path.c_str(), nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   xmlSetStructuredErrorFunc(nullptr, nullptr);
+  // Entities of its own are refused, not expanded: one used in thousands
+  // of attributes would grow each as it is read (the parser bounds only
+  // what it expands itself), and no template file declares any.
+  if (doc != nullptr && !error.set &&
+      ((doc->intSubset != nullptr && doc->intSubset->entities != nullptr) ||
+       doc->extSubset != nullptr)) {
+    error.set = true;
+    error.line = 0;
+    error.message = "declares entities, which a template file has no need of";
+  }
   if (doc != nullptr && !error.set) {
     parsed = doc;
     return false;

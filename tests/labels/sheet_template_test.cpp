@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "support/test_files.h"
 
@@ -211,6 +216,55 @@ TEST(SheetTemplate, ABrokenFileIsAWarningAndItsPartsSayWhereItBroke) {
   ASSERT_TRUE(lost.problem);
   EXPECT_EQ(lost.problem->line, 4);
   EXPECT_EQ(db.find("LOST").kind, SheetLookup::Kind::Broken);
+}
+
+TEST(SheetTemplate, AHostileFileIsWarnedOfByNameAndTheOthersAreUsed) {
+  support::TempDir dir;
+  ASSERT_TRUE(support::writeFile(dir / "good.xml", kFixture));
+  ASSERT_EQ(::mkfifo((dir / "fifo.xml").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.xml");
+  std::filesystem::create_directory(dir / "dir.xml");
+  {
+    std::ofstream big(dir / "big.xml");
+    big << "<Glabels-templates>";
+  }
+  std::filesystem::resize_file(dir / "big.xml", 5 << 20);
+  std::string entities = "<!DOCTYPE t [<!ENTITY e \"" + std::string(1000, 'x') +
+                         "\">]>\n<Glabels-templates>\n";
+  for (int i = 0; i < 100; ++i)
+    entities += "<Template brand=\"&e;&e;&e;\" part=\"E" + std::to_string(i) + "\"/>\n";
+  ASSERT_TRUE(support::writeFile(dir / "entities.xml", entities + "</Glabels-templates>\n"));
+  // A chain of aliases, each of the next, the sheet at its end last.
+  std::string chain = "<Glabels-templates>\n";
+  constexpr int kLinks = 20000;
+  for (int i = 0; i < kLinks; ++i)
+    chain += "<Template brand=\"C\" part=\"A" + std::to_string(i) + "\" equiv=\"A" +
+             std::to_string(i + 1) + "\"/>\n";
+  chain += R"(<Template brand="C" part="A20000" equiv="TWO"/>)";
+  chain += "\n<Template brand=\"C\" part=\"TWO\" size=\"A4\"><Label-rectangle width=\"1in\" "
+           "height=\"1in\"><Layout nx=\"2\" ny=\"1\" dx=\"1in\"/></Label-rectangle>"
+           "</Template>\n";
+  ASSERT_TRUE(support::writeFile(dir / "chain.xml", chain + "</Glabels-templates>\n"));
+
+  const SheetDatabase db = SheetDatabase::load({dir.path().string()});
+  std::vector<std::string> said;
+  for (const TemplateProblem& problem : db.problems())
+    said.push_back(std::filesystem::path(problem.file).filename().string() + ": " +
+                   problem.message);
+  std::sort(said.begin(), said.end());
+  const std::vector<std::string> expected = {
+      "big.xml: is larger than 4 MB, more than a template file holds",
+      "dir.xml: is not a regular file",
+      "entities.xml: declares entities, which a template file has no need of",
+      "fifo.xml: is not a regular file",
+      "zero.xml: is not a regular file",
+  };
+  EXPECT_EQ(said, expected);
+  EXPECT_EQ(db.find("Test TWO").kind, SheetLookup::Kind::Found);
+  const SheetLookup first = db.find("C A0");
+  ASSERT_EQ(first.kind, SheetLookup::Kind::Found);
+  EXPECT_EQ(first.sheet->labelsPerSheet(), 2);
+  EXPECT_EQ(first.sheet->equivOf, "A1");
 }
 
 TEST(SheetTemplate, TheUsersOwnTemplatesComeFirstAndTheBuiltInsFillIn) {
