@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string_view>
 
@@ -94,7 +95,7 @@ const char* whyListed(mailing::Listing why) {
 
 }  // namespace
 
-int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err) {
+int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err) try {
   const labels::SheetDatabase sheets = labels::SheetDatabase::load(labels::defaultTemplateDirs());
   // A file that cannot be read is told of at every run; a template the
   // program refuses only with -v or when it is asked for.
@@ -320,6 +321,11 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
       err << "  " << whyListed(l.why) << ": " << l.id << " " << l.name << '\n';
   }
   return 0;
+} catch (const std::bad_alloc&) {
+  // Wherever it ran out, the output was left as it was: the temporary
+  // file went with the run's objects.
+  err << kProgram << cli::kNoMemory << '\n';
+  return 1;
 }
 
 }  // namespace vestrope::labelcommand
