@@ -34,7 +34,7 @@ std::string describe(const TemplateProblem& problem) {
   if (problem.line > 0) out += ":" + std::to_string(problem.line);
   out += ": ";
   if (!problem.templateName.empty()) out += problem.templateName + ": ";
-  return out + problem.message;
+  return shown(out + problem.message);
 }
 
 std::optional<double> parseLength(std::string_view text) {

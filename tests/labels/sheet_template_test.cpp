@@ -192,6 +192,17 @@ TEST(SheetTemplate, GridsAndPapersNoSheetHasAreRefusedWithTheirLine) {
     EXPECT_EQ(describe(*found.problem).substr(0, 17), "hostile.xml:2: H ");
     EXPECT_NE(found.problem->message.find(c.says), std::string::npos) << found.problem->message;
   }
+  // Control characters of a template, C1 ones too, reach no terminal.
+  SheetDatabase shown;
+  shown.addFile("c1.xml",
+                "<Glabels-templates><Template brand=\"B\xc2\x9b" "2J\" part=\"P&#10;\" "
+                "size=\"A4\" description=\"D\xc2\x85\"><Label-rectangle width=\"1in\" "
+                "height=\"1in\"><Layout nx=\"1\" ny=\"1\"/></Label-rectangle></Template>"
+                "<Template brand=\"B\xc2\x9b\" part=\"Q\" equiv=\"\x7f\"/></Glabels-templates>");
+  EXPECT_NE(formatSheetList(shown.list()).find("B?2J   P?    A4"), std::string::npos)
+      << formatSheetList(shown.list());
+  EXPECT_NE(formatSheetList(shown.list()).find("D?\n"), std::string::npos);
+  EXPECT_EQ(describe(shown.refused().front()), "c1.xml:1: B? Q: an alias of B? ?, which is not there");
   EXPECT_FALSE(parseLength("1e308in"));
   EXPECT_FALSE(parseLength("1e307cm"));
 }

@@ -11,6 +11,7 @@
 #include "cli/database_source.h"
 #include "cli/export_command.h"
 #include "cli/output_file.h"
+#include "labels/sheet_names.h"
 #include "labels/sheet_template.h"
 #include "mailing/label_rules.h"
 #include "paper/font.h"
@@ -29,7 +30,7 @@ constexpr int kPrintTimeoutMs = 30000;
 std::string joinNames(const std::vector<std::string>& names) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) out += (i > 0 ? ", " : "") + names[i];
-  return out;
+  return labels::shown(out);
 }
 
 // Where the document's bytes go: a file written whole or not at all,
@@ -165,7 +166,7 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
   const int perSheet = sheet != nullptr ? labels::placesPerSheet(*sheet) : 1;
   if (sheet != nullptr && request.start > perSheet) {
     err << kProgram << "--start " << request.start << " is beyond the " << perSheet
-        << " labels of one sheet of " << sheet->name() << '\n';
+        << " labels of one sheet of " << labels::shown(sheet->name()) << '\n';
     return 2;
   }
   if (std::optional<std::string> bad = labels::checkAdjustment(request.adjustment, page)) {
@@ -314,7 +315,8 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     if (envelope)
       err << sheetsUsed << " envelopes " << envelope->page.name;
     else
-      err << sheetsUsed << (sheetsUsed == 1 ? " sheet" : " sheets") << " of " << sheet->name();
+      err << sheetsUsed << (sheetsUsed == 1 ? " sheet" : " sheets") << " of "
+          << labels::shown(sheet->name());
     err << "); " << c.deceased << " deceased, " << c.withoutAddress << " without an address, "
         << c.couplesCombined << " couples combined, " << cutToFit << " cut to fit\n";
     for (const mailing::Listed& l : set.listed)
