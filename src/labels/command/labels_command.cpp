@@ -106,7 +106,10 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
 
   if (request.listSheets) {
     out << labels::formatSheetList(sheets.list(request.listWord));
-    return platform::flushedStatus(out);
+    const int status = platform::flushedStatus(out);
+    if (status == 1)
+      err << kProgram << "standard output: cannot be written (" << cli::systemWords(errno) << ")\n";
+    return status;
   }
 
   // The database's files, and the output refused where it would land on

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,13 @@ TEST_F(LabelsCommand, BadInputIsRefusedWithItsReason) {
        "wide.txt: line 2 has 101 characters; a sender's line has 100 at most"},
       {{"--sheet", "Avery 516"}, 2, "no sheet 'Avery 516'; near it: "},
       {{"--font", "Nosuch Fontfamily 10"}, 1, "no font found for 'Nosuch Fontfamily 10'"},
+      {{"--font", "DejaVu Sans -5"}, 2, "--font takes a font name"},
+      {{"--font", "DejaVu Sans nan"}, 2, "--font takes a font name"},
+      {{"--font", "DejaVu Sans 1e308"}, 2, "--font takes a font name"},
+      {{"--font", "DejaVu Sans 0"}, 2, "--font takes a font name"},
+      {{"--template", ""}, 2, "--template: gives no line to print"},
+      {{"--template", " \\n "}, 2, "--template: gives no line to print"},
+      {{"-o", ""}, 2, "--output takes a file name, or - for standard output, not ''"},
       {{"--template", "{name}"}, 2, "--template: unknown field {name}"},
       {{"--max-age", "-1"}, 2, "--max-age takes"},
       {{"--envelope", "DL", "--start", "2"}, 2, "are for label sheets"},
@@ -210,6 +219,23 @@ TEST_F(LabelsCommand, ListSheetsAndTheTestSheet) {
   ASSERT_EQ(list.status, 0);
   EXPECT_NE(list.out.find("L7160"), std::string::npos);
   EXPECT_EQ(list.out.find("5160 "), std::string::npos);
+  // A full standard output is one line.
+  struct Full : std::streambuf {
+    int overflow(int) override {
+      errno = ENOSPC;
+      return traits_type::eof();
+    }
+  } full;
+  std::ostream toFull(&full);
+  std::ostringstream said;
+  LabelsRequest listing;
+  listing.listSheets = true;
+  EXPECT_EQ(runLabels(listing, toFull, said), 1);
+  EXPECT_EQ(said.str(), "vestrope-labels: standard output: cannot be written (No space left on device)\n");
+
+  // The generic families fontconfig resolves.
+  for (const char* font : {"Sans 10", "Serif 10", "Monospace 10"})
+    EXPECT_EQ(run({"--test-sheet", "--font", font, "-o", file("t.pdf")}).status, 0) << font;
   const Outcome test = run({"--sheet", "5160", "--test-sheet", "-o", file("t.pdf")});
   ASSERT_EQ(test.status, 0) << test.err;
   const std::string text = support::pdfText(file("t.pdf"));
