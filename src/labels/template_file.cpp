@@ -9,6 +9,8 @@
 #include <cctype>
 #include <charconv>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -27,12 +29,21 @@ using paper::kPointsPerMm;
 // The largest page a PDF may have: 200 inches a side.
 constexpr double kLargestPagePt = 14400;
 
+// libxml2's documents and strings, freed however the reading ends (memory
+// that runs out throws from between its calls).
+struct FreeDocument {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using Document = std::unique_ptr<xmlDoc, FreeDocument>;
+struct FreeText {
+  void operator()(xmlChar* text) const { xmlFree(text); }
+};
+
 std::string attribute(xmlNode* node, const char* name) {
-  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  const std::unique_ptr<xmlChar, FreeText> value(
+      xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)));
   if (value == nullptr) return {};
-  std::string out(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return out;
+  return std::string(reinterpret_cast<const char*>(value.get()));
 }
 
 bool hasAttribute(xmlNode* node, const char* name) {
@@ -57,7 +68,12 @@ void keepFirstError(void* data, const xmlError* error) {
   if (first->set || error == nullptr) return;
   first->set = true;
   first->line = error->line;
-  first->message = error->message != nullptr ? error->message : "not well-formed";
+  // Nothing may be thrown back through the parser's C code.
+  try {
+    first->message = error->message != nullptr ? error->message : "not well-formed";
+  } catch (const std::bad_alloc&) {
+    first->message.clear();
+  }
   while (!first->message.empty() && std::isspace(static_cast<unsigned char>(first->message.back())))
     first->message.pop_back();
 }
@@ -229,8 +245,8 @@ class TemplateReader {
 bool SheetDatabase::parseFailed(const std::string& path, std::string_view xml, void*& parsed) {
   ParseError error;
   xmlSetStructuredErrorFunc(&error, reinterpret_cast<xmlStructuredErrorFunc>(&keepFirstError));
-  xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), path.c_str(), nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  Document doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), path.c_str(), nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   xmlSetStructuredErrorFunc(nullptr, nullptr);
   // Entities of its own are refused, not expanded: one used in thousands
   // of attributes would grow each as it is read (the parser bounds only
@@ -243,12 +259,13 @@ bool SheetDatabase::parseFailed(const std::string& path, std::string_view xml, v
     error.message = "declares entities, which a template file has no need of";
   }
   if (doc != nullptr && !error.set) {
-    parsed = doc;
+    parsed = doc.release();
     return false;
   }
-  if (doc != nullptr) xmlFreeDoc(doc);
+  doc.reset();
   parsed = nullptr;
-  TemplateProblem problem{path, error.line, {}, error.set ? error.message : "cannot be parsed"};
+  TemplateProblem problem{path, error.line, {},
+                          !error.message.empty() ? error.message : "cannot be parsed"};
   problems_.push_back(problem);
   // The parts the file names, so that choosing one of them says why it
   // cannot be had.
@@ -266,8 +283,9 @@ bool SheetDatabase::parseFailed(const std::string& path, std::string_view xml, v
 void SheetDatabase::readPaperFile(const std::string& path, std::string_view xml) {
   void* parsed = nullptr;
   if (parseFailed(path, xml, parsed)) return;
-  auto* doc = static_cast<xmlDocPtr>(parsed);
-  for (xmlNode* node = xmlDocGetRootElement(doc)->children; node != nullptr; node = node->next) {
+  const Document doc(static_cast<xmlDocPtr>(parsed));
+  for (xmlNode* node = xmlDocGetRootElement(doc.get())->children; node != nullptr;
+       node = node->next) {
     if (!isElement(node, "Paper-size")) continue;
     auto width = parseLength(attribute(node, "width"));
     auto height = parseLength(attribute(node, "height"));
@@ -283,14 +301,13 @@ void SheetDatabase::readPaperFile(const std::string& path, std::string_view xml)
     else
       papers_.push_back(entry);
   }
-  xmlFreeDoc(doc);
 }
 
 void SheetDatabase::readTemplates(const std::string& path, std::string_view xml) {
   void* parsed = nullptr;
   if (parseFailed(path, xml, parsed)) return;
-  auto* doc = static_cast<xmlDocPtr>(parsed);
-  xmlNode* root = xmlDocGetRootElement(doc);
+  Document doc(static_cast<xmlDocPtr>(parsed));
+  xmlNode* root = xmlDocGetRootElement(doc.get());
   std::function<const PaperEntry*(std::string_view)> paperLookup = [this](std::string_view id) {
     return paperOf(id);
   };
@@ -305,7 +322,7 @@ void SheetDatabase::readTemplates(const std::string& path, std::string_view xml)
     for (xmlNode* node = root->children; node != nullptr; node = node->next)
       if (isElement(node, "Template")) reader.readTemplate(node);
   }
-  xmlFreeDoc(doc);
+  doc.reset();
   for (SheetTemplate& sheet : read) add(std::move(sheet));
 }
 
