@@ -44,8 +44,9 @@ class OutputFile final : public LineSink {
   int errno_ = 0;
 };
 
-// The ending signals (platform::kEndingSignals) remove the temporary file
-// being written and end the program by the signal. SIGPIPE is ignored, so
+// The ending signals (platform::forEachEndingSignal) and the fault
+// signals no sanitizer took remove the temporary file being written and
+// end the program by the signal. SIGPIPE is ignored, so
 // that a reader that goes away is a write error, and so is SIGXFSZ, so
 // that a file grown past the size limit is one too (EFBIG).
 void installSignalHandlers();

@@ -94,6 +94,9 @@ TEST(Vcard, FoldsAt75OctetsNeverInsideAUtf8Sequence) {
 TEST(Vcard, EscapesEachValueAsItsPropertyNeeds) {
   EXPECT_EQ(cli::vcard::escapeText("a\\b,c;d\ne"), "a\\\\b\\,c\\;d\\ne");
   EXPECT_EQ(cli::vcard::quotedParameter("12 \"Old\" Row\nx^y, z;"), "\"12 ^'Old^' Row^nx^^y, z;\"");
+  // A carriage return, alone or before a line feed, is one line break.
+  EXPECT_EQ(cli::vcard::escapeText("a\r\nb\rc"), "a\\nb\\nc");
+  EXPECT_EQ(cli::vcard::quotedParameter("a\r\nb\rc"), "\"a^nb^nc\"");
   cli::vcard::Card card;
   card.uid = "urn:uuid:0";
   card.formattedName = "Ann, Jr.; X";

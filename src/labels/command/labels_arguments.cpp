@@ -141,6 +141,12 @@ LabelsArguments parseLabelsArguments(int argc, const char* const* argv) {
       case kTemplate: {
         std::string error;
         if (!mailing::LabelTemplate::parse(arg, error)) return fail("--template: " + error);
+        // Blanks and line breaks (\n) alone would print blank labels.
+        std::string visible = arg;
+        for (std::size_t at; (at = visible.find("\\n")) != std::string::npos;)
+          visible.replace(at, 2, " ");
+        if (visible.find_first_not_of(" \t") == std::string::npos)
+          return fail("--template: gives no line to print");
         request.lineTemplate = arg;
         break;
       }
@@ -201,6 +207,7 @@ LabelsArguments parseLabelsArguments(int argc, const char* const* argv) {
         request.testSheet = true;
         break;
       case kOutput:
+        if (arg.empty()) return fail("--output takes a file name, or - for standard output, not ''");
         request.output = arg;
         haveOutput = true;
         break;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "cli/export_command.h"
 #include "cli/output_file.h"
 #include "labels/label_text.h"
+#include "labels/sheet_names.h"
 #include "labels/sheet_template.h"
 #include "mailing/label_rules.h"
 #include "paper/font.h"
@@ -29,7 +31,7 @@ constexpr int kPrintTimeoutMs = 30000;
 std::string joinNames(const std::vector<std::string>& names) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) out += (i > 0 ? ", " : "") + names[i];
-  return out;
+  return labels::shown(out);
 }
 
 // Where the document's bytes go: a file written whole or not at all,
@@ -81,7 +83,7 @@ std::string printFault(int err, const std::string& queue) {
 
 }  // namespace
 
-int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err) {
+int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err) try {
   const labels::SheetDatabase sheets = labels::SheetDatabase::load(labels::defaultTemplateDirs());
   // A file that cannot be read is told of at every run; a template the
   // program refuses only with -v or when it is asked for.
@@ -92,11 +94,35 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
   if (request.listSheets) {
     const std::vector<const labels::SheetTemplate*> listed = sheets.list(request.listWord);
     if (listed.empty()) {
-      err << kProgram << "no sheet matches '" << request.listWord << "'\n";
+      err << kProgram << "no sheet matches '" << labels::shown(request.listWord) << "'\n";
       return 1;
     }
     out << labels::formatSheetList(listed);
-    return platform::flushedStatus(out);
+    const int status = platform::flushedStatus(out);
+    if (status == 1)
+      err << kProgram << "standard output: cannot be written (" << cli::systemWords(errno) << ")\n";
+    return status;
+  }
+
+  // The database's files, and the output refused where it would land on
+  // one of the suite's, whatever is drawn (a test sheet too).
+  std::optional<cli::DatabaseSource> source;
+  if (request.statePath) {
+    std::string error;
+    source = cli::DatabaseSource::fromState(*request.statePath, error);
+    if (!source) {
+      err << kProgram << error << '\n';
+      return 1;
+    }
+  } else {
+    source = cli::DatabaseSource::inDirectory(request.directory);
+  }
+  if (!request.print) {
+    if (std::optional<std::string> refused =
+            cli::refusedOutput(request.output, *source, "the labels are not written over it")) {
+      err << kProgram << *refused << '\n';
+      return 1;
+    }
   }
 
   // The page: a sheet of labels or an envelope.
@@ -135,7 +161,7 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
   const int perSheet = sheet != nullptr ? labels::placesPerSheet(*sheet) : 1;
   if (sheet != nullptr && request.start > perSheet) {
     err << kProgram << "--start " << request.start << " is beyond the " << perSheet
-        << " labels of one sheet of " << sheet->name() << '\n';
+        << " labels of one sheet of " << labels::shown(sheet->name()) << '\n';
     return 2;
   }
   if (std::optional<std::string> bad = labels::checkAdjustment(request.adjustment, page)) {
@@ -169,34 +195,16 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
   style.align = request.align;
 
   // The labels, before anything is written: a run with none writes nothing.
-  std::optional<cli::DatabaseSource> source;
   mailing::LabelSet set;
   // The width a name line is broken to.
   double nameWidth = 0;
   const bool toStandardOutput = !request.print && request.output == "-";
   if (!request.testSheet) {
-    if (request.statePath) {
-      std::string error;
-      source = cli::DatabaseSource::fromState(*request.statePath, error);
-      if (!source) {
-        err << kProgram << error << '\n';
-        return 1;
-      }
-    } else {
-      source = cli::DatabaseSource::inDirectory(request.directory);
-    }
     db::Database db;
     if (std::optional<platform::Fault> fault =
             cli::openDatabase(*source, request.savedSelection, request.indexOrder, db)) {
       err << kProgram << source->describe(*fault) << '\n';
       return 1;
-    }
-    if (!request.print) {
-      if (std::optional<std::string> refused =
-              cli::refusedOutput(request.output, *source, "the labels are not written over it")) {
-        err << kProgram << *refused << '\n';
-        return 1;
-      }
     }
     std::optional<mailing::LabelTemplate> lineTemplate;
     if (request.lineTemplate) {
@@ -321,7 +329,8 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     if (envelope)
       err << sheetsUsed << " envelopes " << envelope->page.name;
     else
-      err << sheetsUsed << (sheetsUsed == 1 ? " sheet" : " sheets") << " of " << sheet->name();
+      err << sheetsUsed << (sheetsUsed == 1 ? " sheet" : " sheets") << " of "
+          << labels::shown(sheet->name());
     err << "); " << c.deceased << " deceased, " << c.withoutAddress << " without an address, "
         << c.couplesCombined << " couples combined, " << notes.smaller.size()
         << " set smaller, " << notes.lost.size() << " lines cut or left out\n";
@@ -331,6 +340,11 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     for (const std::string& smaller : notes.smaller) err << "  set smaller: " << smaller << '\n';
   }
   return 0;
+} catch (const std::bad_alloc&) {
+  // Wherever it ran out, the output was left as it was: the temporary
+  // file went with the run's objects.
+  err << kProgram << cli::kNoMemory << '\n';
+  return 1;
 }
 
 }  // namespace vestrope::labelcommand
