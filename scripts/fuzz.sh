@@ -24,11 +24,16 @@ if [[ -n "$minutes" && ! "$minutes" =~ ^[1-9][0-9]*$ ]]; then
 fi
 runs=${FUZZ_RUNS:-30000}
 
+# Undefined behaviour is a fault like any other: the first report ends
+# the run (-fno-sanitize-recover, halt_on_error), so that it fails.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export ASAN_OPTIONS="halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+
 # Without the stack depth among what libFuzzer counts as new: it follows
 # where the stack starts, which moves with the size of the environment.
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVESTROPE_TESTS=OFF -DVESTROPE_FUZZ=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-coverage=stack-depth" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-sanitize-coverage=stack-depth" \
   >/dev/null
 cmake --build build-fuzz -j "${JOBS:-$(nproc)}"
 

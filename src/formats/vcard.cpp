@@ -84,7 +84,8 @@ std::string personUid(const db::DatabaseId& databaseId, std::int16_t personId) {
 std::string escapeText(std::string_view value) {
   std::string out;
   out.reserve(value.size());
-  for (char ch : value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char ch = value[i];
     switch (ch) {
       case '\\':
       case ',':
@@ -92,6 +93,11 @@ std::string escapeText(std::string_view value) {
         out.push_back('\\');
         out.push_back(ch);
         break;
+      // A carriage return, alone or before a line feed, breaks the line
+      // as a line feed does: never a bare one in the card's text.
+      case '\r':
+        if (i + 1 < value.size() && value[i + 1] == '\n') break;
+        [[fallthrough]];
       case '\n':
         out.append("\\n");
         break;
@@ -104,7 +110,8 @@ std::string escapeText(std::string_view value) {
 
 std::string quotedParameter(std::string_view value) {
   std::string out = "\"";
-  for (char ch : value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char ch = value[i];
     switch (ch) {
       case '^':
         out.append("^^");
@@ -112,6 +119,9 @@ std::string quotedParameter(std::string_view value) {
       case '"':
         out.append("^'");
         break;
+      case '\r':
+        if (i + 1 < value.size() && value[i + 1] == '\n') break;
+        [[fallthrough]];
       case '\n':
         out.append("^n");
         break;

@@ -13,35 +13,32 @@ namespace {
 using paper::kPointsPerInch;
 using paper::kPointsPerMm;
 
-struct Origin {
-  double x;
-  double y;
-};
+}  // namespace
 
-// Every label's top-left corner, in place order: by row from the top,
-// then across (a few hundredths of a point count as one row, for the
-// database's rounded numbers).
-std::vector<Origin> origins(const SheetTemplate& sheet) {
-  std::vector<Origin> out;
+// By row from the top, then across (a few hundredths of a point count as
+// one row, for the database's rounded numbers).
+std::vector<LabelPlace> labelPlaces(const SheetTemplate& sheet) {
+  std::vector<LabelPlace> out;
   for (const LabelGrid& grid : sheet.layouts)
     for (int iy = 0; iy < grid.ny; ++iy)
       for (int ix = 0; ix < grid.nx; ++ix)
         out.push_back({grid.x0 + ix * grid.dx, grid.y0 + iy * grid.dy});
-  std::stable_sort(out.begin(), out.end(), [](const Origin& a, const Origin& b) {
+  std::stable_sort(out.begin(), out.end(), [](const LabelPlace& a, const LabelPlace& b) {
     if (std::abs(a.y - b.y) > 0.05) return a.y < b.y;
     return a.x < b.x - 0.05;
   });
   return out;
 }
 
-}  // namespace
-
 int placesPerSheet(const SheetTemplate& sheet) { return sheet.labelsPerSheet(); }
 
 paper::Rect placeRect(const SheetTemplate& sheet, int n) {
-  const std::vector<Origin> all = origins(sheet);
+  // A sheet made by hand, not read, has its places worked out here.
+  const std::vector<LabelPlace> worked = sheet.places.empty() ? labelPlaces(sheet)
+                                                              : std::vector<LabelPlace>();
+  const std::vector<LabelPlace>& all = sheet.places.empty() ? worked : sheet.places;
   if (n < 1 || static_cast<std::size_t>(n) > all.size()) return {};
-  const Origin& o = all[static_cast<std::size_t>(n - 1)];
+  const LabelPlace& o = all[static_cast<std::size_t>(n - 1)];
   return {o.x, o.y, sheet.width, sheet.height};
 }
 

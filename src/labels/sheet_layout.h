@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "labels/sheet_template.h"
 #include "paper/paper_size.h"
@@ -15,6 +16,9 @@ namespace vestrope::labels {
 // row below (over all the sheet's Layouts, sorted by their position on
 // the paper), as the label program users know numbers them.
 int placesPerSheet(const SheetTemplate& sheet);
+// Every label's top-left corner, in place order: what a sheet read keeps
+// as its places.
+std::vector<LabelPlace> labelPlaces(const SheetTemplate& sheet);
 // The outer box of place `n` (1 to placesPerSheet), on the sheet's own
 // coordinates; a round label's box holds its circle.
 paper::Rect placeRect(const SheetTemplate& sheet, int n);

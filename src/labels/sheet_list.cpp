@@ -45,8 +45,8 @@ std::string formatSheetList(const std::vector<const SheetTemplate*>& sheets) {
     else
       size = shortNumber(sheet->width / unit) + " x " + shortNumber(sheet->height / unit) + suffix +
              (sheet->shape == LabelShape::Ellipse ? " ellipse" : "");
-    rows.push_back({sheet->brand, sheet->part, sheet->paperId,
-                    std::to_string(sheet->labelsPerSheet()), size, sheet->description});
+    rows.push_back({shown(sheet->brand), shown(sheet->part), shown(sheet->paperId),
+                    std::to_string(sheet->labelsPerSheet()), size, shown(sheet->description)});
   }
   std::array<std::size_t, 6> widths{};
   for (const auto& row : rows)

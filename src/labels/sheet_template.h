@@ -28,6 +28,15 @@ struct LabelGrid {
   double dy = 0;
 };
 
+// A label's top-left corner on its sheet.
+struct LabelPlace {
+  double x = 0;
+  double y = 0;
+};
+
+// No real sheet has more labels (the database's most is 270).
+inline constexpr int kMostLabelsPerSheet = 1000;
+
 struct SheetTemplate {
   std::string brand;        // "Avery"
   std::string part;         // "L7160"
@@ -41,6 +50,9 @@ struct SheetTemplate {
   double cornerRadius = 0;  // a rectangle's rounded corners
   double markupMargin = 0;  // text keeps this far inside the label's edge
   std::vector<LabelGrid> layouts;
+  // The labels' corners in place order (sheet_layout.h), worked out once
+  // when the sheet is read.
+  std::vector<LabelPlace> places;
   std::string file;  // where it was read; "built-in" for the built-in ones
   int line = 0;
 
@@ -52,7 +64,8 @@ struct SheetTemplate {
 // be read or parsed (templateName empty), or one template refused (no
 // labels, a label larger than its paper, a bad length, an unknown paper
 // size, an alias of a part that is not there, a CD label, whose text
-// would have to go round its hole).
+// would have to go round its hole, labels off the paper or more of them
+// than kMostLabelsPerSheet).
 struct TemplateProblem {
   std::string file;
   int line = 0;  // the parser's line, 0 when there is none

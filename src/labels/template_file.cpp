@@ -9,8 +9,13 @@
 #include <cctype>
 #include <charconv>
 #include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
 #include <system_error>
 
+#include "labels/sheet_layout.h"
 #include "labels/sheet_names.h"
 #include "labels/sheet_template.h"
 
@@ -21,12 +26,24 @@ namespace {
 using paper::kPointsPerInch;
 using paper::kPointsPerMm;
 
+// The largest page a PDF may have: 200 inches a side.
+constexpr double kLargestPagePt = 14400;
+
+// libxml2's documents and strings, freed however the reading ends (memory
+// that runs out throws from between its calls).
+struct FreeDocument {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using Document = std::unique_ptr<xmlDoc, FreeDocument>;
+struct FreeText {
+  void operator()(xmlChar* text) const { xmlFree(text); }
+};
+
 std::string attribute(xmlNode* node, const char* name) {
-  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  const std::unique_ptr<xmlChar, FreeText> value(
+      xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)));
   if (value == nullptr) return {};
-  std::string out(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return out;
+  return std::string(reinterpret_cast<const char*>(value.get()));
 }
 
 bool hasAttribute(xmlNode* node, const char* name) {
@@ -51,7 +68,12 @@ void keepFirstError(void* data, const xmlError* error) {
   if (first->set || error == nullptr) return;
   first->set = true;
   first->line = error->line;
-  first->message = error->message != nullptr ? error->message : "not well-formed";
+  // Nothing may be thrown back through the parser's C code.
+  try {
+    first->message = error->message != nullptr ? error->message : "not well-formed";
+  } catch (const std::bad_alloc&) {
+    first->message.clear();
+  }
   while (!first->message.empty() && std::isspace(static_cast<unsigned char>(first->message.back())))
     first->message.pop_back();
 }
@@ -91,6 +113,7 @@ class TemplateReader {
     readLayouts(label, sheet, bad);
     if (!bad.empty()) return refuse(sheet, bad);
     if (std::string fault = sizeFault(sheet); !fault.empty()) return refuse(sheet, fault);
+    sheet.places = labelPlaces(sheet);
     sheets_.push_back(std::move(sheet));
   }
 
@@ -101,8 +124,9 @@ class TemplateReader {
     if (sheet.paperId.empty() || fold(sheet.paperId) == "other") {
       auto width = parseLength(attribute(node, "width"));
       auto height = parseLength(attribute(node, "height"));
-      if (!width || !height || *width <= 0 || *height <= 0)
-        return "a paper of its own without a good width and height";
+      if (!width || !height || *width <= 0 || *height <= 0 || *width > kLargestPagePt ||
+          *height > kLargestPagePt)
+        return "a paper of its own without a good width and height (up to 200 in)";
       sheet.paperId = "Other";
       sheet.paper = {"Other", paper::customPwgName(*width, *height), *width, *height};
       return {};
@@ -165,15 +189,40 @@ class TemplateReader {
     }
   }
 
-  // A label of no size, none on the sheet, or one larger than its paper.
+  // A label of no size, none on the sheet or more than any sheet has,
+  // labels off the paper, or one larger than its paper.
   static std::string sizeFault(const SheetTemplate& sheet) {
     if (sheet.width <= 0 || sheet.height <= 0) return "a label of no size";
-    if (sheet.labelsPerSheet() == 0) return "no labels";
+    long long labels = 0;
+    for (const LabelGrid& grid : sheet.layouts) labels += static_cast<long long>(grid.nx) * grid.ny;
+    if (labels == 0) return "no labels";
+    if (labels > kMostLabelsPerSheet)
+      return std::to_string(labels) + " labels on one sheet, more than any has (" +
+             std::to_string(kMostLabelsPerSheet) + " at most)";
+    if (std::optional<std::string> off = offThePaper(sheet)) return *off;
     // Half a point of slack for the database's rounded numbers.
     if (sheet.width > sheet.paper.widthPt + 0.5 || sheet.height > sheet.paper.heightPt + 0.5)
       return "a label larger than its paper (" + shortNumber(sheet.width / kPointsPerMm) + " x " +
              shortNumber(sheet.height / kPointsPerMm) + " mm on " + sheet.paperId + ")";
     return {};
+  }
+
+  // Why a layout has labels that begin off the paper, where nothing of
+  // them would be printed, or nothing. Each grid's last label lies
+  // furthest; one that only runs over the edge is let be, as the
+  // database has a few (a paper a little smaller than the sheet's).
+  static std::optional<std::string> offThePaper(const SheetTemplate& sheet) {
+    for (const LabelGrid& grid : sheet.layouts) {
+      const double left = grid.x0 + (grid.nx - 1) * grid.dx;
+      const double top = grid.y0 + (grid.ny - 1) * grid.dy;
+      if (!(left < sheet.paper.widthPt) || !(top < sheet.paper.heightPt))
+        return "labels off the paper (the last of a layout of " + std::to_string(grid.nx) + " x " +
+               std::to_string(grid.ny) + " begins at " + shortNumber(left / kPointsPerMm) + ", " +
+               shortNumber(top / kPointsPerMm) + " mm on " +
+               shortNumber(sheet.paper.widthPt / kPointsPerMm) + " x " +
+               shortNumber(sheet.paper.heightPt / kPointsPerMm) + " mm)";
+    }
+    return std::nullopt;
   }
 
   double length(xmlNode* from, const char* name, bool required, std::string& bad) {
@@ -220,16 +269,27 @@ class TemplateReader {
 bool SheetDatabase::parseFailed(const std::string& path, std::string_view xml, void*& parsed) {
   ParseError error;
   xmlSetStructuredErrorFunc(&error, reinterpret_cast<xmlStructuredErrorFunc>(&keepFirstError));
-  xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), path.c_str(), nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  Document doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), path.c_str(), nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   xmlSetStructuredErrorFunc(nullptr, nullptr);
+  // Entities of its own are refused, not expanded: one used in thousands
+  // of attributes would grow each as it is read (the parser bounds only
+  // what it expands itself), and no template file declares any.
+  if (doc != nullptr && !error.set &&
+      ((doc->intSubset != nullptr && doc->intSubset->entities != nullptr) ||
+       doc->extSubset != nullptr)) {
+    error.set = true;
+    error.line = 0;
+    error.message = "declares entities, which a template file has no need of";
+  }
   if (doc != nullptr && !error.set) {
-    parsed = doc;
+    parsed = doc.release();
     return false;
   }
-  if (doc != nullptr) xmlFreeDoc(doc);
+  doc.reset();
   parsed = nullptr;
-  TemplateProblem problem{path, error.line, {}, error.set ? error.message : "cannot be parsed"};
+  TemplateProblem problem{path, error.line, {},
+                          !error.message.empty() ? error.message : "cannot be parsed"};
   problems_.push_back(problem);
   // The parts the file names, so that choosing one of them says why it
   // cannot be had.
@@ -247,13 +307,16 @@ bool SheetDatabase::parseFailed(const std::string& path, std::string_view xml, v
 void SheetDatabase::readPaperFile(const std::string& path, std::string_view xml) {
   void* parsed = nullptr;
   if (parseFailed(path, xml, parsed)) return;
-  auto* doc = static_cast<xmlDocPtr>(parsed);
-  for (xmlNode* node = xmlDocGetRootElement(doc)->children; node != nullptr; node = node->next) {
+  const Document doc(static_cast<xmlDocPtr>(parsed));
+  for (xmlNode* node = xmlDocGetRootElement(doc.get())->children; node != nullptr;
+       node = node->next) {
     if (!isElement(node, "Paper-size")) continue;
     auto width = parseLength(attribute(node, "width"));
     auto height = parseLength(attribute(node, "height"));
     const std::string id = attribute(node, "id");
-    if (id.empty() || !width || !height || *width <= 0 || *height <= 0) continue;
+    if (id.empty() || !width || !height || *width <= 0 || *height <= 0 ||
+        *width > kLargestPagePt || *height > kLargestPagePt)
+      continue;
     const std::string w = attribute(node, "width");
     PaperEntry entry{id, attribute(node, "pwg_size"), *width, *height,
                      w.size() >= 2 && w.substr(w.size() - 2) == "in"};
@@ -262,14 +325,13 @@ void SheetDatabase::readPaperFile(const std::string& path, std::string_view xml)
     else
       papers_.push_back(entry);
   }
-  xmlFreeDoc(doc);
 }
 
 void SheetDatabase::readTemplates(const std::string& path, std::string_view xml) {
   void* parsed = nullptr;
   if (parseFailed(path, xml, parsed)) return;
-  auto* doc = static_cast<xmlDocPtr>(parsed);
-  xmlNode* root = xmlDocGetRootElement(doc);
+  Document doc(static_cast<xmlDocPtr>(parsed));
+  xmlNode* root = xmlDocGetRootElement(doc.get());
   std::function<const PaperEntry*(std::string_view)> paperLookup = [this](std::string_view id) {
     return paperOf(id);
   };
@@ -284,7 +346,7 @@ void SheetDatabase::readTemplates(const std::string& path, std::string_view xml)
     for (xmlNode* node = root->children; node != nullptr; node = node->next)
       if (isElement(node, "Template")) reader.readTemplate(node);
   }
-  xmlFreeDoc(doc);
+  doc.reset();
   for (SheetTemplate& sheet : read) add(std::move(sheet));
 }
 

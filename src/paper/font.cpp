@@ -4,7 +4,9 @@
 #include <pango/pango.h>
 
 #include <cctype>
+#include <charconv>
 #include <string>
+#include <system_error>
 
 namespace vestrope::paper {
 
@@ -20,6 +22,32 @@ std::string folded(std::string_view name) {
   return out;
 }
 
+// Whether the last word of a description is written as a size would be
+// ("-5", "nan", "1e308", "0", "12px"), whatever Pango makes of it.
+bool endsInANumber(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
+  std::size_t start = text.size();
+  while (start > 0 && !std::isspace(static_cast<unsigned char>(text[start - 1]))) --start;
+  std::string_view word = text.substr(start);
+  if (word.size() > 2 && word.substr(word.size() - 2) == "px") word.remove_suffix(2);
+  if (!word.empty() && word.front() == '+') word.remove_prefix(1);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  return !word.empty() && end == word.data() + word.size() &&
+         (ec == std::errc() || ec == std::errc::result_out_of_range);
+}
+
+// The families fontconfig stands for a font of its choice: asking for
+// one is asking for whatever it offers.
+bool genericFamily(std::string_view family) {
+  const std::string name = folded(family);
+  for (const char* generic : {"sans", "sans-serif", "serif", "monospace", "mono", "system-ui",
+                              "cursive", "fantasy", "emoji", "math"})
+    if (name == generic) return true;
+  return false;
+}
+
 }  // namespace
 
 std::optional<FontSpec> parseFont(std::string_view text) {
@@ -32,7 +60,10 @@ std::optional<FontSpec> parseFont(std::string_view text) {
   const bool absolute = pango_font_description_get_size_is_absolute(desc) != 0;
   if (size > 0) spec.sizePt = static_cast<double>(size) / PANGO_SCALE;
   if (absolute) spec.sizePt = spec.sizePt * 72.0 / 96.0;
-  if (spec.family.empty() || spec.sizePt <= 0 || spec.sizePt > 1000) {
+  // A size written that Pango did not take (a negative one, nan, beyond
+  // its range) or took as none (0) is a bad size, not part of the name.
+  const bool badSize = endsInANumber(owned) && (size <= 0 || endsInANumber(spec.family));
+  if (spec.family.empty() || badSize || spec.sizePt <= 0 || spec.sizePt > 1000) {
     pango_font_description_free(desc);
     return std::nullopt;
   }
@@ -61,6 +92,8 @@ bool fontFound(const FontSpec& font) {
   FcPattern* match = FcFontMatch(config, pattern, &result);
   if (match != nullptr) {
     FcChar8* family = nullptr;
+    if (genericFamily(first) && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+      found = true;
     for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i)
       if (folded(reinterpret_cast<const char*>(family)) == folded(first)) found = true;
     FcPatternDestroy(match);

@@ -21,13 +21,15 @@ struct FontSpec {
 
 // Reads "NAME [STYLE]... [SIZE]" as Pango reads a font description; the
 // size is in points, 10 when none is given. Empty when there is no
-// family, or the size is not above 0 or above 1000.
+// family, or the size is not above 0 or above 1000 (a last word written
+// as a number, "-5", "nan" or "1e308", is a size).
 std::optional<FontSpec> parseFont(std::string_view text);
 
 // Whether fontconfig has a font of `font`'s family. Fontconfig always
 // offers some font in place of an unknown one; this says whether the one
 // offered is of the family asked for (case and blanks aside), so that a
-// caller can refuse a font the user would not get.
+// caller can refuse a font the user would not get. A generic family
+// ("Sans", "Serif", "Monospace") is found when fontconfig offers any.
 bool fontFound(const FontSpec& font);
 
 }  // namespace vestrope::paper

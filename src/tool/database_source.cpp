@@ -132,11 +132,15 @@ std::string openRequested(const std::optional<std::filesystem::path>& statePath,
   std::string error;
   source = openSource(statePath, directory, error);
   if (!source) return error;
-  const std::optional<platform::Fault> fault =
-      openDatabase(*source, savedSelection, indexOrder, db);
+  return openDatabaseFiles(*source, savedSelection, indexOrder, db);
+}
+
+std::string openDatabaseFiles(DatabaseSource& source, bool savedSelection, bool indexOrder,
+                              db::Database& db) {
+  const std::optional<platform::Fault> fault = openDatabase(source, savedSelection, indexOrder, db);
   if (!fault) return {};
   if (fault->kind == platform::FaultKind::noMemory) return "not enough memory";
-  return source->describe(*fault);
+  return source.describe(*fault);
 }
 
 std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,

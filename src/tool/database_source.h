@@ -67,6 +67,11 @@ std::optional<DatabaseSource> openSource(const std::optional<std::filesystem::pa
 std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,
                                             bool indexOrder, db::Database& db);
 
+// The files of `source` opened as openDatabase opens them; empty, or the
+// one line that says why not.
+std::string openDatabaseFiles(DatabaseSource& source, bool savedSelection, bool indexOrder,
+                              db::Database& db);
+
 // The database a program's request names (the state file, or else the
 // directory), its source made and its files opened as F4 opens them;
 // empty, or the one line that says why not.

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "db/file_access.h"
 #include "platform/os/file_table.h"
@@ -131,8 +134,24 @@ std::optional<std::string> refusedOutput(const std::string& output, DatabaseSour
   // Any suite's state, under any name, is kept as the one given is: a
   // mistyped -o must not cost a user the state of their work.
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && readStateFile(path))
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (readStateFile(path))
     return displayName(path) + ": is a suite state file; " + std::string(notWritten);
+  // Nor the files of another database: the name a link leads to, or the
+  // output's own, is one of a database's usual names.
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(path, ec);
+  std::string file = (ec ? path : real).filename().string();
+  std::transform(file.begin(), file.end(), file.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const DatabaseSource usual = DatabaseSource::inDirectory(".");
+  for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
+                            db::FileRole::index, db::FileRole::select})
+    if (file == usual.name(role))
+      return displayName(path) + ": is a database's " + std::string(db::specOf(role).role) +
+             " file; " + std::string(notWritten);
+  if (file == "PRINTER.TBL")
+    return displayName(path) + ": is a printer set-up table; " + std::string(notWritten);
   return std::nullopt;
 }
 

@@ -47,7 +47,11 @@ class OutputFile final : public LineSink {
 
 // The words for an output that would land on a file of the suite
 // ("db/NAME.DAT: is the database's NAME file; the export is not written
-// over it"), `notWritten` closing them; none for any other output.
+// over it"), `notWritten` closing them; none for any other output. The
+// suite's files are the source's database, state and set-up table, any
+// suite state, and any file (or a link's target) by a database file's or
+// the set-up table's usual name. Every program writing a file asks this
+// first, whatever else it was told.
 std::optional<std::string> refusedOutput(
     const std::string& output, DatabaseSource& source,
     std::string_view notWritten = "the export is not written over it");

@@ -28,7 +28,15 @@ void installSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = removeTemporaryAndEnd;
   sigemptyset(&action.sa_mask);
-  for (int signal : platform::kEndingSignals) sigaction(signal, &action, nullptr);
+  platform::forEachEndingSignal([&action](int signal) { sigaction(signal, &action, nullptr); });
+  // A fault's signal ends the program as it would have, the temporary
+  // file gone first; one a sanitizer handles is left to it.
+  for (int signal : platform::kFaultSignals) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL &&
+        (before.sa_flags & SA_SIGINFO) == 0)
+      sigaction(signal, &action, nullptr);
+  }
 }
 
 bool startProgram(std::string_view name) {

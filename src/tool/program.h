@@ -14,10 +14,11 @@ namespace vestrope::tool {
 
 inline constexpr const char* kNoMemory = "not enough memory";
 
-// The ending signals (platform::kEndingSignals) remove the temporary file
-// being written and end the program by the signal. SIGPIPE is ignored, so
-// that a reader that goes away is a write error, and so is SIGXFSZ, so
-// that a file grown past the size limit is one too (EFBIG).
+// The ending signals (platform::forEachEndingSignal) and the fault
+// signals no sanitizer took remove the temporary file being written and
+// end the program by the signal. SIGPIPE is ignored, so that a reader
+// that goes away is a write error, and so is SIGXFSZ, so that a file
+// grown past the size limit is one too (EFBIG).
 void installSignalHandlers();
 
 // The program's first steps: the standard streams a caller left closed

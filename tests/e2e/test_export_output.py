@@ -92,7 +92,10 @@ def check_ending_signals(export, db, root):
     out = root / "signalled"
     out.mkdir()
     target = out / "export.jsonl"
-    for sig in (signal.SIGUSR1, signal.SIGALRM):
+    # A CPU-time limit's, a real-time one, and an abort's (a library out
+    # of memory) among them.
+    for sig in (signal.SIGUSR1, signal.SIGALRM, signal.SIGXCPU, signal.SIGPWR,
+                signal.SIGRTMIN + 2, signal.SIGABRT):
         caught = False
         for _ in range(20):
             target.write_bytes(b"old\n")

@@ -95,6 +95,9 @@ TEST(Vcard, EscapesEachValueAsItsPropertyNeeds) {
   EXPECT_EQ(formats::vcard::escapeText("a\\b,c;d\ne"), "a\\\\b\\,c\\;d\\ne");
   EXPECT_EQ(formats::vcard::quotedParameter("12 \"Old\" Row\nx^y, z;"),
             "\"12 ^'Old^' Row^nx^^y, z;\"");
+  // A carriage return, alone or before a line feed, is one line break.
+  EXPECT_EQ(formats::vcard::escapeText("a\r\nb\rc"), "a\\nb\\nc");
+  EXPECT_EQ(formats::vcard::quotedParameter("a\r\nb\rc"), "\"a^nb^nc\"");
   formats::vcard::Card card;
   card.uid = "urn:uuid:0";
   card.formattedName = "Ann, Jr.; X";

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "support/test_files.h"
 
@@ -155,6 +160,53 @@ TEST(SheetTemplate, RefusedTemplatesSayWhyWhenChosen) {
   EXPECT_EQ(db.list("Test").size(), 5U);
 }
 
+TEST(SheetTemplate, GridsAndPapersNoSheetHasAreRefusedWithTheirLine) {
+  const std::string label = R"(<Label-rectangle id="0" width="1mm" height="1mm">)";
+  std::string many;
+  for (int i = 0; i < 22; ++i) many += R"(<Layout nx="10000" ny="10000" x0="0" y0="0" dx="0" dy="0"/>)";
+  struct Case {
+    std::string paper;
+    std::string layouts;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"(size="A4")", R"(<Layout nx="200" ny="200" dx="1mm" dy="1mm"/>)",
+       "40000 labels on one sheet, more than any has (1000 at most)"},
+      {R"(size="A4")", many, "2200000000 labels on one sheet"},
+      {R"(size="A4")", R"(<Layout nx="3" ny="1" dx="1e308"/>)", "labels off the paper"},
+      {R"(size="A4")", R"(<Layout nx="1" ny="2" dy="300mm"/>)",
+       "the last of a layout of 1 x 2 begins at 0, 300 mm on 210 x 297 mm"},
+      {R"(size="Other" width="1e308in" height="10in")", R"(<Layout nx="1" ny="1"/>)",
+       "a paper of its own without a good width and height"},
+      {R"(size="Other" width="1e9mm" height="100mm")", R"(<Layout nx="1" ny="1"/>)",
+       "a paper of its own without a good width and height"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    SheetDatabase db;
+    db.addFile("hostile.xml", "<Glabels-templates>\n<Template brand=\"H\" part=\"P\" " + c.paper +
+                                  ">\n" + label + c.layouts + "</Label-rectangle></Template>\n" +
+                                  "</Glabels-templates>\n");
+    const SheetLookup found = db.find("H P");
+    ASSERT_EQ(found.kind, SheetLookup::Kind::Broken);
+    EXPECT_EQ(describe(*found.problem).substr(0, 17), "hostile.xml:2: H ");
+    EXPECT_NE(found.problem->message.find(c.says), std::string::npos) << found.problem->message;
+  }
+  // Control characters of a template, C1 ones too, reach no terminal.
+  SheetDatabase shown;
+  shown.addFile("c1.xml",
+                "<Glabels-templates><Template brand=\"B\xc2\x9b" "2J\" part=\"P&#10;\" "
+                "size=\"A4\" description=\"D\xc2\x85\"><Label-rectangle width=\"1in\" "
+                "height=\"1in\"><Layout nx=\"1\" ny=\"1\"/></Label-rectangle></Template>"
+                "<Template brand=\"B\xc2\x9b\" part=\"Q\" equiv=\"\x7f\"/></Glabels-templates>");
+  EXPECT_NE(formatSheetList(shown.list()).find("B?2J   P?    A4"), std::string::npos)
+      << formatSheetList(shown.list());
+  EXPECT_NE(formatSheetList(shown.list()).find("D?\n"), std::string::npos);
+  EXPECT_EQ(describe(shown.refused().front()), "c1.xml:1: B? Q: an alias of B? ?, which is not there");
+  EXPECT_FALSE(parseLength("1e308in"));
+  EXPECT_FALSE(parseLength("1e307cm"));
+}
+
 TEST(SheetTemplate, ABrokenFileIsAWarningAndItsPartsSayWhereItBroke) {
   support::TempDir dir;
   ASSERT_TRUE(support::writeFile(dir / "good.xml", kFixture));
@@ -175,6 +227,55 @@ TEST(SheetTemplate, ABrokenFileIsAWarningAndItsPartsSayWhereItBroke) {
   ASSERT_TRUE(lost.problem);
   EXPECT_EQ(lost.problem->line, 4);
   EXPECT_EQ(db.find("LOST").kind, SheetLookup::Kind::Broken);
+}
+
+TEST(SheetTemplate, AHostileFileIsWarnedOfByNameAndTheOthersAreUsed) {
+  support::TempDir dir;
+  ASSERT_TRUE(support::writeFile(dir / "good.xml", kFixture));
+  ASSERT_EQ(::mkfifo((dir / "fifo.xml").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.xml");
+  std::filesystem::create_directory(dir / "dir.xml");
+  {
+    std::ofstream big(dir / "big.xml");
+    big << "<Glabels-templates>";
+  }
+  std::filesystem::resize_file(dir / "big.xml", 5 << 20);
+  std::string entities = "<!DOCTYPE t [<!ENTITY e \"" + std::string(1000, 'x') +
+                         "\">]>\n<Glabels-templates>\n";
+  for (int i = 0; i < 100; ++i)
+    entities += "<Template brand=\"&e;&e;&e;\" part=\"E" + std::to_string(i) + "\"/>\n";
+  ASSERT_TRUE(support::writeFile(dir / "entities.xml", entities + "</Glabels-templates>\n"));
+  // A chain of aliases, each of the next, the sheet at its end last.
+  std::string chain = "<Glabels-templates>\n";
+  constexpr int kLinks = 20000;
+  for (int i = 0; i < kLinks; ++i)
+    chain += "<Template brand=\"C\" part=\"A" + std::to_string(i) + "\" equiv=\"A" +
+             std::to_string(i + 1) + "\"/>\n";
+  chain += R"(<Template brand="C" part="A20000" equiv="TWO"/>)";
+  chain += "\n<Template brand=\"C\" part=\"TWO\" size=\"A4\"><Label-rectangle width=\"1in\" "
+           "height=\"1in\"><Layout nx=\"2\" ny=\"1\" dx=\"1in\"/></Label-rectangle>"
+           "</Template>\n";
+  ASSERT_TRUE(support::writeFile(dir / "chain.xml", chain + "</Glabels-templates>\n"));
+
+  const SheetDatabase db = SheetDatabase::load({dir.path().string()});
+  std::vector<std::string> said;
+  for (const TemplateProblem& problem : db.problems())
+    said.push_back(std::filesystem::path(problem.file).filename().string() + ": " +
+                   problem.message);
+  std::sort(said.begin(), said.end());
+  const std::vector<std::string> expected = {
+      "big.xml: is larger than 4 MB, more than a template file holds",
+      "dir.xml: is not a regular file",
+      "entities.xml: declares entities, which a template file has no need of",
+      "fifo.xml: is not a regular file",
+      "zero.xml: is not a regular file",
+  };
+  EXPECT_EQ(said, expected);
+  EXPECT_EQ(db.find("Test TWO").kind, SheetLookup::Kind::Found);
+  const SheetLookup first = db.find("C A0");
+  ASSERT_EQ(first.kind, SheetLookup::Kind::Found);
+  EXPECT_EQ(first.sheet->labelsPerSheet(), 2);
+  EXPECT_EQ(first.sheet->equivOf, "A1");
 }
 
 TEST(SheetTemplate, TheUsersOwnTemplatesComeFirstAndTheBuiltInsFillIn) {

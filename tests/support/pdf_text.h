@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,18 +45,25 @@ inline std::vector<PdfWord> pdfWords(const std::filesystem::path& pdf) {
   const std::string xml =
       commandOutput("pdftotext -bbox-layout '" + pdf.string() + "' - 2>/dev/null");
   std::vector<PdfWord> words;
-  static const std::regex item(
-      "<page |<word xMin=\"([0-9.-]+)\" yMin=\"([0-9.-]+)\" xMax=\"([0-9.-]+)\" "
-      "yMax=\"([0-9.-]+)\">([^<]*)</word>");
+  // Read by hand, not with <regex>: GCC 12's optimiser warns of its own
+  // std::regex code (maybe-uninitialized) in a sanitizer build.
+  auto number = [&xml](std::size_t from, const char* name) {
+    const std::string key = std::string(name) + "=\"";
+    const std::size_t at = xml.find(key, from);
+    return at == std::string::npos ? 0.0 : std::stod(xml.substr(at + key.size(), 32));
+  };
   int page = 0;
-  for (std::sregex_iterator it(xml.begin(), xml.end(), item), end; it != end; ++it) {
-    const std::smatch& m = *it;
-    if (m.str(0) == "<page ") {
+  for (std::size_t at = 0; (at = xml.find('<', at)) != std::string::npos; ++at) {
+    if (xml.compare(at, 6, "<page ") == 0) {
       ++page;
       continue;
     }
-    words.push_back({page, std::stod(m.str(1)), std::stod(m.str(2)), std::stod(m.str(3)),
-                     std::stod(m.str(4)), unescapeXml(m.str(5))});
+    if (xml.compare(at, 6, "<word ") != 0) continue;
+    const std::size_t open = xml.find('>', at);
+    const std::size_t close = xml.find("</word>", open);
+    if (open == std::string::npos || close == std::string::npos) break;
+    words.push_back({page, number(at, "xMin"), number(at, "yMin"), number(at, "xMax"),
+                     number(at, "yMax"), unescapeXml(xml.substr(open + 1, close - open - 1))});
   }
   return words;
 }

@@ -131,6 +131,14 @@ const tool::OptionTable<LabelsRequest>& table() {
                v.reason = "--template: " + error;
                return false;
              }
+             // Blanks and line breaks (\n) alone would print blank labels.
+             std::string visible(v.text);
+             for (std::size_t at; (at = visible.find("\\n")) != std::string::npos;)
+               visible.replace(at, 2, " ");
+             if (visible.find_first_not_of(" \t") == std::string::npos) {
+               v.reason = "--template: gives no line to print";
+               return false;
+             }
              r.lineTemplate = std::string(v.text);
              return true;
            }},
@@ -226,6 +234,10 @@ const tool::OptionTable<LabelsRequest>& table() {
            setFlag<&LabelsRequest::testSheet>},
           {tool::shared::output,
            [](LabelsRequest& r, Value& v) {
+             if (v.text.empty()) {
+               v.reason = "--output takes a file name, or - for standard output, not ''";
+               return false;
+             }
              r.output = v.text;
              return true;
            },

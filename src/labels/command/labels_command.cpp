@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string_view>
 
 #include "labels/label_drawing.h"
 #include "labels/label_text.h"
+#include "labels/sheet_names.h"
 #include "labels/sheet_template.h"
 #include "mailing/label_rules.h"
 #include "paper/font.h"
@@ -17,6 +19,7 @@
 #include "platform/printing/print_job.h"
 #include "tool/database_source.h"
 #include "tool/output_file.h"
+#include "tool/program.h"
 
 namespace vestrope::labelcommand {
 
@@ -29,7 +32,7 @@ constexpr int kPrintTimeoutMs = 30000;
 std::string joinNames(const std::vector<std::string>& names) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) out += (i > 0 ? ", " : "") + names[i];
-  return out;
+  return labels::shown(out);
 }
 
 // Where the document's bytes go: a file written whole or not at all,
@@ -135,7 +138,7 @@ int chooseDrawing(const LabelsRequest& request, const labels::LabelPage& page,
                   labels::LabelDrawing& how, std::ostream& err) {
   if (page.sheet != nullptr && request.start > page.places()) {
     err << kProgram << "--start " << request.start << " is beyond the " << page.places()
-        << " labels of one sheet of " << page.sheet->name() << '\n';
+        << " labels of one sheet of " << labels::shown(page.sheet->name()) << '\n';
     return 2;
   }
   if (std::optional<std::string> bad = labels::checkAdjustment(request.adjustment, page.paper)) {
@@ -176,25 +179,38 @@ bool toStandardOutput(const LabelsRequest& request) {
   return !request.print && request.output == "-";
 }
 
-// The labels of the database, before anything is written: a run with
-// none writes nothing. 0, or 1 with the reason on `err`.
-int collectLabels(const LabelsRequest& request, const labels::LabelPage& page,
-                  const paper::TextBlockStyle& style, mailing::LabelSet& set, std::ostream& err) {
-  std::optional<tool::DatabaseSource> source;
-  db::Database db;
-  if (std::string error =
-          tool::openRequested(request.statePath, request.directory, request.savedSelection,
-                              request.indexOrder, source, db);
-      !error.empty()) {
+// The database's source, and the output refused where it would land on
+// one of the suite's files, whatever is drawn (a test sheet too); none,
+// with the reason on `err`.
+std::optional<tool::DatabaseSource> openSource(const LabelsRequest& request, std::ostream& err) {
+  std::string error;
+  std::optional<tool::DatabaseSource> source =
+      tool::openSource(request.statePath, request.directory, error);
+  if (!source) {
     err << kProgram << error << '\n';
-    return 1;
+    return std::nullopt;
   }
   if (!request.print) {
     if (std::optional<std::string> refused =
             tool::refusedOutput(request.output, *source, "the labels are not written over it")) {
       err << kProgram << *refused << '\n';
-      return 1;
+      return std::nullopt;
     }
+  }
+  return source;
+}
+
+// The labels of the database, before anything is written: a run with
+// none writes nothing. 0, or 1 with the reason on `err`.
+int collectLabels(const LabelsRequest& request, tool::DatabaseSource& source,
+                  const labels::LabelPage& page, const paper::TextBlockStyle& style,
+                  mailing::LabelSet& set, std::ostream& err) {
+  db::Database db;
+  if (std::string error =
+          tool::openDatabaseFiles(source, request.savedSelection, request.indexOrder, db);
+      !error.empty()) {
+    err << kProgram << error << '\n';
+    return 1;
   }
   std::optional<mailing::LabelTemplate> lineTemplate;
   if (request.lineTemplate) {
@@ -211,7 +227,7 @@ int collectLabels(const LabelsRequest& request, const labels::LabelPage& page,
   set = mailing::makeLabels(db, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
                             rules, lineTemplate ? &*lineTemplate : nullptr, fits);
   if (set.fault) {
-    err << kProgram << source->describe(*set.fault) << '\n';
+    err << kProgram << source.describe(*set.fault) << '\n';
     return 1;
   }
   if (set.labels.empty()) {
@@ -262,7 +278,8 @@ void report(const LabelsRequest& request, const labels::LabelPage& page,
   if (page.envelope)
     err << drawn.pages << " envelopes " << page.envelope->page.name;
   else
-    err << drawn.pages << (drawn.pages == 1 ? " sheet" : " sheets") << " of " << page.sheet->name();
+    err << drawn.pages << (drawn.pages == 1 ? " sheet" : " sheets") << " of "
+        << labels::shown(page.sheet->name());
   err << "); " << c.deceased << " deceased, " << c.withoutAddress << " without an address, "
       << c.couplesCombined << " couples combined, " << drawn.notes.smaller.size()
       << " set smaller, " << drawn.notes.lost.size() << " lines cut or left out\n";
@@ -275,24 +292,31 @@ void report(const LabelsRequest& request, const labels::LabelPage& page,
 
 }  // namespace
 
-int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err) {
+int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err) try {
   const labels::SheetDatabase sheets = loadSheets(request.verbose, err);
   if (request.listSheets) {
     const std::vector<const labels::SheetTemplate*> listed = sheets.list(request.listWord);
     if (listed.empty()) {
-      err << kProgram << "no sheet matches '" << request.listWord << "'\n";
+      err << kProgram << "no sheet matches '" << labels::shown(request.listWord) << "'\n";
       return 1;
     }
     out << labels::formatSheetList(listed);
-    return platform::flushedStatus(out);
+    const int status = platform::flushedStatus(out);
+    if (status == 1)
+      err << kProgram << "standard output: cannot be written (" << tool::systemWords(errno)
+          << ")\n";
+    return status;
   }
+  std::optional<tool::DatabaseSource> source = openSource(request, err);
+  if (!source) return 1;
   const std::optional<labels::LabelPage> page = choosePage(request, sheets, err);
   if (!page) return 2;
   labels::LabelDrawing how;
   if (int refused = chooseDrawing(request, *page, how, err); refused != 0) return refused;
   mailing::LabelSet set;
   if (!request.testSheet)
-    if (int failed = collectLabels(request, *page, how.style, set, err); failed != 0) return failed;
+    if (int failed = collectLabels(request, *source, *page, how.style, set, err); failed != 0)
+      return failed;
   Destination to;
   if (!openDestination(request, *page, to, err)) return 1;
 
@@ -322,6 +346,11 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
   for (const std::string& lost : drawn.notes.lost) err << kProgram << lost << '\n';
   if (request.verbose) report(request, *page, set, drawn, document.pages(), err);
   return 0;
+} catch (const std::bad_alloc&) {
+  // Wherever it ran out, the output was left as it was: the temporary
+  // file went with the run's objects.
+  err << kProgram << tool::kNoMemory << '\n';
+  return 1;
 }
 
 }  // namespace vestrope::labelcommand

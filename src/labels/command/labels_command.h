@@ -60,14 +60,16 @@ const tool::OptionTable<LabelsRequest>& labelsOptions();
 using LabelsArguments = tool::Parsed<LabelsRequest>;
 LabelsArguments parseLabelsArguments(int argc, const char* const* argv);
 
-// The sender's lines of a --from file: UTF-8 text of at most six lines;
-// none, and the reason, otherwise.
+// The sender's lines of a --from file: UTF-8 text of at most six lines
+// of 100 characters; none, and the reason, otherwise.
 std::optional<std::vector<std::string>> readSenderLines(const std::filesystem::path& path,
                                                         std::string& reason);
 
 // The whole program after its arguments. `out` takes --list-sheets; the
 // PDF goes to the request's output. 0 done, 1 a failure, 2 bad input
 // (one line on `err` each), 141 the reader of standard output went away.
+// Memory that cannot be had is the line tool::kNoMemory, the old output
+// kept and no temporary file left.
 int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err);
 
 using platform::kBrokenPipeStatus;

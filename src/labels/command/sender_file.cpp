@@ -1,7 +1,11 @@
 // The sender's address of --from, read from a file of UTF-8 text.
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <string_view>
 
@@ -10,6 +14,11 @@
 namespace vestrope::labelcommand {
 
 namespace {
+
+// Six lines of kMostSenderCharacters, each of up to four bytes, and some
+// room for blanks and line ends.
+constexpr std::size_t kMostSenderCharacters = 100;
+constexpr std::size_t kMostSenderBytes = 4096;
 
 bool validUtf8(std::string_view text) {
   std::size_t i = 0;
@@ -52,15 +61,41 @@ bool validUtf8(std::string_view text) {
 
 std::optional<std::vector<std::string>> readSenderLines(const std::filesystem::path& path,
                                                         std::string& reason) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
-    reason = path.string() + ": cannot be read";
+  const std::string shown = path.string();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    reason = shown + ": cannot be read (" + std::strerror(errno) + ")";
     return std::nullopt;
   }
+  struct stat info {};
+  std::string text(kMostSenderBytes + 1, '\0');
+  std::size_t have = 0;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    reason = shown + ": is a directory";
+  } else {
+    // A device or a FIFO is read as a file is, as far as a sender's
+    // address could go.
+    while (have < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        reason = shown + ": cannot be read (" + std::strerror(errno) + ")";
+        break;
+      }
+      if (n == 0) break;
+      have += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  if (!reason.empty()) return std::nullopt;
+  if (have > kMostSenderBytes) {
+    reason = shown + ": is larger than a sender's address (" + std::to_string(kMostSenderBytes) +
+             " bytes at most)";
+    return std::nullopt;
+  }
+  text.resize(have);
   if (!validUtf8(text)) {
-    reason = path.string() + ": is not UTF-8 text";
+    reason = shown + ": is not UTF-8 text";
     return std::nullopt;
   }
   std::vector<std::string> lines;
@@ -74,6 +109,16 @@ std::optional<std::vector<std::string>> readSenderLines(const std::filesystem::p
     reason = path.string() + ": has " + std::to_string(lines.size()) +
              " lines; a sender's address has 6 at most";
     return std::nullopt;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::size_t characters = 0;
+    for (char c : lines[i]) characters += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+    if (characters > kMostSenderCharacters) {
+      reason = path.string() + ": line " + std::to_string(i + 1) + " has " +
+               std::to_string(characters) + " characters; a sender's line has " +
+               std::to_string(kMostSenderCharacters) + " at most";
+      return std::nullopt;
+    }
   }
   return lines;
 }

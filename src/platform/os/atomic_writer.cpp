@@ -40,7 +40,7 @@ class HoldEndingSignals {
   HoldEndingSignals() {
     sigset_t ending;
     sigemptyset(&ending);
-    for (int signal : kEndingSignals) sigaddset(&ending, signal);
+    forEachEndingSignal([&ending](int signal) { sigaddset(&ending, signal); });
     pthread_sigmask(SIG_BLOCK, &ending, &before_);
   }
   ~HoldEndingSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }

@@ -19,10 +19,28 @@ int endingSignal() noexcept;
 // "SIGTERM" for SIGTERM, and so on for the three; null for none.
 const char* endingSignalName() noexcept;
 
-// The signals that end a program by default without a core dump of use
-// to anyone, after which no temporary file of the program may stay.
-inline constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
-                                         SIGALRM, SIGUSR1, SIGUSR2};
+// The signals sent to end a program, or whose default is to end it,
+// after which no temporary file of the program may stay: every one but
+// SIGKILL, SIGPIPE and SIGXFSZ (ignored: a write error), the real-time
+// ones (forEachEndingSignal) and those of a fault of the program itself
+// (kFaultSignals).
+inline constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGALRM,
+                                         SIGUSR1,   SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
+                                         SIGIO,     SIGPWR,  SIGSTKFLT};
+
+// kEndingSignals, then the real-time signals, whose numbers are known
+// only when the program runs.
+template <typename Each>
+void forEachEndingSignal(Each each) {
+  for (int signal : kEndingSignals) each(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+}
+
+// The signals of a fault (an abort, a bad access, a trap of a library
+// out of memory): a temporary file goes with them too, where no
+// sanitizer or debugger has taken them.
+inline constexpr int kFaultSignals[] = {SIGABRT, SIGTRAP, SIGSEGV, SIGBUS,
+                                        SIGILL,  SIGFPE,  SIGSYS};
 
 // The signal settings every program of the suite starts with: SIGPIPE is
 // ignored, so that a reader that goes away (a pipe, a FIFO in place of a

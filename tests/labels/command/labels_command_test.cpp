@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "labels/sheet_layout.h"
 #include "labels/sheet_template.h"
 #include "support/db_builder.h"
+#include "support/failing_allocations.h"
 #include "support/pdf_text.h"
 
 namespace vestrope::labelcommand {
@@ -116,6 +121,7 @@ TEST_F(LabelsCommand, TheLabelsReadBackInPersonOrderFromTheStartPlace) {
 TEST_F(LabelsCommand, BadInputIsRefusedWithItsReason) {
   std::ofstream(file("latin1.txt")) << "Caf\xe9\n";
   std::ofstream(file("seven.txt")) << "1\n2\n3\n4\n5\n6\n7\n";
+  std::ofstream(file("wide.txt")) << "Jo\n" << std::string(100, 'x') << "\xc3\xa9\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -136,8 +142,19 @@ TEST_F(LabelsCommand, BadInputIsRefusedWithItsReason) {
       {{"--envelope", "DL", "--from", file("latin1.txt")}, 2, "latin1.txt: is not UTF-8 text"},
       {{"--envelope", "DL", "--from", file("seven.txt")}, 2, "has 7 lines; a sender's"},
       {{"--envelope", "DL", "--from", file("none.txt")}, 2, "none.txt: cannot be read"},
+      {{"--envelope", "DL", "--from", dir.path()}, 2, ": is a directory"},
+      {{"--envelope", "DL", "--from", "/dev/zero"}, 2, "/dev/zero: is larger than a sender's"},
+      {{"--envelope", "DL", "--from", file("wide.txt")}, 2,
+       "wide.txt: line 2 has 101 characters; a sender's line has 100 at most"},
       {{"--sheet", "Avery 516"}, 2, "no sheet 'Avery 516'; near it: "},
       {{"--font", "Nosuch Fontfamily 10"}, 1, "no font found for 'Nosuch Fontfamily 10'"},
+      {{"--font", "DejaVu Sans -5"}, 2, "--font takes a font name"},
+      {{"--font", "DejaVu Sans nan"}, 2, "--font takes a font name"},
+      {{"--font", "DejaVu Sans 1e308"}, 2, "--font takes a font name"},
+      {{"--font", "DejaVu Sans 0"}, 2, "--font takes a font name"},
+      {{"--template", ""}, 2, "--template: gives no line to print"},
+      {{"--template", " \\n "}, 2, "--template: gives no line to print"},
+      {{"-o", ""}, 2, "--output takes a file name, or - for standard output, not ''"},
       {{"--template", "{name}"}, 2, "--template: unknown field {name}"},
       {{"--max-age", "-1"}, 2, "--max-age takes"},
       {{"--envelope", "DL", "--start", "2"}, 2, "are for label sheets"},
@@ -236,11 +253,70 @@ TEST_F(LabelsCommand, ListSheetsAndTheTestSheet) {
   const Outcome none = run({"--list-sheets", "nosuchword"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "vestrope-labels: no sheet matches 'nosuchword'\n");
+  // A full standard output is one line.
+  struct Full : std::streambuf {
+    int overflow(int) override {
+      errno = ENOSPC;
+      return traits_type::eof();
+    }
+  } full;
+  std::ostream toFull(&full);
+  std::ostringstream said;
+  LabelsRequest listing;
+  listing.listSheets = true;
+  EXPECT_EQ(runLabels(listing, toFull, said), 1);
+  EXPECT_EQ(said.str(), "vestrope-labels: standard output: cannot be written (No space left on device)\n");
+
+  // The generic families fontconfig resolves.
+  for (const char* font : {"Sans 10", "Serif 10", "Monospace 10"})
+    EXPECT_EQ(run({"--test-sheet", "--font", font, "-o", file("t.pdf")}).status, 0) << font;
   const Outcome test = run({"--sheet", "5160", "--test-sheet", "-o", file("t.pdf")});
   ASSERT_EQ(test.status, 0) << test.err;
   const std::string text = support::pdfText(file("t.pdf"));
   EXPECT_NE(text.find("30"), std::string::npos);
   EXPECT_EQ(text.find("High Street"), std::string::npos);
+}
+
+// Allocations of the run fail one at a time, spread over the whole of it:
+// the run ends with the one line, the old file kept and no temporary file
+// left, or (where the program does without the memory) as a whole run.
+TEST_F(LabelsCommand, MemoryThatRunsOutIsOneLineTheOldFileAndNoTemporaryFile) {
+  setenv("XDG_DATA_DIRS", (dir.path() / "none").c_str(), 1);
+  ASSERT_TRUE(support::writeFile(file("l.pdf"), "old"));
+  const std::vector<std::string> entries = dir.entries();
+  const std::string out = file("l.pdf").string();
+  const char* const argv[] = {"vestrope-labels", "-d", dir.path().c_str(), "--sheet", "L7160",
+                              "-o", out.c_str()};
+  const LabelsArguments parsed = parseLabelsArguments(static_cast<int>(std::size(argv)), argv);
+  ASSERT_TRUE(parsed.request);
+  int failedRuns = 0;
+  for (std::int64_t after = 0;; after = after * 5 / 4 + 1) {
+    ASSERT_TRUE(support::writeFile(file("l.pdf"), "old"));
+    Outcome r;
+    std::int64_t failures = 0;
+    {
+      std::ostringstream listing;
+      std::ostringstream err;
+      support::FailingAllocations failing(after, support::FailingAllocations::Mode::once);
+      r.status = runLabels(*parsed.request, listing, err);
+      failures = failing.failures();
+      failing.lift();
+      r.err = err.str();
+    }
+    if (failures == 0) break;  // past the run's last allocation
+    EXPECT_EQ(dir.entries(), entries) << after;
+    if (r.status == 0) {
+      EXPECT_EQ(support::readFile(file("l.pdf")).substr(0, 5), "%PDF-") << after;
+      continue;
+    }
+    ++failedRuns;
+    EXPECT_EQ(r.status, 1) << after;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("not enough memory"), std::string::npos) << r.err;
+    EXPECT_EQ(support::readFile(file("l.pdf")), "old") << after;
+  }
+  unsetenv("XDG_DATA_DIRS");
+  EXPECT_GT(failedRuns, 10);
 }
 
 }  // namespace
