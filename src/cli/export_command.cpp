@@ -258,7 +258,6 @@ ExportArguments parseExportArguments(int argc, char** argv) {
         break;
       case kIncludeDeceased:
         request.includeDeceased = true;
-        livingRule = true;
         break;
       case kMaxAge: {
         int value = -1;
