@@ -203,7 +203,7 @@ class RecordWriter {
       if (!residence(out, addressRef)) return false;
     }
     if (person.childOf >= 0) appendXrefLine(out, 1, "FAMC", 'F', familyNumber(person.childOf));
-    for (int f : person.spouseOf) appendXrefLine(out, 1, "FAMS", 'F', familyNumber(f));
+    for (int f : tree_.spousesOf(person)) appendXrefLine(out, 1, "FAMS", 'F', familyNumber(f));
     return true;
   }
 
@@ -228,7 +228,7 @@ class RecordWriter {
       if (divorced) appendLine(out, 1, "DIV", "Y");
       if (!residence(out, addressRef)) return false;
     }
-    for (int child : family.children) appendXrefLine(out, 1, "CHIL", 'I', personId(child));
+    for (int child : tree_.childrenOf(family)) appendXrefLine(out, 1, "CHIL", 'I', personId(child));
     return true;
   }
 
