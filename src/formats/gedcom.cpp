@@ -51,7 +51,11 @@ std::size_t cutAt(std::string_view value, std::size_t limit) {
 // Level, tag and the blank after it, "2 DATE ", at `out` (room for 8
 // digits, the blank and the tag); their length.
 std::size_t putHead(char* out, int level, std::string_view tag) {
-  std::size_t n = appendNumber(out, level);
+  std::size_t n = 1;
+  if (level >= 0 && level <= 9)
+    out[0] = static_cast<char>('0' + level);
+  else
+    n = appendNumber(out, level);
   out[n++] = ' ';
   std::memcpy(out + n, tag.data(), tag.size());
   return n + tag.size();
