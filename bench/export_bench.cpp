@@ -177,6 +177,145 @@ TestDatabase generate() {
   return d;
 }
 
+// A database like a real family's: generations, each person with at most
+// one pair of parents from the generation before, couples with their
+// children, persons who married in without parents on record, and names,
+// streets and towns that differ from person to person. For the
+// benchmarks that run the programs over it (--write-family-database).
+TestDatabase generateFamilies() {
+  const std::vector<std::string> heads = {"Ash", "Black", "Brad", "Cald", "Crow", "Dun", "Elm",
+                                          "Fair", "Fen", "Gold", "Hal", "Hart", "Kings", "Lang",
+                                          "Mar", "Mor", "North", "Oak", "Pem", "Ravens", "Red",
+                                          "Ross", "Stan", "Thorn", "Wake", "West", "Whit", "Wood"};
+  const std::vector<std::string> tails = {"bury", "by", "combe", "croft", "dale", "field", "ford",
+                                          "gate", "ham", "hurst", "ley", "more", "ridge", "ton",
+                                          "wick", "worth"};
+  const std::vector<std::string> men = {"Albert", "Alfred", "Arthur", "Benjamin", "Charles",
+                                        "Daniel", "Edward", "Ernest", "Francis", "George",
+                                        "Harold", "Henry", "Isaac", "James", "John", "Joseph",
+                                        "Leonard", "Matthew", "Oliver", "Peter", "Richard",
+                                        "Robert", "Samuel", "Thomas", "Walter", "William"};
+  const std::vector<std::string> women = {"Ada", "Agnes", "Alice", "Ann", "Beatrice", "Clara",
+                                          "Dorothy", "Edith", "Eleanor", "Elizabeth", "Emily",
+                                          "Florence", "Grace", "Hannah", "Harriet", "Ida",
+                                          "Jane", "Lucy", "Margaret", "Martha", "Mary",
+                                          "Nora", "Rose", "Ruth", "Sarah", "Susan"};
+  const std::vector<std::string> ways = {"Street", "Lane", "Road", "Avenue", "Row", "Close"};
+  const std::vector<std::string> counties = {"Essex", "Kent", "Devon", "York", "Norfolk",
+                                             "Surrey", "Dorset", "Suffolk"};
+  Random r;
+  auto word = [&] { return r.pick(heads) + r.pick(tails); };
+  auto given = [&](char sex) {
+    const std::vector<std::string>& names = sex == 'M' ? men : women;
+    return r.below(2) == 0 ? r.pick(names) : r.pick(names) + " " + r.pick(names);
+  };
+  auto day = [&] { return static_cast<std::int16_t>((1 + r.below(12)) * 100 + 1 + r.below(28)); };
+
+  TestDatabase d;
+  auto newPerson = [&](char sex, std::string surname, int born) {
+    testdb::TestPerson p;
+    p.id = static_cast<std::int16_t>(d.persons.size() + 1);
+    p.sex = sex;
+    p.surname = std::move(surname);
+    p.givenNames = given(sex);
+    p.birth = {static_cast<std::int16_t>(born), day()};
+    if (born < 1930 || r.below(4) == 0)
+      p.death = {static_cast<std::int16_t>(born + 40 + r.below(50)), day()};
+    p.keepsOwnSurname = sex == 'F' && r.below(10) == 0;
+    d.persons.push_back(p);
+    return p.id;
+  };
+  auto person = [&](std::int16_t id) -> testdb::TestPerson& {
+    return d.persons[static_cast<std::size_t>(id - 1)];
+  };
+  std::int16_t addressRef = 0;
+  auto newAddress = [&](db::StoredDate date) {
+    testdb::TestAddress a;
+    a.ref = ++addressRef;
+    a.date = date;
+    a.phoneText =
+        "(555) " + std::to_string(100 + r.below(900)) + "-" + std::to_string(1000 + r.below(9000));
+    a.parts = {std::to_string(1 + r.below(999)) + " " + word() + " " + r.pick(ways),
+               word(),
+               r.pick(counties),
+               "England",
+               std::to_string(10000 + r.below(89999)),
+               ""};
+    d.addresses.push_back(a);
+    return a.ref;
+  };
+
+  // Founders, in couples; then each generation's children, who marry
+  // among themselves or someone from outside, and have theirs.
+  struct Couple {
+    std::int16_t husband, wife;
+  };
+  std::vector<Couple> couples;
+  std::vector<Couple> generation;
+  for (int i = 0; i < 1500; ++i) {
+    const int born = 1780 + r.below(30);
+    const std::int16_t husband = newPerson('M', word(), born);
+    generation.push_back({husband, newPerson('F', word(), born + r.below(7) - 3)});
+  }
+  while (!generation.empty() && d.persons.size() < kPersons) {
+    couples.insert(couples.end(), generation.begin(), generation.end());
+    std::vector<std::int16_t> sons, daughters;
+    for (const Couple& c : generation) {
+      const int children = r.below(6);
+      for (int k = 0; k < children && d.persons.size() < kPersons; ++k) {
+        const char sex = r.below(2) == 0 ? 'M' : 'F';
+        const std::int16_t child =
+            newPerson(sex, person(c.husband).surname, person(c.wife).birth.year + 20 + r.below(20));
+        person(child).parent1Id = c.husband;
+        person(child).parent2Id = c.wife;
+        (sex == 'M' ? sons : daughters).push_back(child);
+      }
+    }
+    generation.clear();
+    for (std::int16_t son : sons) {
+      if (r.below(4) == 0 || d.persons.size() >= kPersons) continue;
+      std::int16_t wife = 0;
+      if (!daughters.empty() && r.below(3) != 0) {
+        const auto at = static_cast<std::size_t>(r.below(static_cast<int>(daughters.size())));
+        wife = daughters[at];
+        daughters[at] = daughters.back();
+        daughters.pop_back();
+      } else {
+        wife = newPerson('F', word(), person(son).birth.year + r.below(7) - 3);
+      }
+      generation.push_back({son, wife});
+    }
+  }
+
+  std::int16_t miscRef = 0;
+  for (const Couple& c : couples) {
+    testdb::TestMarriage m;
+    m.ref = ++miscRef;
+    m.partner1Id = c.husband;
+    m.partner2Id = c.wife;
+    m.date = {static_cast<std::int16_t>(person(c.wife).birth.year + 18 + r.below(10)), day()};
+    m.status = r.below(20) == 0 ? "Divorced" : "";
+    m.coupleAddressRef = newAddress({m.date.year, 101});
+    d.marriages.push_back(m);
+    person(c.husband).marriageRef = m.ref;
+    person(c.wife).marriageRef = m.ref;
+  }
+  const auto firstPlace = static_cast<std::int16_t>(miscRef + 1);
+  for (testdb::TestPerson& p : d.persons) {
+    if (miscRef >= kMiscRecords) break;
+    testdb::TestPlace place{++miscRef, word(), p.death != db::StoredDate{} ? word() : ""};
+    d.places.push_back(place);
+    p.placesRef = place.ref;
+  }
+  for (testdb::TestMarriage& m : d.marriages)
+    m.marriagePlaceRef = static_cast<std::int16_t>(firstPlace + r.below(miscRef - firstPlace + 1));
+  for (testdb::TestPerson& p : d.persons) {
+    if (addressRef >= kAddressRecords) break;
+    p.addressRef = newAddress({static_cast<std::int16_t>(p.birth.year + 20), 101});
+  }
+  return d;
+}
+
 std::filesystem::path gDirectory;
 std::uint64_t gExportBytes = 0;
 // The peak resident memory once the export has run, before the baselines.
@@ -347,13 +486,19 @@ int main(int argc, char** argv) {
   // With --varied after it, every name and address part made up person
   // by person.
   constexpr std::string_view kWriteOption = "--write-database=";
-  if ((argc == 2 || (argc == 3 && std::string_view(argv[2]) == "--varied")) &&
-      std::string_view(argv[1]).starts_with(kWriteOption)) {
-    const std::filesystem::path target(std::string(std::string_view(argv[1]).substr(kWriteOption.size())));
-    std::filesystem::create_directories(target);
-    TestDatabase d = generate();
-    if (argc == 3) vary(d);
-    return testdb::writeDatabase(target, d, 1) ? 0 : 1;
+  // --write-family-database=DIR: the family-like one instead.
+  constexpr std::string_view kFamilyOption = "--write-family-database=";
+  const bool varied = argc == 3 && std::string_view(argv[2]) == "--varied";
+  for (const std::string_view option : {kWriteOption, kFamilyOption}) {
+    if ((argc == 2 || (varied && option == kWriteOption)) &&
+        std::string_view(argv[1]).starts_with(option)) {
+      const std::filesystem::path target(
+          std::string(std::string_view(argv[1]).substr(option.size())));
+      std::filesystem::create_directories(target);
+      TestDatabase data = option == kWriteOption ? generate() : generateFamilies();
+      if (varied) vary(data);
+      return testdb::writeDatabase(target, data, 1) ? 0 : 1;
+    }
   }
   testdb::TempDir dir;
   gDirectory = dir.path();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "export/value_format.h"
@@ -48,45 +49,114 @@ std::size_t cutAt(std::string_view value, std::size_t limit) {
   return limit;
 }
 
+// Level, tag and the blank after it, "2 DATE ", at `out` (room for 8
+// digits, the blank and the tag); their length.
+std::size_t putHead(char* out, int level, std::string_view tag) {
+  std::size_t n = 1;
+  if (level >= 0 && level <= 9)
+    out[0] = static_cast<char>('0' + level);
+  else
+    n = appendNumber(out, level);
+  out[n++] = ' ';
+  std::memcpy(out + n, tag.data(), tag.size());
+  return n + tag.size();
+}
+
+// "@I12@", "@F3@" at `out` (room for 10); its length.
+std::size_t putXref(char* out, char kind, int number) {
+  out[0] = '@';
+  out[1] = kind;
+  std::size_t n = 2 + appendNumber(out + 2, number);
+  out[n++] = '@';
+  return n;
+}
+
+std::size_t putLineEnd(char* out) {
+  std::memcpy(out, kLineEnd.data(), kLineEnd.size());
+  return kLineEnd.size();
+}
+
 // A pointer line: the xref's "@" are the syntax, never doubled.
 void appendXrefLine(std::string& out, int level, std::string_view tag, char kind, int number) {
-  char digits[8];
-  out.append(digits, appendNumber(digits, level));
-  out += ' ';
-  out += tag;
-  out += " @";
-  out += kind;
-  out.append(digits, appendNumber(digits, number));
-  out += '@';
-  out += kLineEnd;
+  char line[48];
+  std::size_t n = putHead(line, level, tag);
+  line[n++] = ' ';
+  n += putXref(line + n, kind, number);
+  n += putLineEnd(line + n);
+  out.append(line, n);
 }
 
 // "0 @I12@ INDI"
 void appendRecordLine(std::string& out, char kind, int number, std::string_view tag) {
-  char digits[8];
-  out += "0 @";
-  out += kind;
-  out.append(digits, appendNumber(digits, number));
-  out += "@ ";
-  out += tag;
-  out += kLineEnd;
+  char line[48] = {'0', ' '};
+  std::size_t n = 2;
+  n += putXref(line + n, kind, number);
+  line[n++] = ' ';
+  std::memcpy(line + n, tag.data(), tag.size());
+  n += tag.size();
+  n += putLineEnd(line + n);
+  out.append(line, n);
+}
+
+// A date as dateValue() writes it, at `out` (room for kDateRoom); its
+// length, 0 when nothing is recorded.
+constexpr std::size_t kDateRoom = 48;
+std::size_t putDate(char* out, const db::StoredDate& date) {
+  const int year = date.year;
+  const int month = date.monthDay / 100;
+  const int day = date.monthDay % 100;
+  if (year == 0 && date.monthDay == 0) return 0;
+  const bool yearWritable = year >= 100 && year <= 9999;
+  const bool valid =
+      yearWritable && date.monthDay >= 0 &&
+      (date.monthDay == 0 || (month >= 1 && month <= 12 && day <= daysIn(month, year)));
+  std::size_t n = 0;
+  auto put = [&](std::string_view text) {
+    std::memcpy(out + n, text.data(), text.size());
+    n += text.size();
+  };
+  auto number = [&](int value) {
+    n += static_cast<std::size_t>(std::to_chars(out + n, out + kDateRoom, value).ptr - (out + n));
+  };
+  if (!valid) {
+    put("(year ");
+    number(year);
+    put(", month ");
+    number(month);
+    put(", day ");
+    number(day);
+    put(")");
+    return n;
+  }
+  if (day > 0) {
+    number(day);
+    put(" ");
+  }
+  if (month > 0) {
+    put(kMonths[static_cast<std::size_t>(month - 1)]);
+    put(" ");
+  }
+  number(year);
+  return n;
 }
 
 void appendDated(std::string& out, int level, const db::StoredDate& date) {
-  if (std::string value = dateValue(date); !value.empty()) appendLine(out, level, "DATE", value);
+  char when[kDateRoom];
+  if (const std::size_t n = putDate(when, date); n > 0) appendLine(out, level, "DATE", {when, n});
 }
 
 // An event with its date and place; "Y" alone when it has neither and
 // `always`.
 void appendEvent(std::string& out, std::string_view tag, const db::StoredDate& date,
                  std::string_view place, bool always = false) {
-  const std::string when = dateValue(date);
-  if (when.empty() && place.empty()) {
+  char when[kDateRoom];
+  const std::size_t length = putDate(when, date);
+  if (length == 0 && place.empty()) {
     if (always) appendLine(out, 1, tag, "Y");
     return;
   }
   appendLine(out, 1, tag);
-  if (!when.empty()) appendLine(out, 2, "DATE", when);
+  if (length > 0) appendLine(out, 2, "DATE", {when, length});
   if (!place.empty()) appendLine(out, 2, "PLAC", place);
 }
 
@@ -138,7 +208,7 @@ class RecordWriter {
       if (!residence(out, addressRef)) return false;
     }
     if (person.childOf >= 0) appendXrefLine(out, 1, "FAMC", 'F', familyNumber(person.childOf));
-    for (int f : person.spouseOf) appendXrefLine(out, 1, "FAMS", 'F', familyNumber(f));
+    for (int f : tree_.spousesOf(person)) appendXrefLine(out, 1, "FAMS", 'F', familyNumber(f));
     return true;
   }
 
@@ -163,7 +233,7 @@ class RecordWriter {
       if (divorced) appendLine(out, 1, "DIV", "Y");
       if (!residence(out, addressRef)) return false;
     }
-    for (int child : family.children) appendXrefLine(out, 1, "CHIL", 'I', personId(child));
+    for (int child : tree_.childrenOf(family)) appendXrefLine(out, 1, "CHIL", 'I', personId(child));
     return true;
   }
 
@@ -175,10 +245,15 @@ class RecordWriter {
     return false;
   }
 
-  // The stored text as the export shows it, in `into`, without blanks at its ends.
+  // The stored text as the export shows it, without blanks at its ends:
+  // the stored bytes themselves when each is a printable ASCII character
+  // (which shows as itself), else their glyphs in `into`.
   static std::string_view shown(std::string& into, std::string_view stored) {
+    const std::string_view text = workTextColumn(stored);
+    if (std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7F; }))
+      return mailing::trimBlanks(text);
     into.clear();
-    platform::appendShown(into, workTextColumn(stored));
+    platform::appendShown(into, text);
     return mailing::trimBlanks(into);
   }
 
@@ -197,18 +272,16 @@ class RecordWriter {
     const PhoneBuffer phone = formatPhone(a, layout2);
     const bool withPhone = dialable(viewOf(phone));
     const std::size_t parts = layout2 ? 6 : 5;
-    bool any = withPhone;
-    for (std::size_t i = 0; i < parts && !any; ++i) any = !shown(place1_, a.parts[i]).empty();
-    if (!any) return true;
+    std::array<std::string_view, 6> lines;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < parts; ++i)
+      if (const std::string_view line = shown(parts_[i], a.parts[i]); !line.empty())
+        lines[count++] = line;
+    if (count == 0 && !withPhone) return true;
     appendLine(out, 1, "RESI");
     appendDated(out, 2, a.date);
-    bool first = true;
-    for (std::size_t i = 0; i < parts; ++i) {
-      const std::string_view line = shown(place1_, a.parts[i]);
-      if (line.empty()) continue;
-      appendLine(out, first ? 2 : 3, first ? "ADDR" : "CONT", line);
-      first = false;
-    }
+    for (std::size_t i = 0; i < count; ++i)
+      appendLine(out, i == 0 ? 2 : 3, i == 0 ? "ADDR" : "CONT", lines[i]);
     if (withPhone) appendLine(out, 2, "PHON", shown(place1_, viewOf(phone)));
     return true;
   }
@@ -217,48 +290,36 @@ class RecordWriter {
   const Tree& tree_;
   std::optional<platform::Fault> fault_;
   std::string given_, surname_, name_, place1_, place2_;
+  std::array<std::string, 6> parts_;
 };
 
 }  // namespace
 
 std::string dateValue(const db::StoredDate& date) {
-  const int year = date.year;
-  const int month = date.monthDay / 100;
-  const int day = date.monthDay % 100;
-  if (year == 0 && date.monthDay == 0) return {};
-  const bool yearWritable = year >= 100 && year <= 9999;
-  const bool valid =
-      yearWritable && date.monthDay >= 0 &&
-      (date.monthDay == 0 || (month >= 1 && month <= 12 && day <= daysIn(month, year)));
-  if (!valid)
-    return "(year " + std::to_string(year) + ", month " + std::to_string(month) + ", day " +
-           std::to_string(day) + ")";
-  std::string out;
-  if (day > 0) out += std::to_string(day) + " ";
-  if (month > 0) out += std::string(kMonths[static_cast<std::size_t>(month - 1)]) + " ";
-  out += std::to_string(year);
-  return out;
+  char when[kDateRoom];
+  return std::string(when, putDate(when, date));
 }
 
 void appendLine(std::string& out, int level, std::string_view tag, std::string_view value) {
   value = mailing::trimBlanks(value);
-  char number[8];
-  const std::string_view levelText(number, appendNumber(number, level));
-  out += levelText;
-  out += ' ';
-  out += tag;
+  char line[kMaxLine + 16];
+  std::size_t n = putHead(line, level, tag);
   if (value.empty()) {
-    out += kLineEnd;
+    n += putLineEnd(line + n);
+    out.append(line, n);
     return;
   }
-  out += ' ';
-  const std::size_t room = kMaxLine - levelText.size() - tag.size() - 2 - kLineEnd.size();
+  line[n++] = ' ';
+  const std::size_t room = kMaxLine - n - kLineEnd.size();
   // Nearly every value: one line as it stands.
   if (value.size() <= room && value.find('@') == std::string_view::npos) {
-    out += value;
-    out += kLineEnd;
+    std::memcpy(line + n, value.data(), value.size());
+    n += value.size();
+    n += putLineEnd(line + n);
+    out.append(line, n);
     return;
   }
+  out.append(line, n);
   std::string text;
   text.reserve(value.size() + 8);
   for (char c : value) {

@@ -1,6 +1,7 @@
 #include "formats/gedcom_tree.h"
 
 #include <algorithm>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -60,7 +61,6 @@ std::uint32_t pairKey(const std::int16_t (&partners)[2]) {
 
 struct Draft {
   std::int16_t partners[2] = {0, 0};
-  std::vector<std::int16_t> children;
   std::int16_t marriageRef = 0;  // 0: parents without a marriage record
   std::int16_t pointedBy = 0;
 };
@@ -80,6 +80,7 @@ class Builder {
     dropCycles(count);
     if (!marriageFamilies(count)) return std::move(result_);
     parentFamilies(count);
+    childrenByFamily(count);
     if (!writeTree(persons)) return std::move(result_);
     return std::move(result_);
   }
@@ -252,6 +253,7 @@ class Builder {
         }
       }
     }
+    couples_.reserve(byRef.size());
     for (Draft& draft : byRef) {
       if (draft.marriageRef == 0) continue;
       if (draft.partners[1] != 0) couples_.try_emplace(pairKey(draft.partners), drafts_.size());
@@ -261,6 +263,7 @@ class Builder {
   }
 
   void parentFamilies(std::int16_t count) {
+    parentsOnly_.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 1; i <= count; ++i) {
       const auto id = static_cast<std::int16_t>(i);
       if (holds(id)) {
@@ -285,11 +288,33 @@ class Builder {
             }
             family = it->second;
           }
-          drafts_[family].children.push_back(id);
           slot(id).family = static_cast<int>(family);
         }
       }
     }
+  }
+
+  // The children of every draft in one array, each draft's in a run of
+  // its own (childStart_[f] to childStart_[f + 1]), in ID order.
+  void childrenByFamily(std::int16_t count) {
+    childStart_.assign(drafts_.size() + 1, 0);
+    for (std::int32_t i = 1; i <= count; ++i)
+      if (holds(i) && slot(static_cast<std::int16_t>(i)).family >= 0)
+        ++childStart_[static_cast<std::size_t>(slot(static_cast<std::int16_t>(i)).family) + 1];
+    for (std::size_t f = 0; f < drafts_.size(); ++f) childStart_[f + 1] += childStart_[f];
+    children_.resize(static_cast<std::size_t>(childStart_.back()));
+    std::vector<int> next(childStart_.begin(), childStart_.end() - 1);
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const auto id = static_cast<std::int16_t>(i);
+      if (holds(id) && slot(id).family >= 0)
+        children_[static_cast<std::size_t>(next[static_cast<std::size_t>(slot(id).family)]++)] = id;
+    }
+  }
+
+  std::span<std::int16_t> childrenOf(std::size_t draft) {
+    return std::span(children_).subspan(
+        static_cast<std::size_t>(childStart_[draft]),
+        static_cast<std::size_t>(childStart_[draft + 1] - childStart_[draft]));
   }
 
   // A place or address record a link names is only checked here: the
@@ -324,7 +349,7 @@ class Builder {
         spouses += slot(partner).included ? 1 : 0;
         hidden = hidden || (slot(partner).living && options_.living != Living::shown);
       }
-      for (std::int16_t child : d.children) children += slot(child).included ? 1 : 0;
+      for (std::int16_t child : childrenOf(f)) children += slot(child).included ? 1 : 0;
       // A family tells something when it joins two persons of the file,
       // or gives one the marriage's own facts.
       const bool tells = spouses + children >= 2 || (d.marriageRef != 0 && spouses == 1);
@@ -358,28 +383,46 @@ class Builder {
       tree.individuals.push_back(std::move(person));
     }
 
+    // Each individual's families as a spouse, in the families' order.
+    std::vector<int> spouseStart(tree.individuals.size() + 1, 0);
+    auto spouseAt = [&](std::size_t f, int k) {
+      const std::int16_t partner = drafts_[f].partners[k];
+      return kept[f] < 0 || partner == 0 ? -1 : individualOf[static_cast<std::size_t>(partner)];
+    };
+    for (std::size_t f = 0; f < drafts_.size(); ++f)
+      for (int k = 0; k < 2; ++k)
+        if (const int at = spouseAt(f, k); at >= 0) ++spouseStart[static_cast<std::size_t>(at) + 1];
+    for (std::size_t i = 0; i < tree.individuals.size(); ++i) {
+      spouseStart[i + 1] += spouseStart[i];
+      tree.individuals[i].spousesBegin = spouseStart[i];
+    }
+    tree.spouseLinks.resize(static_cast<std::size_t>(spouseStart.back()));
+    tree.childLinks.reserve(children_.size());
+
     for (std::size_t f = 0; f < drafts_.size(); ++f) {
       if (kept[f] < 0) continue;
       Family& family = tree.families[static_cast<std::size_t>(kept[f])];
-      const Draft& d = drafts_[f];
       int* roles[2] = {&family.husband, &family.wife};
       for (int k = 0; k < 2; ++k) {
-        if (d.partners[k] == 0) continue;
-        const int at = individualOf[static_cast<std::size_t>(d.partners[k])];
+        const int at = spouseAt(f, k);
         if (at < 0) continue;
         *roles[k] = at;
-        tree.individuals[static_cast<std::size_t>(at)].spouseOf.push_back(kept[f]);
+        Individual& spouse = tree.individuals[static_cast<std::size_t>(at)];
+        tree.spouseLinks[static_cast<std::size_t>(spouse.spousesBegin + spouse.spouseCount++)] =
+            kept[f];
       }
-      std::vector<std::int16_t> children = d.children;
+      const std::span<std::int16_t> children = childrenOf(f);
       std::ranges::sort(children, [this](std::int16_t a, std::int16_t b) {
         const db::StoredDate& x = slot(a).birth;
         const db::StoredDate& y = slot(b).birth;
         return std::tuple(x.year <= 0, x.year, x.monthDay, a) <
                std::tuple(y.year <= 0, y.year, y.monthDay, b);
       });
+      family.childrenBegin = static_cast<int>(tree.childLinks.size());
       for (std::int16_t child : children)
         if (const int at = individualOf[static_cast<std::size_t>(child)]; at >= 0)
-          family.children.push_back(at);
+          tree.childLinks.push_back(at);
+      family.childCount = static_cast<int>(tree.childLinks.size()) - family.childrenBegin;
     }
     return true;
   }
@@ -402,6 +445,9 @@ class Builder {
   TreeResult result_;
   std::vector<Slot> slots_;
   std::vector<Draft> drafts_;
+  // The drafts' children, in runs: childrenOf().
+  std::vector<int> childStart_;
+  std::vector<std::int16_t> children_;
   // Partners (husband first) to their draft.
   std::unordered_map<std::uint32_t, std::size_t> couples_;
   std::unordered_map<std::uint32_t, std::size_t> parentsOnly_;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,9 @@ struct Individual {
   bool privatized = false;
   // Index into Tree::families, -1 for none.
   int childOf = -1;
-  std::vector<int> spouseOf;
+  // The families it is a spouse of: Tree::spousesOf().
+  int spousesBegin = 0;
+  int spouseCount = 0;
 };
 
 struct Family {
@@ -44,8 +47,9 @@ struct Family {
   // Indices into Tree::individuals, -1 for none.
   int husband = -1;
   int wife = -1;
-  // In order of birth (the undated after the dated), then of ID.
-  std::vector<int> children;
+  // The children: Tree::childrenOf().
+  int childrenBegin = 0;
+  int childCount = 0;
   // The marriage record's number; 0 for parents without one.
   std::int16_t marriageRef = 0;
   // A partner is living and left out or made private: the marriage's
@@ -96,6 +100,22 @@ struct Tree {
   std::vector<Family> families;
   std::vector<Damage> damage;
   TreeCounts counts;
+  // The links of all individuals and families, each one's in a run of
+  // its own: indices into families (spouses) and individuals (children).
+  std::vector<int> spouseLinks;
+  std::vector<int> childLinks;
+
+  // Indices into families, in their order.
+  std::span<const int> spousesOf(const Individual& person) const {
+    return std::span(spouseLinks).subspan(static_cast<std::size_t>(person.spousesBegin),
+                                          static_cast<std::size_t>(person.spouseCount));
+  }
+  // Indices into individuals, in order of birth (the undated after the
+  // dated), then of ID.
+  std::span<const int> childrenOf(const Family& family) const {
+    return std::span(childLinks).subspan(static_cast<std::size_t>(family.childrenBegin),
+                                         static_cast<std::size_t>(family.childCount));
+  }
 };
 
 struct TreeResult {

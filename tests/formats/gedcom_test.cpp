@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -171,7 +172,7 @@ struct Built {
   }
   std::vector<std::int16_t> childrenOf(const gedcom::Family& f) const {
     std::vector<std::int16_t> out;
-    for (int at : f.children) out.push_back(tree.individuals[static_cast<std::size_t>(at)].id);
+    for (int at : tree.childrenOf(f)) out.push_back(tree.individuals[static_cast<std::size_t>(at)].id);
     return out;
   }
   const gedcom::Family* familyOf(std::set<std::int16_t> spouses) const {
@@ -238,7 +239,7 @@ TEST(GedcomTree, FamiliesOfMarriagesAndOfParentsWithTheirChildren) {
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->number, 1);
   EXPECT_EQ(second->number, 2);
-  EXPECT_EQ(b.person(1).spouseOf, (std::vector<int>{0, 1}));
+  EXPECT_TRUE(std::ranges::equal(b.tree.spousesOf(b.person(1)), std::vector<int>{0, 1}));
   EXPECT_EQ(b.tree.individuals[static_cast<std::size_t>(first->husband)].id, 1);
   EXPECT_EQ(b.childrenOf(*first), (std::vector<std::int16_t>{5, 4}));  // by birth
   EXPECT_EQ(b.childrenOf(*second), (std::vector<std::int16_t>{7}));
