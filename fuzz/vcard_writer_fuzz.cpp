@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/vcard.h"
+#include "formats/vcard.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void check(const std::string& card, bool utf8) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace vestrope::cli::vcard;
+  using namespace vestrope::formats::vcard;
   if (size < 8) return 0;
   Card card;
   card.birth = {word(data), word(data + 2)};

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/database_source.h"
+#include "tool/database_source.h"
 
 namespace vestrope::cli {
+
+using tool::DatabaseSource;
 
 // What a check of the five files found: one line a finding, the same as
 // a JSON document (indented by two, without a final newline), and whether

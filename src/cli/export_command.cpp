@@ -1,58 +1,31 @@
 #include "cli/export_command.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
-#include <iterator>
 #include <new>
 #include <ostream>
-#include <span>
-#include <string_view>
-#include <system_error>
 #include <vector>
 
-#include "cli/mailing_export.h"
-#include "cli/output_file.h"
-#include "cli/vcard_export.h"
-#include "db/file_access.h"
 #include "export/export_line.h"
 #include "export/export_run.h"
-#include "formats/gedcom.h"
-#include "platform/os/command_line.h"
-#include "platform/os/program_options.h"
-#include "platform/os/standard_streams.h"
-#include "state/suite_state.h"
+#include "formats/csv.h"
+#include "formats/format.h"
+#include "tool/database_source.h"
+#include "tool/output_file.h"
 
 namespace vestrope::cli {
 
 namespace {
 
-// An option's words and the value each stands for.
-struct Word {
-  std::string_view word;
-  int value;
-};
-
-// "all or saved", "mailmerge, csv, tsv, json or jsonl".
-std::string wordList(std::span<const Word> words, std::string_view last) {
-  std::string out;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) out += i + 1 == words.size() ? " " + std::string(last) + " " : ", ";
-    out += words[i].word;
-  }
-  return out;
-}
-
-std::optional<int> valueOf(std::span<const Word> words, std::string_view word) {
-  for (const Word& w : words)
-    if (w.word == word) return w.value;
-  return std::nullopt;
-}
+using tool::Option;
+using tool::OptionInfo;
+using tool::Value;
+using tool::ValueKind;
+using tool::Word;
 
 constexpr Word kColumnWords[] = {
     {"parents", 1},          {"dates", 2},    {"places", 4}, {"marriage", 8}, {"address", 16},
@@ -61,454 +34,304 @@ constexpr Word kColumnWords[] = {
 
 // The options' bits of a comma list, or the fault that names the word
 // that is no column.
-std::optional<std::int16_t> parseColumns(std::string_view list, std::string& fault) {
-  if (list == "all") return std::int16_t{127};
-  if (list == "none") return std::int16_t{0};
+bool takeColumns(ExportRequest& r, Value& v) {
+  if (v.text == "all" || v.text == "none") {
+    r.options = v.text == "all" ? std::int16_t{127} : std::int16_t{0};
+    return true;
+  }
   std::int16_t options = 0;
-  while (true) {
+  for (std::string_view list = v.text;;) {
     const std::size_t comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
-    const std::optional<int> bit = valueOf(kColumnWords, item);
-    if (!bit) {
-      fault = "--columns: unknown column '" + std::string(item) + "' (the columns are " +
-              wordList(kColumnWords, "and") + ", or all or none alone)";
-      return std::nullopt;
+    const auto* bit = std::ranges::find(kColumnWords, item, &Word::word);
+    if (bit == std::end(kColumnWords)) {
+      v.reason = "--columns: unknown column '" + std::string(item) + "' (the columns are " +
+                 tool::wordList(kColumnWords, "and") + ", or all or none alone)";
+      return false;
     }
-    options = static_cast<std::int16_t>(options | *bit);
-    if (comma == std::string_view::npos) return options;
+    options = static_cast<std::int16_t>(options | bit->value);
+    if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
+  r.options = options;
+  return true;
 }
-
-enum OptionId {
-  kDatabase,
-  kSelection,
-  kOrder,
-  kColumns,
-  kOptions,
-  kFormat,
-  kNoHeader,
-  kBom,
-  kDelimiter,
-  kDates,
-  kListColumns,
-  kCalcFilter,
-  kMailing,
-  kVcardVersion,
-  kIncludeDeceased,
-  kMaxAge,
-  kPrivateLiving,
-  kExcludeLiving,
-  kOutput,
-  kVerbose,
-  kHelp,
-  kVersion,
-};
-
-constexpr platform::OptionSpec kOptionSpecs[] = {
-    {"database", 'd', true, kDatabase},
-    {"selection", 's', true, kSelection},
-    {"order", 'r', true, kOrder},
-    {"columns", 'c', true, kColumns},
-    {"options", 0, true, kOptions},
-    {"format", 'f', true, kFormat},
-    {"no-header", 0, false, kNoHeader},
-    {"bom", 0, false, kBom},
-    {"delimiter", 0, true, kDelimiter},
-    {"dates", 0, true, kDates},
-    {"list-columns", 0, false, kListColumns},
-    {"calc-filter", 0, false, kCalcFilter},
-    {"mailing", 0, false, kMailing},
-    {"vcard-version", 0, true, kVcardVersion},
-    {"include-deceased", 0, false, kIncludeDeceased},
-    {"max-age", 0, true, kMaxAge},
-    {"private-living", 0, false, kPrivateLiving},
-    {"exclude-living", 0, false, kExcludeLiving},
-    {"output", 'o', true, kOutput},
-    {"verbose", 'v', false, kVerbose},
-    {"help", 'h', false, kHelp},
-    {"version", 'V', false, kVersion},
-};
-
-constexpr Word kSelectionWords[] = {{"all", 0}, {"saved", 1}};
-constexpr Word kOrderWords[] = {{"id", 0}, {"index", 1}};
-constexpr Word kFormatWords[] = {
-    {"mailmerge", static_cast<int>(Format::mailmerge)},
-    {"csv", static_cast<int>(Format::csv)},
-    {"tsv", static_cast<int>(Format::tsv)},
-    {"json", static_cast<int>(Format::json)},
-    {"jsonl", static_cast<int>(Format::jsonl)},
-    {"vcard", static_cast<int>(Format::vcard)},
-    {"gedcom", static_cast<int>(Format::gedcom)},
-};
-constexpr Word kVcardVersionWords[] = {{"4.0", static_cast<int>(vcard::Version::v4)},
-                                       {"3.0", static_cast<int>(vcard::Version::v3)}};
-constexpr Word kDateWords[] = {{"iso", static_cast<int>(DateStyle::iso)},
-                               {"digits", static_cast<int>(DateStyle::digits)}};
-
-// An option that takes one of a few words, and what its value sets.
-struct WordOption {
-  OptionId id;
-  std::string_view name;
-  std::span<const Word> words;
-  void (*take)(ExportRequest&, int);
-};
-constexpr WordOption kWordOptions[] = {
-    {kSelection, "--selection", kSelectionWords,
-     [](ExportRequest& r, int v) { r.savedSelection = v != 0; }},
-    {kOrder, "--order", kOrderWords, [](ExportRequest& r, int v) { r.indexOrder = v != 0; }},
-    {kFormat, "--format", kFormatWords,
-     [](ExportRequest& r, int v) { r.format = static_cast<Format>(v); }},
-    {kDates, "--dates", kDateWords,
-     [](ExportRequest& r, int v) { r.dates = static_cast<DateStyle>(v); }},
-    {kVcardVersion, "--vcard-version", kVcardVersionWords,
-     [](ExportRequest& r, int v) { r.vcardVersion = static_cast<vcard::Version>(v); }},
-};
 
 // One ASCII character that no number, date or column name holds, and
 // that is no quote: a punctuation mark, a blank or a tab.
-bool usableDelimiter(std::string_view arg) {
-  if (arg.size() != 1) return false;
-  const char c = arg[0];
-  if (c == '\t' || c == ' ') return true;
-  return std::ispunct(static_cast<unsigned char>(c)) != 0 && c != '"' && c != '-' && c != '_';
+bool takeDelimiter(ExportRequest& r, Value& v) {
+  if (v.text.size() != 1) return false;
+  const char c = v.text[0];
+  const bool usable =
+      c == '\t' || c == ' ' ||
+      (std::ispunct(static_cast<unsigned char>(c)) != 0 && c != '"' && c != '-' && c != '_');
+  r.delimiter = c;
+  return usable;
 }
 
-class Quiet final : public ExportObserver {};
-
-}  // namespace
-
-ExportArguments parseExportArguments(int argc, char** argv) {
-  ExportArguments result;
-  ExportRequest request;
-  bool haveDirectory = false;
-  bool haveColumns = false;
-  bool haveOptions = false;
-  bool haveDates = false;
-  bool haveDelimiter = false;
-  bool separatedOnly = false;
-  bool cardsOnly = false;
-  bool haveMaxAge = false;
-  int livingOptions = 0;
-  auto fail = [&result](std::string reason) {
-    result.usageError = std::move(reason);
-    return result;
-  };
-  const platform::CommandLine line = platform::readCommandLine(kOptionSpecs, argc, argv);
-  for (const platform::GivenOption& option : line.options) {
-    const std::string& arg = option.value;
-    const auto id = static_cast<OptionId>(option.id);
-    if (const auto* w = std::ranges::find(kWordOptions, id, &WordOption::id);
-        w != std::end(kWordOptions)) {
-      const std::optional<int> value = valueOf(w->words, arg);
-      if (!value)
-        return fail(std::string(w->name) + " takes " + wordList(w->words, "or") + ", not '" + arg +
-                    "'");
-      w->take(request, *value);
-      haveDates = haveDates || id == kDates;
-      cardsOnly = cardsOnly || id == kVcardVersion;
-      continue;
-    }
-    switch (id) {
-      case kDatabase:
-        request.directory = arg;
-        haveDirectory = true;
-        break;
-      case kColumns: {
-        std::string fault;
-        std::optional<std::int16_t> options = parseColumns(arg, fault);
-        if (!options) return fail(fault);
-        request.options = *options;
-        haveColumns = true;
-        break;
-      }
-      case kOptions: {
-        int value = -1;
-        const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), value);
-        if (ec != std::errc{} || end != arg.data() + arg.size() || value < 0 || value > 127)
-          return fail("--options takes a number from 0 to 127, not '" + arg + "'");
-        request.options = static_cast<std::int16_t>(value);
-        haveOptions = true;
-        break;
-      }
-      case kNoHeader:
-        request.header = false;
-        separatedOnly = true;
-        break;
-      case kBom:
-        request.byteOrderMark = true;
-        separatedOnly = true;
-        break;
-      case kDelimiter:
-        if (!usableDelimiter(arg))
-          return fail(
-              "--delimiter takes one punctuation mark (not \" - or _), a blank or a tab, not '" +
-              arg + "'");
-        request.delimiter = arg[0];
-        haveDelimiter = true;
-        break;
-      case kListColumns:
-        request.listColumns = true;
-        break;
-      case kCalcFilter:
-        request.calcFilter = true;
-        break;
-      case kMailing:
-        request.mailing = true;
-        break;
-      case kIncludeDeceased:
-        request.includeDeceased = true;
-        break;
-      case kMaxAge: {
-        int value = -1;
-        const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), value);
-        if (ec != std::errc{} || end != arg.data() + arg.size() || value < 0 || value > 999)
-          return fail("--max-age takes a number of years from 0 to 999, not '" + arg + "'");
-        request.maxAge = value;
-        haveMaxAge = true;
-        break;
-      }
-      case kPrivateLiving:
-      case kExcludeLiving:
-        request.living = id == kPrivateLiving ? formats::gedcom::Living::privatized
-                                              : formats::gedcom::Living::excluded;
-        ++livingOptions;
-        break;
-      case kOutput:
-        request.output = arg;
-        break;
-      case kVerbose:
-        request.verbose = true;
-        break;
-      case kHelp:
-        result.help = true;
-        return result;
-      case kVersion:
-        result.version = true;
-        return result;
-      default:
-        break;
-    }
-  }
-  if (!line.fault.empty()) return fail(line.fault);
-  if (line.operands.size() > 1) return fail("only one STATEFILE may be given");
-  if (line.operands.size() == 1) {
-    if (haveDirectory) return fail("give either --database or a STATEFILE, not both");
-    request.statePath = std::filesystem::path(line.operands.front());
-  }
-  if (haveColumns && haveOptions) return fail("give either --columns or --options, not both");
-  if (separatedOnly && request.format != Format::csv && request.format != Format::tsv)
-    return fail("--no-header and --bom are for --format csv or tsv");
-  if (haveDelimiter && request.format != Format::csv)
-    return fail("--delimiter is for --format csv");
-  if (haveDates && request.format == Format::mailmerge)
-    return fail("--dates is for --format csv, tsv, json or jsonl; mailmerge keeps F4's digits");
-  if (haveDates && (request.format == Format::vcard || request.format == Format::gedcom))
-    return fail("--dates is for --format csv, tsv, json or jsonl; " +
-                std::string(request.format == Format::vcard ? "vcard" : "gedcom") +
-                " writes its own dates");
-  if (cardsOnly && request.format != Format::vcard)
-    return fail("--vcard-version is for --format vcard");
-  const bool lineFormat = request.format != Format::mailmerge && request.format != Format::vcard &&
-                          request.format != Format::gedcom;
-  if (request.mailing && !lineFormat)
-    return fail(
-        "--mailing is for --format csv, tsv, json or jsonl; F4's MailMerge file keeps every "
-        "line, and the cards and the family tree have the living rule of their own");
-  if (livingOptions > 0 && request.format != Format::gedcom)
-    return fail("--private-living and --exclude-living are for --format gedcom");
-  if (livingOptions > 1) return fail("give either --private-living or --exclude-living, not both");
-  if (request.includeDeceased && request.format != Format::vcard && !request.mailing)
-    return fail("--include-deceased is for --format vcard or --mailing");
-  if (haveMaxAge && request.format != Format::vcard && !request.mailing && livingOptions == 0)
-    return fail(
-        "--max-age is for --format vcard, --mailing, or gedcom with --private-living or "
-        "--exclude-living");
-  if (request.listColumns && request.format == Format::vcard)
-    return fail("--list-columns is not for --format vcard: a card has no columns");
-  if (request.listColumns && request.format == Format::gedcom)
-    return fail("--list-columns is not for --format gedcom: a family tree has no columns");
-  if (request.calcFilter && request.format != Format::csv && request.format != Format::tsv)
-    return fail("--calc-filter is for --format csv or tsv");
-  if (request.calcFilter && request.listColumns)
-    return fail("give either --list-columns or --calc-filter, not both");
-  result.request = request;
-  return result;
+// The words of --format: the formats' table, in its order.
+std::vector<Word> formatWords() {
+  std::vector<Word> words;
+  for (const formats::Format& format : formats::formatTable())
+    words.push_back({format.word, static_cast<int>(words.size())});
+  return words;
 }
 
-std::optional<std::string> refusedOutput(const std::string& output, DatabaseSource& source,
-                                         std::string_view notWritten) {
-  if (output.empty() || output == "-") return std::nullopt;
-  const std::filesystem::path path = output;
-  for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
-                            db::FileRole::index, db::FileRole::select}) {
-    if (platform::sameFile(path, source.files().resolve(source.name(role)))) {
-      const std::string shown = displayName(path);
-      const std::string known = source.displayPath(role);
-      return shown + ": is the database's " + std::string(db::specOf(role).role) + " file" +
-             (known != shown ? " " + known : std::string()) + "; " + std::string(notWritten);
-    }
-  }
-  if (source.statePath() && platform::sameFile(path, *source.statePath()))
-    return displayName(path) + ": is the suite state file; " + std::string(notWritten);
-  if (auto table = source.setupTablePath(); table && platform::sameFile(path, *table))
-    return displayName(path) + ": is the printer set-up table; " + std::string(notWritten);
-  // Any suite's state, under any name, is kept as the one given is: a
-  // mistyped -o must not cost a user the state of their work.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (readStateFile(path))
-    return displayName(path) + ": is a suite state file; " + std::string(notWritten);
-  // Nor the files of another database: the name a link leads to, or the
-  // output's own, is one of a database's usual names.
-  std::error_code ec;
-  const std::filesystem::path real = std::filesystem::canonical(path, ec);
-  std::string file = (ec ? path : real).filename().string();
-  std::transform(file.begin(), file.end(), file.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  const DatabaseSource usual = DatabaseSource::inDirectory(".");
-  for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
-                            db::FileRole::index, db::FileRole::select})
-    if (file == usual.name(role))
-      return displayName(path) + ": is a database's " + std::string(db::specOf(role).role) +
-             " file; " + std::string(notWritten);
-  if (file == "PRINTER.TBL")
-    return displayName(path) + ": is a printer set-up table; " + std::string(notWritten);
-  return std::nullopt;
+constexpr Word kVcardVersionWords[] = {{"4.0", static_cast<int>(formats::vcard::Version::v4)},
+                                       {"3.0", static_cast<int>(formats::vcard::Version::v3)}};
+constexpr Word kDateWords[] = {{"iso", static_cast<int>(formats::DateStyle::iso)},
+                               {"digits", static_cast<int>(formats::DateStyle::digits)}};
+
+// The checks across options, in the order a user meets them.
+std::string checkExport(ExportRequest& r, const tool::Given& given) {
+  if (std::string fault = tool::stateFileOperand(given, r.statePath); !fault.empty()) return fault;
+  const formats::Format& format = *formats::findFormat(r.format);
+  // csv, tsv, json and jsonl: a format of columns other than F4's own.
+  const bool lineFormat = format.columns && r.format != "mailmerge";
+  const bool tree = r.format == "gedcom";
+  const int livingOptions = given.count("private-living") + given.count("exclude-living");
+  if (given.has("columns") && given.has("options"))
+    return "give either --columns or --options, not both";
+  if ((given.has("no-header") || given.has("bom")) && r.format != "csv" && r.format != "tsv")
+    return "--no-header and --bom are for --format csv or tsv";
+  if (given.has("delimiter") && r.format != "csv") return "--delimiter is for --format csv";
+  if (given.has("dates") && r.format == "mailmerge")
+    return "--dates is for --format csv, tsv, json or jsonl; mailmerge keeps F4's digits";
+  if (given.has("dates") && !format.columns)
+    return "--dates is for --format csv, tsv, json or jsonl; " + std::string(r.format) +
+           " writes its own dates";
+  if (given.has("vcard-version") && r.format != "vcard")
+    return "--vcard-version is for --format vcard";
+  if (r.mailing && !lineFormat)
+    return "--mailing is for --format csv, tsv, json or jsonl; F4's MailMerge file keeps every "
+           "line, and the cards and the family tree have the living rule of their own";
+  if (livingOptions > 0 && !tree)
+    return "--private-living and --exclude-living are for --format gedcom";
+  if (livingOptions > 1) return "give either --private-living or --exclude-living, not both";
+  if (r.includeDeceased && r.format != "vcard" && !r.mailing)
+    return "--include-deceased is for --format vcard or --mailing";
+  if (given.has("max-age") && r.format != "vcard" && !r.mailing && livingOptions == 0)
+    return "--max-age is for --format vcard, --mailing, or gedcom with --private-living or "
+           "--exclude-living";
+  if (r.listColumns && !format.columns)
+    return "--list-columns is not for --format " + std::string(r.format) + ": " +
+           (tree ? "a family tree" : "a card") + " has no columns";
+  if (r.calcFilter && r.format != "csv" && r.format != "tsv")
+    return "--calc-filter is for --format csv or tsv";
+  if (r.calcFilter && r.listColumns) return "give either --list-columns or --calc-filter, not both";
+  return {};
 }
 
-std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,
-                                            bool indexOrder, db::Database& db) {
-  platform::FileTable& files = source.files();
-  auto name = db::openName(files, source.name(db::FileRole::name));
-  if (!name) return name.fault();
-  db.take(*name);
-  auto address = db::openAddress(files, source.name(db::FileRole::address), db);
-  if (!address) return address.fault();
-  db.take(*address);
-  auto misc = db::openMisc(files, source.name(db::FileRole::misc), db);
-  if (!misc) return misc.fault();
-  db.take(*misc);
-  auto selection = savedSelection ? db::readSelection(files, source.name(db::FileRole::select), db)
-                                  : db::selectAll(db);
-  if (!selection) return selection.fault();
-  if (selection->cutShort) return selection->cutShort;
-  db.take(std::move(*selection));
-  if (indexOrder) {
-    auto index = db::openIndex(files, source.name(db::FileRole::index), db);
-    if (!index) return index.fault();
-    db.take(*index);
-  }
-  return std::nullopt;
+template <bool ExportRequest::*flag>
+bool setFlag(ExportRequest& r, Value&) {
+  r.*flag = true;
+  return true;
 }
 
-std::unique_ptr<LineFormat> makeFormat(const ExportRequest& request) {
-  switch (request.format) {
-    case Format::mailmerge:
-      return nullptr;
-    case Format::csv:
-      return std::make_unique<CsvFormat>(request.dates, request.header, request.byteOrderMark,
-                                         Separation{request.delimiter, true, "\r\n"});
-    case Format::tsv:
-      return std::make_unique<CsvFormat>(request.dates, request.header, request.byteOrderMark,
-                                         kTabSeparated);
-    case Format::json:
-      return std::make_unique<JsonFormat>(request.dates, true);
-    case Format::jsonl:
-      return std::make_unique<JsonFormat>(request.dates, false);
-    case Format::vcard:
-    case Format::gedcom:
-      // A card or a family tree is made of persons, not of lines.
-      return nullptr;
-  }
-  return nullptr;
+const tool::OptionTable<ExportRequest>& table() {
+  static const std::vector<Word> kFormatWords = formatWords();
+  static const tool::OptionTable<ExportRequest> kTable{
+      {"vestrope-export", "[STATEFILE]",
+       "Write the export of vestrope's F4 without the screen.\n"
+       "\n"
+       "With STATEFILE the database files are those the suite state names;\n"
+       "otherwise NAME.DAT, ADDRESS.DAT, MISC.DAT, INDEX.DAT and SELECT.WRK in DIR.\n",
+       "Exit status: 0 done, 1 the export failed (one line on standard error),\n"
+       "2 a usage error, 141 the reader of the output went away.\n"},
+      {
+          {tool::shared::database,
+           [](ExportRequest& r, Value& v) {
+             r.directory = v.text;
+             return true;
+           }},
+          {tool::shared::selection,
+           [](ExportRequest& r, Value& v) {
+             r.savedSelection = v.number != 0;
+             return true;
+           }},
+          {tool::shared::order,
+           [](ExportRequest& r, Value& v) {
+             r.indexOrder = v.number != 0;
+             return true;
+           }},
+          {{.longName = "columns",
+            .letter = 'c',
+            .kind = ValueKind::text,
+            .valueName = "LIST",
+            .help = "parents,dates,places,marriage,address,\n"
+                    "husband-surname,couples, or all or none\n"
+                    "(default: address,husband-surname,couples)"},
+           takeColumns},
+          {{.longName = "options",
+            .kind = ValueKind::number,
+            .valueName = "N",
+            .takes = "a number",
+            .min = 0,
+            .max = 127,
+            .help = "the columns as F3's option value, 0 to 127"},
+           [](ExportRequest& r, Value& v) {
+             r.options = static_cast<std::int16_t>(v.number);
+             return true;
+           }},
+          {{.longName = "format",
+            .letter = 'f',
+            .kind = ValueKind::words,
+            .words = kFormatWords,
+            .help = "the output format (default: mailmerge); vcard:\n"
+                    "one card for each living person; gedcom: the\n"
+                    "family tree, GEDCOM 5.5.1"},
+           [](ExportRequest& r, Value& v) {
+             r.format = formats::formatTable()[static_cast<std::size_t>(v.number)].word;
+             return true;
+           }},
+          {{.longName = "no-header", .help = "csv, tsv: no header row"},
+           [](ExportRequest& r, Value&) {
+             r.header = false;
+             return true;
+           }},
+          {{.longName = "bom", .help = "csv, tsv: a UTF-8 byte-order mark first"},
+           [](ExportRequest& r, Value&) {
+             r.byteOrderMark = true;
+             return true;
+           }},
+          {{.longName = "delimiter",
+            .kind = ValueKind::text,
+            .valueName = "CHAR",
+            .takes = "one punctuation mark (not \" - or _), a blank or a tab",
+            .help = "csv: CHAR between the fields (default: ,)"},
+           takeDelimiter},
+          {{.longName = "dates",
+            .kind = ValueKind::words,
+            .words = kDateWords,
+            .help = "csv, tsv, json, jsonl: ISO 8601 dates (default)\n"
+                    "or the MailMerge file's eight digits"},
+           [](ExportRequest& r, Value& v) {
+             r.dates = static_cast<formats::DateStyle>(v.number);
+             return true;
+           }},
+          {{.longName = "list-columns",
+            .help = "the names of the columns, one a line, in\n"
+                    "place of the export"},
+           setFlag<&ExportRequest::listColumns>},
+          {{.longName = "calc-filter",
+            .help = "csv, tsv: LibreOffice's --infilter for the file,\n"
+                    "every column but the IDs as text"},
+           setFlag<&ExportRequest::calcFilter>},
+          {{.longName = "mailing",
+            .help = "csv, tsv, json, jsonl: a line for each label\n"
+                    "vestrope-labels makes, with its name_line"},
+           setFlag<&ExportRequest::mailing>},
+          {{.longName = "vcard-version",
+            .kind = ValueKind::words,
+            .words = kVcardVersionWords,
+            .help = "vcard: the version (default: 4.0)"},
+           [](ExportRequest& r, Value& v) {
+             r.vcardVersion = static_cast<formats::vcard::Version>(v.number);
+             return true;
+           }},
+          {tool::shared::includeDeceased,
+           setFlag<&ExportRequest::includeDeceased>,
+           {},
+           "vcard, --mailing: the deceased too"},
+          {tool::shared::maxAge,
+           [](ExportRequest& r, Value& v) {
+             r.maxAge = v.number;
+             return true;
+           },
+           {},
+           "vcard, --mailing, gedcom: born more than N years\n"
+           "ago with no death date counts as deceased\n"
+           "(0 to 999; default: 110, 0: never)"},
+          {{.longName = "private-living", .help = "gedcom: the living as \"Living\", no facts"},
+           [](ExportRequest& r, Value&) {
+             r.living = formats::gedcom::Living::privatized;
+             return true;
+           }},
+          {{.longName = "exclude-living", .help = "gedcom: the living left out"},
+           [](ExportRequest& r, Value&) {
+             r.living = formats::gedcom::Living::excluded;
+             return true;
+           }},
+          {tool::shared::output,
+           [](ExportRequest& r, Value& v) {
+             r.output = v.text;
+             return true;
+           },
+           {},
+           "write FILE (default, and -: standard output)"},
+          {tool::shared::verbose,
+           setFlag<&ExportRequest::verbose>,
+           {},
+           "F4's counts (vcard: the cards', gedcom: the\n"
+           "tree's and its damaged links) on standard error"},
+      },
+      checkExport};
+  return kTable;
 }
-
-std::string calcFilterText(char delimiter, std::span<const Column> columns) {
-  std::string out = "CSV:" + std::to_string(static_cast<unsigned char>(delimiter)) + ",34,76,1,";
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const Column c = columns[i];
-    const bool number = c == Column::id || c == Column::parent1Id || c == Column::parent2Id ||
-                        c == Column::spouseId;
-    if (i > 0) out.push_back('/');
-    // 1 the standard format, 2 text.
-    out.append(std::to_string(i + 1)).append(number ? "/1" : "/2");
-  }
-  return out;
-}
-
-namespace {
 
 constexpr const char* kProgram = "vestrope-export: ";
 
-// The family tree of the run; the fault of a database file or the output.
-std::optional<platform::Fault> exportTree(db::Database& db, ExportOrder order,
-                                          const ExportRequest& request, LineSink& out,
-                                          std::ostream& err) {
-  namespace gedcom = formats::gedcom;
-  gedcom::TreeOptions options;
-  options.rule = mailing::livingRuleForToday();
-  options.rule.maxAge = request.maxAge;
-  options.living = request.living;
-  const gedcom::TreeResult built = gedcom::buildTree(db, order, options);
-  if (built.fault) return built.fault;
-  const gedcom::Tree& tree = built.tree;
-  if (std::optional<platform::Fault> fault =
-          gedcom::writeGedcom(db, tree, {platform::suiteVersion(), options.rule.today}, out))
-    return fault;
-  const gedcom::TreeCounts& n = tree.counts;
-  if (request.verbose) {
-    for (const gedcom::Damage& damage : tree.damage)
-      err << kProgram << gedcom::describe(damage) << '\n';
-    err << kProgram << db.selectedCount << " of " << db.totalCount
-        << " records selected for export; " << tree.individuals.size() << " individuals, "
-        << tree.families.size() << " families, " << n.living
-        << (request.living == gedcom::Living::excluded ? " living left out, "
-                                                       : " living made private, ")
-        << n.emptyRecords << " empty records left out\n";
-  } else if (!tree.damage.empty()) {
-    err << kProgram << tree.damage.size()
-        << " links of a damaged database left out (-v lists them)\n";
+// In place of the export: the names of the columns the options give,
+// one a line, or the calc filter for the file.
+std::string columnsText(db::Database& db, const ExportRequest& request,
+                        const formats::FormatChoices& choices) {
+  const std::vector<Column> columns = formats::formatColumns(db, choices);
+  std::string text;
+  if (request.calcFilter) {
+    text = formats::calcFilterText(request.format == "tsv" ? '\t' : request.delimiter, columns);
+    text.push_back('\n');
+  } else {
+    for (Column column : columns) text.append(columnName(column)).push_back('\n');
   }
-  return std::nullopt;
+  return text;
+}
+
+formats::FormatChoices choicesOf(const ExportRequest& request, const ExportFlags& flags) {
+  formats::FormatChoices choices;
+  choices.flags = flags;
+  choices.order = request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId;
+  choices.dates = request.dates;
+  choices.header = request.header;
+  choices.byteOrderMark = request.byteOrderMark;
+  choices.delimiter = request.delimiter;
+  choices.mailing = request.mailing;
+  choices.living = mailing::livingRuleForToday();
+  choices.living.includeDeceased = request.includeDeceased;
+  choices.living.maxAge = request.maxAge;
+  choices.revision = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  choices.vcardVersion = request.vcardVersion;
+  choices.treeLiving = request.living;
+  return choices;
+}
+
+// The run's output, refused where it would land on a file of the suite
+// or where standard output was closed when the program started; the
+// fault's line otherwise.
+std::optional<tool::OutputFile> openOutput(const ExportRequest& request,
+                                           tool::DatabaseSource& source, std::string& error) {
+  if (std::optional<std::string> refused = tool::refusedOutput(request.output, source)) {
+    error = *refused;
+    return std::nullopt;
+  }
+  // What stands in the place of a closed standard output takes the
+  // export to nowhere.
+  if (tool::isStandardOutput(request.output) && platform::closedAtStart(STDOUT_FILENO)) {
+    error = "standard output is closed";
+    return std::nullopt;
+  }
+  return tool::OutputFile::open(request.output, error);
 }
 
 int exportRequest(const ExportRequest& request, std::ostream& err) {
-  std::optional<DatabaseSource> source;
-  if (request.statePath) {
-    std::string error;
-    source = DatabaseSource::fromState(*request.statePath, error);
-    if (!source) {
-      err << kProgram << error << '\n';
-      return 1;
-    }
-  } else {
-    source = DatabaseSource::inDirectory(request.directory);
-  }
-
+  std::optional<tool::DatabaseSource> source;
   db::Database db;
-  if (std::optional<platform::Fault> fault =
-          openDatabase(*source, request.savedSelection, request.indexOrder, db)) {
-    if (fault->kind == platform::FaultKind::noMemory) {
-      err << kProgram << kNoMemory << '\n';
-      return 1;
-    }
-    err << kProgram << source->describe(*fault) << '\n';
+  std::string error = tool::openRequested(request.statePath, request.directory,
+                                          request.savedSelection, request.indexOrder, source, db);
+  if (!error.empty()) {
+    err << kProgram << error << '\n';
     return 1;
   }
-  if (std::optional<std::string> refused = refusedOutput(request.output, *source)) {
-    err << kProgram << *refused << '\n';
-    return 1;
-  }
-  // Standard output was closed when the program started, and what stands
-  // in its place takes the export to nowhere.
-  const bool toStandardOutput = request.output.empty() || request.output == "-";
-  if (toStandardOutput && platform::closedAtStart(STDOUT_FILENO)) {
-    err << kProgram << "standard output is closed\n";
-    return 1;
-  }
-  std::string error;
-  std::optional<OutputFile> out = OutputFile::open(request.output, error);
+  std::optional<tool::OutputFile> out = openOutput(request, *source, error);
   if (!out) {
     err << kProgram << error << '\n';
     return 1;
@@ -516,96 +339,48 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
   auto writeFailed = [&](int errorNumber) {
     out->abandon();
     if (errorNumber == EPIPE) return kBrokenPipeStatus;
-    err << kProgram << out->displayName() << ": cannot be written (" << systemWords(errorNumber)
-        << ")\n";
+    err << kProgram << out->displayName() << ": cannot be written ("
+        << tool::systemWords(errorNumber) << ")\n";
     return 1;
   };
 
   const ExportFlags flags =
       fixExportFlags(request.options, request.indexOrder, db.useHusbandSurname);
+  const formats::FormatChoices choices = choicesOf(request, flags);
   if (request.listColumns || request.calcFilter) {
-    const std::vector<Column> columns =
-        request.mailing ? mailingColumns(db, flags) : ExportLineBuilder(db, flags).columns();
-    std::string text;
-    if (request.calcFilter) {
-      text = calcFilterText(request.format == Format::tsv ? '\t' : request.delimiter, columns);
-      text.push_back('\n');
-    } else {
-      for (Column column : columns) text.append(columnName(column)).push_back('\n');
-    }
-    if (!out->write(text) || !out->finish()) return writeFailed(out->lastErrno());
+    if (!out->write(columnsText(db, request, choices)) || !out->finish())
+      return writeFailed(out->lastErrno());
     return 0;
   }
-  auto runFailed = [&](const platform::Fault& fault) {
-    const bool noMemory = fault.kind == platform::FaultKind::noMemory;
-    if (!noMemory && !roleOf(fault)) return writeFailed(fault.err);
+  const formats::FormatResult result =
+      formats::findFormat(request.format)->write(db, choices, *out);
+  if (const std::optional<platform::Fault>& fault = result.fault) {
+    const bool noMemory = fault->kind == platform::FaultKind::noMemory;
+    if (!noMemory && !tool::roleOf(*fault)) return writeFailed(fault->err);
     out->abandon();
-    if (noMemory)
-      err << kProgram << kNoMemory << '\n';
-    else
-      err << kProgram << source->describe(fault) << '\n';
+    err << kProgram << (noMemory ? std::string(kNoMemory) : source->describe(*fault)) << '\n';
     return 1;
-  };
-  const ExportOrder order = request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId;
-  if (request.format == Format::vcard) {
-    VcardRun run;
-    run.version = request.vcardVersion;
-    run.husbandSurname = flags.husbandSurname;
-    run.living = mailing::livingRuleForToday();
-    run.living.includeDeceased = request.includeDeceased;
-    run.living.maxAge = request.maxAge;
-    run.revision = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    const VcardResult cards = exportCards(db, order, run, *out);
-    if (cards.fault) return runFailed(*cards.fault);
-    if (request.verbose) {
-      const VcardCounts& n = cards.counts;
-      err << kProgram << db.selectedCount << " of " << db.totalCount
-          << " records selected for export; " << n.cards << " cards, " << n.deceased
-          << " deceased left out, " << n.withoutName << " without a name, " << n.withoutAddress
-          << " without an address\n";
-    }
+  }
+  if (!request.verbose) {
+    if (!result.damageSummary.empty()) err << kProgram << result.damageSummary << '\n';
     return 0;
   }
-  if (request.format == Format::gedcom) {
-    if (std::optional<platform::Fault> fault = exportTree(db, order, request, *out, err))
-      return runFailed(*fault);
-    return 0;
-  }
-  std::unique_ptr<LineFormat> format = makeFormat(request);
-  if (request.mailing) {
-    MailingRun run;
-    run.flags = flags;
-    run.living = mailing::livingRuleForToday();
-    run.living.includeDeceased = request.includeDeceased;
-    run.living.maxAge = request.maxAge;
-    const MailingResult letters = exportMailing(db, order, run, *format, *out);
-    if (letters.fault) return runFailed(*letters.fault);
-    if (request.verbose) {
-      const mailing::LabelCounts& n = letters.counts;
-      err << kProgram << db.selectedCount << " of " << db.totalCount
-          << " records selected for export; " << n.labels << " lines, " << n.deceased
-          << " deceased, " << n.withoutAddress << " without an address, " << n.couplesCombined
-          << " couples combined\n";
-      for (const mailing::Listed& l : letters.listed)
-        err << "  " << mailing::listingWords(l.why) << ": " << l.id << " " << l.name << '\n';
-    }
-    return 0;
-  }
-  Quiet quiet;
-  const ExportResult result = format ? exportPersons(db, flags, order, *format, *out, quiet)
-                                     : exportPersons(db, flags, order, *out, quiet);
-  if (result.fault) return runFailed(*result.fault);
-  if (request.verbose) {
-    const ExportCounts& n = result.counts;
-    err << kProgram << db.selectedCount << " of " << db.totalCount
-        << " records selected for export; " << n[counter::lines] << " lines, " << n[counter::places]
-        << " places, " << n[counter::marriages] << " marriages, " << n[counter::addresses]
-        << " addresses\n";
-  }
+  for (const std::string& damage : result.damage) err << kProgram << damage << '\n';
+  err << kProgram << db.selectedCount << " of " << db.totalCount << " records selected for export";
+  for (std::size_t i = 0; i < result.counts.size() && !result.counts[i].words.empty(); ++i)
+    err << (i == 0 ? "; " : ", ") << result.counts[i].number << ' ' << result.counts[i].words;
+  err << '\n';
+  for (const std::string& line : result.listing) err << line << '\n';
   return 0;
 }
 
 }  // namespace
+
+const tool::OptionTable<ExportRequest>& exportOptions() { return table(); }
+
+ExportArguments parseExportArguments(int argc, const char* const* argv) {
+  return table().parse(argc, argv);
+}
 
 int runExport(const ExportRequest& request, std::ostream& err) {
   try {

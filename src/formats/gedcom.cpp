@@ -9,6 +9,7 @@
 #include "export/value_format.h"
 #include "mailing/name_line.h"
 #include "platform/machine/cp437.h"
+#include "platform/os/program_options.h"
 
 namespace vestrope::formats::gedcom {
 
@@ -391,3 +392,45 @@ std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree, c
 }
 
 }  // namespace vestrope::formats::gedcom
+
+namespace vestrope::formats {
+
+namespace {
+
+class GedcomFormat final : public PersonFormat {
+ public:
+  FormatResult write(db::Database& db, const FormatChoices& choices, LineSink& out) override {
+    gedcom::TreeOptions options;
+    options.rule = choices.living;
+    options.living = choices.treeLiving;
+    FormatResult result;
+    const gedcom::TreeResult built = gedcom::buildTree(db, choices.order, options);
+    if ((result.fault = built.fault)) return result;
+    const gedcom::Tree& tree = built.tree;
+    // Told once the file is written, made before: nothing is allocated after.
+    for (const gedcom::Damage& damage : tree.damage)
+      result.damage.push_back(gedcom::describe(damage));
+    if (!tree.damage.empty())
+      result.damageSummary = std::to_string(tree.damage.size()) +
+                             " links of a damaged database left out (-v lists them)";
+    if ((result.fault =
+             gedcom::writeGedcom(db, tree, {platform::suiteVersion(), options.rule.today}, out)))
+      return result;
+    const gedcom::TreeCounts& n = tree.counts;
+    result.counts = {
+        {{static_cast<int>(tree.individuals.size()), "individuals"},
+         {static_cast<int>(tree.families.size()), "families"},
+         {n.living, choices.treeLiving == gedcom::Living::excluded ? "living left out"
+                                                                   : "living made private"},
+         {n.emptyRecords, "empty records left out"}}};
+    return result;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<PersonFormat> makeGedcom(const FormatChoices&) {
+  return std::make_unique<GedcomFormat>();
+}
+
+}  // namespace vestrope::formats

@@ -4,12 +4,14 @@
 // gedcom_tree.h as the text every genealogy program imports. Each line
 // ends in CR LF and is at most 255 bytes long, the ending included.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "db/records.h"
 #include "export/export_run.h"
+#include "formats/format.h"
 #include "formats/gedcom_tree.h"
 
 namespace vestrope::formats::gedcom {
@@ -48,3 +50,11 @@ std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree, c
                                            LineSink& out);
 
 }  // namespace vestrope::formats::gedcom
+
+namespace vestrope::formats {
+
+// The table's GEDCOM: the run's family tree, the living as the choices
+// say, dated today; the damaged links it left out told as -v tells them.
+std::unique_ptr<PersonFormat> makeGedcom(const FormatChoices& choices);
+
+}  // namespace vestrope::formats

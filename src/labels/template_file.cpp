@@ -102,104 +102,111 @@ class TemplateReader {
       aliases_.push_back(std::move(sheet));
       return;
     }
+    if (std::string fault = readPaper(node, sheet); !fault.empty()) return refuse(sheet, fault);
+    xmlNode* label = firstLabel(node);
+    if (label == nullptr) return refuse(sheet, "no labels");
+    sheet.line = static_cast<int>(xmlGetLineNo(node));
+    // The first bad length or count, told once the whole label is read.
+    std::string bad;
+    if (std::string fault = readShape(label, sheet, bad); !fault.empty())
+      return refuse(sheet, fault);
+    readLayouts(label, sheet, bad);
+    if (!bad.empty()) return refuse(sheet, bad);
+    if (std::string fault = sizeFault(sheet); !fault.empty()) return refuse(sheet, fault);
+    sheet.places = labelPlaces(sheet);
+    sheets_.push_back(std::move(sheet));
+  }
+
+ private:
+  // The sheet's paper: a size of the paper table, or one of its own.
+  std::string readPaper(xmlNode* node, SheetTemplate& sheet) {
     sheet.paperId = attribute(node, "size");
     if (sheet.paperId.empty() || fold(sheet.paperId) == "other") {
       auto width = parseLength(attribute(node, "width"));
       auto height = parseLength(attribute(node, "height"));
       if (!width || !height || *width <= 0 || *height <= 0 || *width > kLargestPagePt ||
           *height > kLargestPagePt)
-        return refuse(sheet, "a paper of its own without a good width and height (up to 200 in)");
+        return "a paper of its own without a good width and height (up to 200 in)";
       sheet.paperId = "Other";
       sheet.paper = {"Other", paper::customPwgName(*width, *height), *width, *height};
-    } else {
-      const SheetDatabase::PaperEntry* entry = paperOf_(sheet.paperId);
-      if (entry == nullptr) return refuse(sheet, "an unknown paper size \"" + sheet.paperId + "\"");
-      const double unit = entry->inches ? kPointsPerInch : kPointsPerMm;
-      std::string pwg = entry->pwgPrefix + "_" + shortNumber(entry->widthPt / unit) + "x" +
-                        shortNumber(entry->heightPt / unit) + (entry->inches ? "in" : "mm");
-      std::string name = sheet.paperId;
-      if (auto known = paper::findPaper(sheet.paperId)) name = known->name;
-      sheet.paper = {name, pwg, entry->widthPt, entry->heightPt};
+      return {};
     }
+    const SheetDatabase::PaperEntry* entry = paperOf_(sheet.paperId);
+    if (entry == nullptr) return "an unknown paper size \"" + sheet.paperId + "\"";
+    const double unit = entry->inches ? kPointsPerInch : kPointsPerMm;
+    std::string pwg = entry->pwgPrefix + "_" + shortNumber(entry->widthPt / unit) + "x" +
+                      shortNumber(entry->heightPt / unit) + (entry->inches ? "in" : "mm");
+    std::string name = sheet.paperId;
+    if (auto known = paper::findPaper(sheet.paperId)) name = known->name;
+    sheet.paper = {name, pwg, entry->widthPt, entry->heightPt};
+    return {};
+  }
 
-    xmlNode* label = nullptr;
+  static xmlNode* firstLabel(xmlNode* node) {
     for (xmlNode* child = node->children; child != nullptr; child = child->next)
-      if (child->type == XML_ELEMENT_NODE && nameOf(child).substr(0, 6) == "Label-") {
-        label = child;
-        break;
-      }
-    if (label == nullptr) return refuse(sheet, "no labels");
-    sheet.line = static_cast<int>(xmlGetLineNo(node));
-    std::string bad;
-    auto length = [&](xmlNode* from, const char* name, bool required) -> double {
-      if (!hasAttribute(from, name)) {
-        if (required && bad.empty()) bad = std::string("no ") + name;
-        return 0;
-      }
-      const std::string text = attribute(from, name);
-      // The database has a few optional lengths written without a number
-      // (round="in", x0=""): they mean none.
-      if (!required && text.find_first_of("0123456789") == std::string::npos) return 0;
-      auto value = parseLength(text);
-      if (!value || *value < 0) {
-        if (bad.empty())
-          bad = std::string("a bad length ") + name + "=\"" + attribute(from, name) + "\"";
-        return 0;
-      }
-      return *value;
-    };
+      if (child->type == XML_ELEMENT_NODE && nameOf(child).substr(0, 6) == "Label-") return child;
+    return nullptr;
+  }
+
+  // The label's shape and size; a shape not offered is the fault.
+  std::string readShape(xmlNode* label, SheetTemplate& sheet, std::string& bad) {
     const std::string_view shape = nameOf(label);
     if (shape == "Label-rectangle") {
       sheet.shape = LabelShape::Rectangle;
-      sheet.width = length(label, "width", true);
-      sheet.height = length(label, "height", true);
-      sheet.cornerRadius = length(label, "round", false);
+      sheet.width = length(label, "width", true, bad);
+      sheet.height = length(label, "height", true, bad);
+      sheet.cornerRadius = length(label, "round", false, bad);
     } else if (shape == "Label-round") {
       sheet.shape = LabelShape::Round;
-      sheet.width = sheet.height = 2 * length(label, "radius", true);
+      sheet.width = sheet.height = 2 * length(label, "radius", true, bad);
     } else if (shape == "Label-ellipse") {
       sheet.shape = LabelShape::Ellipse;
-      sheet.width = length(label, "width", true);
-      sheet.height = length(label, "height", true);
+      sheet.width = length(label, "width", true, bad);
+      sheet.height = length(label, "height", true, bad);
     } else if (shape == "Label-cd") {
-      return refuse(sheet, "a CD label, whose text would have to go round its hole: not offered");
+      return "a CD label, whose text would have to go round its hole: not offered";
     } else {
-      return refuse(sheet, "an unknown label shape <" + std::string(shape) + ">");
+      return "an unknown label shape <" + std::string(shape) + ">";
     }
+    return {};
+  }
+
+  // The markup margin and the grids of labels.
+  void readLayouts(xmlNode* label, SheetTemplate& sheet, std::string& bad) {
     for (xmlNode* child = label->children; child != nullptr; child = child->next) {
       if (isElement(child, "Markup-margin") && sheet.markupMargin == 0) {
-        sheet.markupMargin = length(child, "size", true);
+        sheet.markupMargin = length(child, "size", true, bad);
       } else if (isElement(child, "Layout")) {
         LabelGrid grid;
         grid.nx = count(child, "nx", bad);
         grid.ny = count(child, "ny", bad);
-        grid.x0 = length(child, "x0", false);
-        grid.y0 = length(child, "y0", false);
-        grid.dx = length(child, "dx", false);
-        grid.dy = length(child, "dy", false);
+        grid.x0 = length(child, "x0", false, bad);
+        grid.y0 = length(child, "y0", false, bad);
+        grid.dx = length(child, "dx", false, bad);
+        grid.dy = length(child, "dy", false, bad);
         if (grid.nx > 0 && grid.ny > 0) sheet.layouts.push_back(grid);
       }
     }
-    if (!bad.empty()) return refuse(sheet, bad);
-    if (sheet.width <= 0 || sheet.height <= 0) return refuse(sheet, "a label of no size");
-    long long labels = 0;
-    for (const LabelGrid& grid : sheet.layouts) labels += static_cast<long long>(grid.nx) * grid.ny;
-    if (labels == 0) return refuse(sheet, "no labels");
-    if (labels > kMostLabelsPerSheet)
-      return refuse(sheet, std::to_string(labels) + " labels on one sheet, more than any has (" +
-                               std::to_string(kMostLabelsPerSheet) + " at most)");
-    if (std::optional<std::string> off = offThePaper(sheet)) return refuse(sheet, *off);
-    // Half a point of slack for the database's rounded numbers.
-    if (sheet.width > sheet.paper.widthPt + 0.5 || sheet.height > sheet.paper.heightPt + 0.5)
-      return refuse(sheet, "a label larger than its paper (" +
-                               shortNumber(sheet.width / kPointsPerMm) + " x " +
-                               shortNumber(sheet.height / kPointsPerMm) + " mm on " +
-                               sheet.paperId + ")");
-    sheet.places = labelPlaces(sheet);
-    sheets_.push_back(std::move(sheet));
   }
 
- private:
+  // A label of no size, none on the sheet or more than any sheet has,
+  // labels off the paper, or one larger than its paper.
+  static std::string sizeFault(const SheetTemplate& sheet) {
+    if (sheet.width <= 0 || sheet.height <= 0) return "a label of no size";
+    long long labels = 0;
+    for (const LabelGrid& grid : sheet.layouts) labels += static_cast<long long>(grid.nx) * grid.ny;
+    if (labels == 0) return "no labels";
+    if (labels > kMostLabelsPerSheet)
+      return std::to_string(labels) + " labels on one sheet, more than any has (" +
+             std::to_string(kMostLabelsPerSheet) + " at most)";
+    if (std::optional<std::string> off = offThePaper(sheet)) return *off;
+    // Half a point of slack for the database's rounded numbers.
+    if (sheet.width > sheet.paper.widthPt + 0.5 || sheet.height > sheet.paper.heightPt + 0.5)
+      return "a label larger than its paper (" + shortNumber(sheet.width / kPointsPerMm) + " x " +
+             shortNumber(sheet.height / kPointsPerMm) + " mm on " + sheet.paperId + ")";
+    return {};
+  }
+
   // Why a layout has labels that begin off the paper, where nothing of
   // them would be printed, or nothing. Each grid's last label lies
   // furthest; one that only runs over the edge is let be, as the
@@ -209,13 +216,30 @@ class TemplateReader {
       const double left = grid.x0 + (grid.nx - 1) * grid.dx;
       const double top = grid.y0 + (grid.ny - 1) * grid.dy;
       if (!(left < sheet.paper.widthPt) || !(top < sheet.paper.heightPt))
-        return "labels off the paper (the last of a layout of " + std::to_string(grid.nx) +
-               " x " + std::to_string(grid.ny) + " begins at " + shortNumber(left / kPointsPerMm) +
-               ", " + shortNumber(top / kPointsPerMm) + " mm on " +
+        return "labels off the paper (the last of a layout of " + std::to_string(grid.nx) + " x " +
+               std::to_string(grid.ny) + " begins at " + shortNumber(left / kPointsPerMm) + ", " +
+               shortNumber(top / kPointsPerMm) + " mm on " +
                shortNumber(sheet.paper.widthPt / kPointsPerMm) + " x " +
                shortNumber(sheet.paper.heightPt / kPointsPerMm) + " mm)";
     }
     return std::nullopt;
+  }
+
+  double length(xmlNode* from, const char* name, bool required, std::string& bad) {
+    if (!hasAttribute(from, name)) {
+      if (required && bad.empty()) bad = std::string("no ") + name;
+      return 0;
+    }
+    const std::string text = attribute(from, name);
+    // The database has a few optional lengths written without a number
+    // (round="in", x0=""): they mean none.
+    if (!required && text.find_first_of("0123456789") == std::string::npos) return 0;
+    auto value = parseLength(text);
+    if (!value || *value < 0) {
+      if (bad.empty()) bad = std::string("a bad length ") + name + "=\"" + text + "\"";
+      return 0;
+    }
+    return *value;
   }
 
   int count(xmlNode* from, const char* name, std::string& bad) {

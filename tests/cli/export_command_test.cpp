@@ -52,9 +52,9 @@ TEST(CliExport, MailMergeIsF4sFileForEveryOptionSelectionAndOrder) {
       for (char selection : {'1', '2'}) {
         for (char order : {'1', '2'}) {
           std::vector<std::string> args = source;
-          args.insert(args.end(), {"-s", selection == '1' ? "all" : "saved", "-r",
-                                   order == '1' ? "index" : "id", "--options",
-                                   std::to_string(options)});
+          args.insert(args.end(),
+                      {"-s", selection == '1' ? "all" : "saved", "-r",
+                       order == '1' ? "index" : "id", "--options", std::to_string(options)});
           std::string errors;
           int status = -1;
           const std::string file = exportFile(out, args, errors, status);
@@ -218,18 +218,18 @@ TEST(CliExport, DelimitersAPunctuationMarkABlankOrATab) {
 TEST(CliExport, OptionsAreReadAsGnuToolsReadThem) {
   struct Case {
     std::vector<std::string> args;
-    cli::Format format;
+    std::string_view format;
     bool verbose;
     std::string output;
     bool state;
   };
   const std::vector<Case> cases = {
-      {{"--form=tsv"}, cli::Format::tsv, false, "-", false},
-      {{"-vfcsv"}, cli::Format::csv, true, "-", false},
-      {{"-vf", "json", "-oout"}, cli::Format::json, true, "out", false},
-      {{"S.STA", "--verb", "--format", "jsonl"}, cli::Format::jsonl, true, "-", true},
-      {{"--output=", "--", "-S.STA"}, cli::Format::mailmerge, false, "", true},
-      {{"-o", "-v"}, cli::Format::mailmerge, false, "-v", false},
+      {{"--form=tsv"}, "tsv", false, "-", false},
+      {{"-vfcsv"}, "csv", true, "-", false},
+      {{"-vf", "json", "-oout"}, "json", true, "out", false},
+      {{"S.STA", "--verb", "--format", "jsonl"}, "jsonl", true, "-", true},
+      {{"--output=", "--", "-S.STA"}, "mailmerge", false, "", true},
+      {{"-o", "-v"}, "mailmerge", false, "-v", false},
   };
   for (const Case& c : cases) {
     cli::ExportArguments parsed = parse(c.args);

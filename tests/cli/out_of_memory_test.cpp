@@ -22,7 +22,7 @@ TEST(CliOutOfMemory, AFailedAllocationIsOneLineTheOldFileAndNoTemporaryFile) {
   cli::ExportRequest request;
   request.directory = dir.path();
   request.options = 127;
-  request.format = cli::Format::csv;
+  request.format = "csv";
   request.output = out;
 
   std::ostringstream quiet;

@@ -11,74 +11,21 @@
 #include "labels/sheet_names.h"
 #include "mailing/label_rules.h"
 #include "paper/font.h"
-#include "platform/os/command_line.h"
 
 namespace vestrope::labelcommand {
 
 namespace {
 
-enum OptionId {
-  kDatabase,
-  kSelection,
-  kOrder,
-  kNoCouples,
-  kOwnSurnames,
-  kIncludeDeceased,
-  kMaxAge,
-  kNames,
-  kTemplate,
-  kFont,
-  kAlign,
-  kSheet,
-  kListSheets,
-  kEnvelope,
-  kFrom,
-  kStart,
-  kOffset,
-  kScale,
-  kOutline,
-  kTestSheet,
-  kOutput,
-  kPrint,
-  kVerbose,
-  kHelp,
-  kVersion,
-};
+using tool::Option;
+using tool::Value;
+using tool::ValueKind;
+using tool::Word;
 
-constexpr platform::OptionSpec kOptionSpecs[] = {
-    {"database", 'd', true, kDatabase},
-    {"selection", 's', true, kSelection},
-    {"order", 'r', true, kOrder},
-    {"no-couples", 0, false, kNoCouples},
-    {"own-surnames", 0, false, kOwnSurnames},
-    {"include-deceased", 0, false, kIncludeDeceased},
-    {"max-age", 0, true, kMaxAge},
-    {"names", 0, true, kNames},
-    {"template", 0, true, kTemplate},
-    {"font", 0, true, kFont},
-    {"align", 0, true, kAlign},
-    {"sheet", 0, true, kSheet},
-    {"list-sheets", 0, false, kListSheets},
-    {"envelope", 0, true, kEnvelope},
-    {"from", 0, true, kFrom},
-    {"start", 0, true, kStart},
-    {"offset", 0, true, kOffset},
-    {"scale", 0, true, kScale},
-    {"outline", 0, false, kOutline},
-    {"test-sheet", 0, false, kTestSheet},
-    {"output", 'o', true, kOutput},
-    {"print", 0, false, kPrint, true},
-    {"verbose", 'v', false, kVerbose},
-    {"help", 'h', false, kHelp},
-    {"version", 'V', false, kVersion},
-};
-
-std::optional<int> wholeNumber(std::string_view text) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+constexpr Word kNameWords[] = {{"husband", static_cast<int>(mailing::CoupleNames::husband)},
+                               {"both", static_cast<int>(mailing::CoupleNames::both)}};
+constexpr Word kAlignWords[] = {{"centre", static_cast<int>(paper::VerticalAlign::Centre)},
+                                {"top", static_cast<int>(paper::VerticalAlign::Top)},
+                                {"center", static_cast<int>(paper::VerticalAlign::Centre), true}};
 
 std::optional<double> decimalNumber(std::string_view text) {
   double value = 0;
@@ -87,169 +34,239 @@ std::optional<double> decimalNumber(std::string_view text) {
   return value;
 }
 
+// What cannot be run together, in the order a user meets it.
+std::string checkLabels(LabelsRequest& r, const tool::Given& given) {
+  if (r.listSheets) {
+    if (given.operands().size() > 1) return "--list-sheets takes one WORD at most";
+    if (given.operands().size() == 1) r.listWord = given.operands().front();
+    return {};
+  }
+  if (std::string fault = tool::stateFileOperand(given, r.statePath); !fault.empty()) return fault;
+  const bool haveOutput = given.has("output");
+  if (haveOutput && r.print) return "give either --output or --print, not both";
+  if (!haveOutput && !r.print)
+    return "say where the labels go: --output FILE.pdf, --output - or --print";
+  if (!r.envelope.empty()) {
+    if (!r.sheet.empty()) return "give either --sheet or --envelope, not both";
+    if (r.start != 1 || r.outline || r.testSheet)
+      return "--start, --outline and --test-sheet are for label sheets, not envelopes";
+  } else if (!r.fromFile.empty()) {
+    return "--from is for --envelope";
+  }
+  return {};
+}
+
+template <bool LabelsRequest::*flag>
+bool setFlag(LabelsRequest& r, Value&) {
+  r.*flag = true;
+  return true;
+}
+
+const tool::OptionTable<LabelsRequest>& table() {
+  static const tool::OptionTable<LabelsRequest> kTable{
+      {"vestrope-labels", "[STATEFILE]",
+       "Print address labels or envelopes for the persons of a vestrope database,\n"
+       "as PDF: couples on one label, the living only, each with an address.\n"
+       "\n"
+       "With STATEFILE the database files are those the suite state names;\n"
+       "otherwise NAME.DAT, ADDRESS.DAT, MISC.DAT, INDEX.DAT and SELECT.WRK in DIR.\n",
+       "Exit status: 0 done, 1 the labels failed (one line on standard error),\n"
+       "2 a usage error or bad input, 141 the reader of the output went away.\n"},
+      {
+          {tool::shared::database,
+           [](LabelsRequest& r, Value& v) {
+             r.directory = v.text;
+             return true;
+           }},
+          {tool::shared::selection,
+           [](LabelsRequest& r, Value& v) {
+             r.savedSelection = v.number != 0;
+             return true;
+           }},
+          {tool::shared::order,
+           [](LabelsRequest& r, Value& v) {
+             r.indexOrder = v.number != 0;
+             return true;
+           }},
+          {{.longName = "no-couples", .help = "a label for each partner of a couple"},
+           [](LabelsRequest& r, Value&) {
+             r.rules.combineCouples = false;
+             return true;
+           },
+           "Who gets a label:"},
+          {{.longName = "own-surnames", .help = "wives by their own surnames"},
+           [](LabelsRequest& r, Value&) {
+             r.rules.husbandSurname = false;
+             return true;
+           }},
+          {tool::shared::includeDeceased,
+           [](LabelsRequest& r, Value&) {
+             r.rules.living.includeDeceased = true;
+             return true;
+           }},
+          {tool::shared::maxAge,
+           [](LabelsRequest& r, Value& v) {
+             r.rules.living.maxAge = v.number;
+             return true;
+           }},
+          {{.longName = "names",
+            .kind = ValueKind::words,
+            .words = kNameWords,
+            .help = "\"Mr. & Mrs. John Smith\" (default) or\n"
+                    "\"Mr. & Mrs. John & Mary Smith\""},
+           [](LabelsRequest& r, Value& v) {
+             r.rules.names = static_cast<mailing::CoupleNames>(v.number);
+             return true;
+           },
+           "What a label says:"},
+          {{.longName = "template",
+            .kind = ValueKind::text,
+            .valueName = "TEXT",
+            .help = "the lines, with {title} {given} {surname}\n"
+                    "{spouse_given} {phone} {address1}...{address6}\n"
+                    "{id}; \\n breaks a line"},
+           [](LabelsRequest& r, Value& v) {
+             std::string error;
+             if (!mailing::LabelTemplate::parse(v.text, error)) {
+               v.reason = "--template: " + error;
+               return false;
+             }
+             // Blanks and line breaks (\n) alone would print blank labels.
+             std::string visible(v.text);
+             for (std::size_t at; (at = visible.find("\\n")) != std::string::npos;)
+               visible.replace(at, 2, " ");
+             if (visible.find_first_not_of(" \t") == std::string::npos) {
+               v.reason = "--template: gives no line to print";
+               return false;
+             }
+             r.lineTemplate = std::string(v.text);
+             return true;
+           }},
+          {{.longName = "font",
+            .kind = ValueKind::text,
+            .valueName = "\"NAME SIZE\"",
+            .takes = "a font name and perhaps a size (\"DejaVu Sans 10\")",
+            .help = "the font (default: DejaVu Sans 10)"},
+           [](LabelsRequest& r, Value& v) {
+             r.font = v.text;
+             return paper::parseFont(v.text).has_value();
+           }},
+          {{.longName = "align",
+            .kind = ValueKind::words,
+            .words = kAlignWords,
+            .help = "the lines in the label's middle (default) or top"},
+           [](LabelsRequest& r, Value& v) {
+             r.align = static_cast<paper::VerticalAlign>(v.number);
+             return true;
+           }},
+          {{.longName = "sheet",
+            .kind = ValueKind::text,
+            .valueName = "NAME",
+            .help = "the label sheet (\"Avery 5160\", \"L7160\"); default:\n"
+                    "L7160 on A4 paper, 5160 on Letter (LC_PAPER)"},
+           [](LabelsRequest& r, Value& v) {
+             if (labels::fold(v.text).empty()) {
+               v.reason = "--sheet takes the name of a sheet (\"L7160\")";
+               return false;
+             }
+             r.sheet = v.text;
+             return true;
+           },
+           "The paper:"},
+          {{.longName = "list-sheets",
+            .valueName = "[WORD]",
+            .help = "the sheets known, or those WORD names"},
+           setFlag<&LabelsRequest::listSheets>},
+          {{.longName = "envelope",
+            .kind = ValueKind::text,
+            .valueName = "SIZE",
+            .takes = "DL, C6, C5, C4 or 10",
+            .help = "one envelope a page: DL, C6, C5, C4 or 10"},
+           [](LabelsRequest& r, Value& v) {
+             r.envelope = v.text;
+             return labels::envelopeLayout(v.text).has_value();
+           }},
+          {{.longName = "from",
+            .kind = ValueKind::text,
+            .valueName = "FILE",
+            .help = "the sender's address on the envelope (UTF-8,\n"
+                    "6 lines at most)"},
+           [](LabelsRequest& r, Value& v) {
+             r.fromFile = v.text;
+             return true;
+           }},
+          {{.longName = "start",
+            .kind = ValueKind::number,
+            .valueName = "N",
+            .takes = "the number of a label",
+            .min = 1,
+            .help = "begin at label N of the first sheet"},
+           [](LabelsRequest& r, Value& v) {
+             r.start = v.number;
+             return true;
+           }},
+          {{.longName = "offset",
+            .kind = ValueKind::text,
+            .valueName = "X,Y",
+            .takes = "X,Y in millimetres (\"1.5,-2\")",
+            .help = "move everything X, Y millimetres"},
+           [](LabelsRequest& r, Value& v) {
+             const std::optional<labels::Adjustment> offset = labels::parseOffset(v.text);
+             if (!offset) return false;
+             r.adjustment.offsetXmm = offset->offsetXmm;
+             r.adjustment.offsetYmm = offset->offsetYmm;
+             return true;
+           }},
+          {{.longName = "scale",
+            .kind = ValueKind::text,
+            .valueName = "PERCENT",
+            .takes = "a percentage",
+            .help = "scale everything (50 to 200)"},
+           [](LabelsRequest& r, Value& v) {
+             const std::optional<double> scale = decimalNumber(v.text);
+             if (!scale) return false;
+             r.adjustment.scalePercent = *scale;
+             return true;
+           }},
+          {{.longName = "outline", .help = "draw each label's outline"},
+           setFlag<&LabelsRequest::outline>},
+          {{.longName = "test-sheet", .help = "one sheet of outlines and label numbers only"},
+           setFlag<&LabelsRequest::testSheet>},
+          {tool::shared::output,
+           [](LabelsRequest& r, Value& v) {
+             if (v.text.empty()) {
+               v.reason = "--output takes a file name, or - for standard output, not ''";
+               return false;
+             }
+             r.output = v.text;
+             return true;
+           },
+           "", "write the PDF to FILE (-: standard output)"},
+          {{.longName = "print",
+            .kind = ValueKind::optional,
+            .valueName = "QUEUE",
+            .help = "send it to QUEUE (default: the default printer)"},
+           [](LabelsRequest& r, Value& v) {
+             r.print = true;
+             r.queue = v.text;
+             return true;
+           }},
+          {tool::shared::verbose,
+           setFlag<&LabelsRequest::verbose>,
+           {},
+           "the counts, and who was left out, on standard\n"
+           "error"},
+      },
+      checkLabels};
+  return kTable;
+}
+
 }  // namespace
 
+const tool::OptionTable<LabelsRequest>& labelsOptions() { return table(); }
+
 LabelsArguments parseLabelsArguments(int argc, const char* const* argv) {
-  LabelsArguments result;
-  LabelsRequest request;
-  bool haveDirectory = false;
-  bool haveOutput = false;
-  auto fail = [&result](std::string reason) {
-    result.usageError = std::move(reason);
-    return result;
-  };
-  const platform::CommandLine line = platform::readCommandLine(kOptionSpecs, argc, argv);
-  for (const platform::GivenOption& option : line.options) {
-    const std::string& arg = option.value;
-    switch (static_cast<OptionId>(option.id)) {
-      case kDatabase:
-        request.directory = arg;
-        haveDirectory = true;
-        break;
-      case kSelection:
-        if (arg != "all" && arg != "saved")
-          return fail("--selection takes all or saved, not '" + arg + "'");
-        request.savedSelection = arg == "saved";
-        break;
-      case kOrder:
-        if (arg != "id" && arg != "index")
-          return fail("--order takes id or index, not '" + arg + "'");
-        request.indexOrder = arg == "index";
-        break;
-      case kNoCouples:
-        request.rules.combineCouples = false;
-        break;
-      case kOwnSurnames:
-        request.rules.husbandSurname = false;
-        break;
-      case kIncludeDeceased:
-        request.rules.living.includeDeceased = true;
-        break;
-      case kMaxAge: {
-        const std::optional<int> age = wholeNumber(arg);
-        if (!age || *age < 0 || *age > 1000)
-          return fail("--max-age takes a number of years from 0 to 1000, not '" + arg + "'");
-        request.rules.living.maxAge = *age;
-        break;
-      }
-      case kNames:
-        if (arg != "husband" && arg != "both")
-          return fail("--names takes husband or both, not '" + arg + "'");
-        request.rules.names =
-            arg == "both" ? mailing::CoupleNames::both : mailing::CoupleNames::husband;
-        break;
-      case kTemplate: {
-        std::string error;
-        if (!mailing::LabelTemplate::parse(arg, error)) return fail("--template: " + error);
-        // Blanks and line breaks (\n) alone would print blank labels.
-        std::string visible = arg;
-        for (std::size_t at; (at = visible.find("\\n")) != std::string::npos;)
-          visible.replace(at, 2, " ");
-        if (visible.find_first_not_of(" \t") == std::string::npos)
-          return fail("--template: gives no line to print");
-        request.lineTemplate = arg;
-        break;
-      }
-      case kFont:
-        if (!paper::parseFont(arg))
-          return fail("--font takes a font name and perhaps a size (\"DejaVu Sans 10\"), not '" +
-                      arg + "'");
-        request.font = arg;
-        break;
-      case kAlign:
-        if (arg == "top")
-          request.align = paper::VerticalAlign::Top;
-        else if (arg == "centre" || arg == "center")
-          request.align = paper::VerticalAlign::Centre;
-        else
-          return fail("--align takes centre or top, not '" + arg + "'");
-        break;
-      case kSheet:
-        if (labels::fold(arg).empty()) return fail("--sheet takes the name of a sheet (\"L7160\")");
-        request.sheet = arg;
-        break;
-      case kListSheets:
-        request.listSheets = true;
-        break;
-      case kEnvelope:
-        if (!labels::envelopeLayout(arg))
-          return fail("--envelope takes DL, C6, C5, C4 or 10, not '" + arg + "'");
-        request.envelope = arg;
-        break;
-      case kFrom:
-        request.fromFile = arg;
-        break;
-      case kStart: {
-        const std::optional<int> start = wholeNumber(arg);
-        if (!start || *start < 1)
-          return fail("--start takes the number of a label, 1 or more, not '" + arg + "'");
-        request.start = *start;
-        break;
-      }
-      case kOffset: {
-        const std::optional<labels::Adjustment> offset = labels::parseOffset(arg);
-        if (!offset)
-          return fail("--offset takes X,Y in millimetres (\"1.5,-2\"), not '" + arg + "'");
-        request.adjustment.offsetXmm = offset->offsetXmm;
-        request.adjustment.offsetYmm = offset->offsetYmm;
-        break;
-      }
-      case kScale: {
-        const std::optional<double> scale = decimalNumber(arg);
-        if (!scale) return fail("--scale takes a percentage, not '" + arg + "'");
-        request.adjustment.scalePercent = *scale;
-        break;
-      }
-      case kOutline:
-        request.outline = true;
-        break;
-      case kTestSheet:
-        request.testSheet = true;
-        break;
-      case kOutput:
-        if (arg.empty()) return fail("--output takes a file name, or - for standard output, not ''");
-        request.output = arg;
-        haveOutput = true;
-        break;
-      case kPrint:
-        request.print = true;
-        request.queue = arg;
-        break;
-      case kVerbose:
-        request.verbose = true;
-        break;
-      case kHelp:
-        result.help = true;
-        return result;
-      case kVersion:
-        result.version = true;
-        return result;
-    }
-  }
-  if (!line.fault.empty()) return fail(line.fault);
-  if (request.listSheets) {
-    if (line.operands.size() > 1) return fail("--list-sheets takes one WORD at most");
-    if (line.operands.size() == 1) request.listWord = line.operands.front();
-    result.request = request;
-    return result;
-  }
-  if (line.operands.size() > 1) return fail("only one STATEFILE may be given");
-  if (line.operands.size() == 1) {
-    if (haveDirectory) return fail("give either --database or a STATEFILE, not both");
-    request.statePath = std::filesystem::path(line.operands.front());
-  }
-  if (haveOutput && request.print) return fail("give either --output or --print, not both");
-  if (!haveOutput && !request.print)
-    return fail("say where the labels go: --output FILE.pdf, --output - or --print");
-  if (!request.envelope.empty()) {
-    if (!request.sheet.empty()) return fail("give either --sheet or --envelope, not both");
-    if (request.start != 1 || request.outline || request.testSheet)
-      return fail("--start, --outline and --test-sheet are for label sheets, not envelopes");
-  } else if (!request.fromFile.empty()) {
-    return fail("--from is for --envelope");
-  }
-  result.request = request;
-  return result;
+  return table().parse(argc, argv);
 }
 
 }  // namespace vestrope::labelcommand

@@ -8,9 +8,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "cli/database_source.h"
-#include "cli/export_command.h"
-#include "cli/output_file.h"
+#include "labels/label_drawing.h"
 #include "labels/label_text.h"
 #include "labels/sheet_names.h"
 #include "labels/sheet_template.h"
@@ -19,6 +17,9 @@
 #include "paper/paper_size.h"
 #include "platform/os/standard_streams.h"
 #include "platform/printing/print_job.h"
+#include "tool/database_source.h"
+#include "tool/output_file.h"
+#include "tool/program.h"
 
 namespace vestrope::labelcommand {
 
@@ -49,11 +50,11 @@ class Destination {
   // words for `error`.
   std::string why(int error) const {
     if (job_ && !job_->faultText().empty()) return std::string(job_->faultText());
-    return cli::systemWords(error);
+    return tool::systemWords(error);
   }
   bool isFile() const { return file_.has_value(); }
 
-  std::optional<cli::OutputFile> file_;
+  std::optional<tool::OutputFile> file_;
   std::unique_ptr<printing::PrintJob> job_;
 };
 
@@ -77,20 +78,222 @@ std::string printFault(int err, const std::string& queue) {
     case EACCES:
       return "the print scheduler refuses the job";
     default:
-      return named + " cannot take the job (" + cli::systemWords(err) + ")";
+      return named + " cannot take the job (" + tool::systemWords(err) + ")";
   }
+}
+
+// The sheets known; a file that cannot be read is told of at every run,
+// a template the program refuses only with -v or when it is asked for.
+labels::SheetDatabase loadSheets(bool verbose, std::ostream& err) {
+  labels::SheetDatabase sheets = labels::SheetDatabase::load(labels::defaultTemplateDirs());
+  for (const labels::TemplateProblem& problem : sheets.problems())
+    if (problem.templateName.empty() || verbose)
+      err << kProgram << "warning: " << labels::describe(problem) << '\n';
+  return sheets;
+}
+
+// The page the request asks for: a sheet of labels or an envelope; none,
+// with the reason on `err`, for a sheet that cannot be had.
+std::optional<labels::LabelPage> choosePage(const LabelsRequest& request,
+                                            const labels::SheetDatabase& sheets,
+                                            std::ostream& err) {
+  labels::LabelPage page;
+  if (!request.envelope.empty()) {
+    page.envelope = labels::envelopeLayout(request.envelope);
+    page.paper = page.envelope->page;
+    return page;
+  }
+  if (request.sheet.empty()) {
+    page.sheet = &sheets.defaultFor(paper::localePaper());
+    page.paper = page.sheet->paper;
+    return page;
+  }
+  const labels::SheetLookup found = sheets.find(request.sheet);
+  switch (found.kind) {
+    case labels::SheetLookup::Kind::Found:
+      page.sheet = found.sheet;
+      page.paper = page.sheet->paper;
+      return page;
+    case labels::SheetLookup::Kind::Ambiguous:
+      err << kProgram << "sheet '" << request.sheet
+          << "' names more than one brand's; give one of: " << joinNames(found.candidates) << '\n';
+      break;
+    case labels::SheetLookup::Kind::Broken:
+      err << kProgram << "sheet '" << request.sheet << "' cannot be used: "
+          << (found.problem ? labels::describe(*found.problem) : std::string("broken")) << '\n';
+      break;
+    case labels::SheetLookup::Kind::Unknown:
+      err << kProgram << "no sheet '" << request.sheet << "'";
+      if (!found.candidates.empty()) err << "; near it: " << joinNames(found.candidates);
+      err << " (--list-sheets lists them all)\n";
+      break;
+  }
+  return std::nullopt;
+}
+
+// How the labels are drawn on the page: the start place, the printer's
+// correction, the sender's lines and the font; 0, or the status of a
+// refusal (its reason on `err`).
+int chooseDrawing(const LabelsRequest& request, const labels::LabelPage& page,
+                  labels::LabelDrawing& how, std::ostream& err) {
+  if (page.sheet != nullptr && request.start > page.places()) {
+    err << kProgram << "--start " << request.start << " is beyond the " << page.places()
+        << " labels of one sheet of " << labels::shown(page.sheet->name()) << '\n';
+    return 2;
+  }
+  if (std::optional<std::string> bad = labels::checkAdjustment(request.adjustment, page.paper)) {
+    err << kProgram << *bad << '\n';
+    return 2;
+  }
+  if (std::optional<std::string> off = labels::adjustmentOffPaper(
+          request.adjustment, page.paper,
+          page.sheet != nullptr
+              ? labels::sheetExtent(*page.sheet)
+              : std::vector<paper::Rect>{page.envelope->address, page.envelope->sender})) {
+    err << kProgram << *off << '\n';
+    return 2;
+  }
+  if (!request.fromFile.empty()) {
+    std::string reason;
+    std::optional<std::vector<std::string>> lines = readSenderLines(request.fromFile, reason);
+    if (!lines) {
+      err << kProgram << "--from: " << reason << '\n';
+      return 2;
+    }
+    how.sender = std::move(*lines);
+  }
+  const std::optional<paper::FontSpec> font = paper::parseFont(request.font);
+  if (!font || !paper::fontFound(*font)) {
+    err << kProgram << "no font found for '" << request.font << "'\n";
+    return 1;
+  }
+  how.style.font = *font;
+  how.style.align = request.align;
+  how.adjustment = request.adjustment;
+  how.start = request.start;
+  how.outline = request.outline;
+  return 0;
+}
+
+bool toStandardOutput(const LabelsRequest& request) {
+  return !request.print && request.output == "-";
+}
+
+// The database's source, and the output refused where it would land on
+// one of the suite's files, whatever is drawn (a test sheet too); none,
+// with the reason on `err`.
+std::optional<tool::DatabaseSource> openSource(const LabelsRequest& request, std::ostream& err) {
+  std::string error;
+  std::optional<tool::DatabaseSource> source =
+      tool::openSource(request.statePath, request.directory, error);
+  if (!source) {
+    err << kProgram << error << '\n';
+    return std::nullopt;
+  }
+  if (!request.print) {
+    if (std::optional<std::string> refused =
+            tool::refusedOutput(request.output, *source, "the labels are not written over it")) {
+      err << kProgram << *refused << '\n';
+      return std::nullopt;
+    }
+  }
+  return source;
+}
+
+// The labels of the database, before anything is written: a run with
+// none writes nothing. 0, or 1 with the reason on `err`.
+int collectLabels(const LabelsRequest& request, tool::DatabaseSource& source,
+                  const labels::LabelPage& page, const paper::TextBlockStyle& style,
+                  mailing::LabelSet& set, std::ostream& err) {
+  db::Database db;
+  if (std::string error =
+          tool::openDatabaseFiles(source, request.savedSelection, request.indexOrder, db);
+      !error.empty()) {
+    err << kProgram << error << '\n';
+    return 1;
+  }
+  std::optional<mailing::LabelTemplate> lineTemplate;
+  if (request.lineTemplate) {
+    std::string error;
+    lineTemplate = mailing::LabelTemplate::parse(*request.lineTemplate, error);
+  }
+  mailing::LabelRules rules = request.rules;
+  rules.living.today = mailing::todayDate();
+  const double width = page.textBox(1).width;
+  paper::PdfDocument measure([](std::string_view) { return true; });
+  const mailing::LineFits fits = [&](std::string_view line) {
+    return measure.measureText(line, style.font).width <= width;
+  };
+  set = mailing::makeLabels(db, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
+                            rules, lineTemplate ? &*lineTemplate : nullptr, fits);
+  if (set.fault) {
+    err << kProgram << source.describe(*set.fault) << '\n';
+    return 1;
+  }
+  if (set.labels.empty()) {
+    err << kProgram << "no label to print (" << set.counts.deceased << " deceased, "
+        << set.counts.withoutAddress << " without an address)";
+    if (!request.print && !toStandardOutput(request))
+      err << "; nothing written under " << request.output;
+    err << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+// Where the PDF goes: the print job, or the output file; false with the
+// reason on `err`.
+bool openDestination(const LabelsRequest& request, const labels::LabelPage& page, Destination& to,
+                     std::ostream& err) {
+  // What stands in the place of a standard output closed when the
+  // program started takes the labels to nowhere.
+  if (toStandardOutput(request) && platform::closedAtStart(STDOUT_FILENO)) {
+    err << kProgram << "standard output is closed\n";
+    return false;
+  }
+  if (request.print) {
+    int error = 0;
+    to.job_ = printing::PrintJob::create(request.queue, "vestrope-labels", kPrintTimeoutMs, error,
+                                         printing::pdfFormat(page.paper.pwg));
+    if (!to.job_) err << kProgram << printFault(error, request.queue) << '\n';
+    return to.job_ != nullptr;
+  }
+  std::string error;
+  std::optional<tool::OutputFile> file = tool::OutputFile::open(request.output, error);
+  if (!file) {
+    err << kProgram << error << '\n';
+    return false;
+  }
+  to.file_.emplace(std::move(*file));
+  return true;
+}
+
+// -v's counts, who was left out or joined, and the labels set smaller.
+void report(const LabelsRequest& request, const labels::LabelPage& page,
+            const mailing::LabelSet& set, const labels::DrawnLabels& drawn, int pages,
+            std::ostream& err) {
+  const mailing::LabelCounts& c = set.counts;
+  err << kProgram << (request.testSheet ? page.places() : c.labels) << " labels on " << pages
+      << (pages == 1 ? " page" : " pages") << " (";
+  if (page.envelope)
+    err << drawn.pages << " envelopes " << page.envelope->page.name;
+  else
+    err << drawn.pages << (drawn.pages == 1 ? " sheet" : " sheets") << " of "
+        << labels::shown(page.sheet->name());
+  err << "); " << c.deceased << " deceased, " << c.withoutAddress << " without an address, "
+      << c.couplesCombined << " couples combined, " << drawn.notes.smaller.size()
+      << " set smaller, " << drawn.notes.lost.size() << " lines cut or left out\n";
+  for (const mailing::Listed& l : set.listed)
+    err << "  " << mailing::listingWords(l.why) << ": " << l.id << (l.name.empty() ? "" : " ")
+        << l.name << '\n';
+  for (const std::string& smaller : drawn.notes.smaller)
+    err << "  set smaller: " << smaller << '\n';
 }
 
 }  // namespace
 
 int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err) try {
-  const labels::SheetDatabase sheets = labels::SheetDatabase::load(labels::defaultTemplateDirs());
-  // A file that cannot be read is told of at every run; a template the
-  // program refuses only with -v or when it is asked for.
-  for (const labels::TemplateProblem& problem : sheets.problems())
-    if (problem.templateName.empty() || request.verbose)
-      err << kProgram << "warning: " << labels::describe(problem) << '\n';
-
+  const labels::SheetDatabase sheets = loadSheets(request.verbose, err);
   if (request.listSheets) {
     const std::vector<const labels::SheetTemplate*> listed = sheets.list(request.listWord);
     if (listed.empty()) {
@@ -100,250 +303,53 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     out << labels::formatSheetList(listed);
     const int status = platform::flushedStatus(out);
     if (status == 1)
-      err << kProgram << "standard output: cannot be written (" << cli::systemWords(errno) << ")\n";
+      err << kProgram << "standard output: cannot be written (" << tool::systemWords(errno)
+          << ")\n";
     return status;
   }
-
-  // The database's files, and the output refused where it would land on
-  // one of the suite's, whatever is drawn (a test sheet too).
-  std::optional<cli::DatabaseSource> source;
-  if (request.statePath) {
-    std::string error;
-    source = cli::DatabaseSource::fromState(*request.statePath, error);
-    if (!source) {
-      err << kProgram << error << '\n';
-      return 1;
-    }
-  } else {
-    source = cli::DatabaseSource::inDirectory(request.directory);
-  }
-  if (!request.print) {
-    if (std::optional<std::string> refused =
-            cli::refusedOutput(request.output, *source, "the labels are not written over it")) {
-      err << kProgram << *refused << '\n';
-      return 1;
-    }
-  }
-
-  // The page: a sheet of labels or an envelope.
-  const labels::SheetTemplate* sheet = nullptr;
-  std::optional<labels::EnvelopeLayout> envelope;
-  paper::PaperSize page;
-  if (!request.envelope.empty()) {
-    envelope = labels::envelopeLayout(request.envelope);
-    page = envelope->page;
-  } else if (request.sheet.empty()) {
-    sheet = &sheets.defaultFor(paper::localePaper());
-    page = sheet->paper;
-  } else {
-    const labels::SheetLookup found = sheets.find(request.sheet);
-    switch (found.kind) {
-      case labels::SheetLookup::Kind::Found:
-        sheet = found.sheet;
-        page = sheet->paper;
-        break;
-      case labels::SheetLookup::Kind::Ambiguous:
-        err << kProgram << "sheet '" << request.sheet
-            << "' names more than one brand's; give one of: " << joinNames(found.candidates)
-            << '\n';
-        return 2;
-      case labels::SheetLookup::Kind::Broken:
-        err << kProgram << "sheet '" << request.sheet << "' cannot be used: "
-            << (found.problem ? labels::describe(*found.problem) : std::string("broken")) << '\n';
-        return 2;
-      case labels::SheetLookup::Kind::Unknown:
-        err << kProgram << "no sheet '" << request.sheet << "'";
-        if (!found.candidates.empty()) err << "; near it: " << joinNames(found.candidates);
-        err << " (--list-sheets lists them all)\n";
-        return 2;
-    }
-  }
-  const int perSheet = sheet != nullptr ? labels::placesPerSheet(*sheet) : 1;
-  if (sheet != nullptr && request.start > perSheet) {
-    err << kProgram << "--start " << request.start << " is beyond the " << perSheet
-        << " labels of one sheet of " << labels::shown(sheet->name()) << '\n';
-    return 2;
-  }
-  if (std::optional<std::string> bad = labels::checkAdjustment(request.adjustment, page)) {
-    err << kProgram << *bad << '\n';
-    return 2;
-  }
-  if (std::optional<std::string> off = labels::adjustmentOffPaper(
-          request.adjustment, page,
-          sheet != nullptr ? labels::sheetExtent(*sheet)
-                           : std::vector<paper::Rect>{envelope->address, envelope->sender})) {
-    err << kProgram << *off << '\n';
-    return 2;
-  }
-  std::vector<std::string> sender;
-  if (!request.fromFile.empty()) {
-    std::string reason;
-    std::optional<std::vector<std::string>> lines = readSenderLines(request.fromFile, reason);
-    if (!lines) {
-      err << kProgram << "--from: " << reason << '\n';
-      return 2;
-    }
-    sender = std::move(*lines);
-  }
-  const std::optional<paper::FontSpec> font = paper::parseFont(request.font);
-  if (!font || !paper::fontFound(*font)) {
-    err << kProgram << "no font found for '" << request.font << "'\n";
-    return 1;
-  }
-  paper::TextBlockStyle style;
-  style.font = *font;
-  style.align = request.align;
-
-  // The labels, before anything is written: a run with none writes nothing.
+  std::optional<tool::DatabaseSource> source = openSource(request, err);
+  if (!source) return 1;
+  const std::optional<labels::LabelPage> page = choosePage(request, sheets, err);
+  if (!page) return 2;
+  labels::LabelDrawing how;
+  if (int refused = chooseDrawing(request, *page, how, err); refused != 0) return refused;
   mailing::LabelSet set;
-  // The width a name line is broken to.
-  double nameWidth = 0;
-  const bool toStandardOutput = !request.print && request.output == "-";
-  if (!request.testSheet) {
-    db::Database db;
-    if (std::optional<platform::Fault> fault =
-            cli::openDatabase(*source, request.savedSelection, request.indexOrder, db)) {
-      err << kProgram << source->describe(*fault) << '\n';
-      return 1;
-    }
-    std::optional<mailing::LabelTemplate> lineTemplate;
-    if (request.lineTemplate) {
-      std::string error;
-      lineTemplate = mailing::LabelTemplate::parse(*request.lineTemplate, error);
-    }
-    mailing::LabelRules rules = request.rules;
-    rules.living.today = mailing::todayDate();
-    nameWidth = sheet != nullptr ? labels::textRect(*sheet, 1).width : envelope->address.width;
-    paper::PdfDocument measure([](std::string_view) { return true; });
-    const mailing::LineFits fits = [&](std::string_view line) {
-      return measure.measureText(line, style.font).width <= nameWidth;
-    };
-    set = mailing::makeLabels(db, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
-                              rules, lineTemplate ? &*lineTemplate : nullptr, fits);
-    if (set.fault) {
-      err << kProgram << source->describe(*set.fault) << '\n';
-      return 1;
-    }
-    if (set.labels.empty()) {
-      err << kProgram << "no label to print (" << set.counts.deceased << " deceased, "
-          << set.counts.withoutAddress << " without an address)";
-      if (!request.print && !toStandardOutput) err << "; nothing written under " << request.output;
-      err << '\n';
-      return 1;
-    }
-  }
-
-  // Standard output was closed when the program started, and what
-  // stands in its place takes the labels to nowhere.
-  if (toStandardOutput && platform::closedAtStart(STDOUT_FILENO)) {
-    err << kProgram << "standard output is closed\n";
-    return 1;
-  }
+  if (!request.testSheet)
+    if (int failed = collectLabels(request, *source, *page, how.style, set, err); failed != 0)
+      return failed;
   Destination to;
-  if (request.print) {
-    int error = 0;
-    to.job_ = printing::PrintJob::create(request.queue, "vestrope-labels", kPrintTimeoutMs, error,
-                                         printing::pdfFormat(page.pwg));
-    if (!to.job_) {
-      err << kProgram << printFault(error, request.queue) << '\n';
-      return 1;
-    }
-  } else {
-    std::string error;
-    std::optional<cli::OutputFile> file = cli::OutputFile::open(request.output, error);
-    if (!file) {
-      err << kProgram << error << '\n';
-      return 1;
-    }
-    to.file_.emplace(std::move(*file));
-  }
+  if (!openDestination(request, *page, to, err)) return 1;
 
   paper::DocumentInfo info;
   info.title = request.testSheet ? "Test sheet" : "Address labels";
   paper::PdfDocument document([&to](std::string_view bytes) { return to.write(bytes); }, info);
-  const paper::Transform transform = labels::pageTransform(request.adjustment);
-  labels::LabelNotes notes;
-  int number = 0;
-  int sheetsUsed = 0;
+  labels::DrawnLabels drawn;
   if (request.testSheet) {
-    document.beginPage(page.widthPt, page.heightPt, transform);
-    for (int n = 1; n <= perSheet; ++n) {
-      labels::drawOutline(document, *sheet, n);
-      labels::drawLabelText(document, labels::labelArea(*sheet, n), {std::to_string(n)}, style);
-    }
-    sheetsUsed = 1;
-  } else if (envelope) {
-    paper::TextBlockStyle senderStyle = style;
-    senderStyle.align = paper::VerticalAlign::Top;
-    for (const mailing::Label& label : set.labels) {
-      document.beginPage(page.widthPt, page.heightPt, transform);
-      if (!sender.empty()) document.drawTextBlock(envelope->sender, sender, senderStyle);
-      labels::noteLabel(notes, ++number, label.name, label.lines,
-                        document.drawTextBlock(envelope->address, label.lines, style));
-      if (document.failed()) break;
-    }
-    sheetsUsed = static_cast<int>(set.labels.size());
+    labels::drawTestSheet(document, *page, how);
+    drawn.pages = 1;
   } else {
-    int place = request.start - 1;
-    for (const mailing::Label& label : set.labels) {
-      if (place % perSheet == 0 || sheetsUsed == 0) {
-        document.beginPage(page.widthPt, page.heightPt, transform);
-        ++sheetsUsed;
-        if (request.outline)
-          for (int n = 1; n <= perSheet; ++n) labels::drawOutline(document, *sheet, n);
-      }
-      const int n = place % perSheet + 1;
-      const labels::NameBreaker breakName = [&](double factor) {
-        return mailing::nameLines(label.names, [&](std::string_view line) {
-          return document.measureText(line, style.font).width * factor <= nameWidth;
-        });
-      };
-      const labels::DrawnLabel drawn =
-          labels::drawLabelText(document, labels::labelArea(*sheet, n), label.lines, style,
-                                label.nameLines, breakName);
-      labels::noteLabel(notes, ++number, label.name, drawn.lines, drawn.result);
-      ++place;
-      // A sink that failed takes nothing more: the rest is not drawn.
-      if (document.failed()) break;
-    }
+    drawn = labels::drawLabels(document, *page, set.labels, how);
   }
-  const bool drawn = document.finish();
-  if (!drawn || !to.finish()) {
+  const bool finished = document.finish();
+  if (!finished || !to.finish()) {
     const int error = to.lastErrno();
     to.abandon();
-    if (error == EPIPE && toStandardOutput) return kBrokenPipeStatus;
+    if (error == EPIPE && toStandardOutput(request)) return kBrokenPipeStatus;
     err << kProgram << to.name() << ": cannot be written ("
         << (error != 0 ? to.why(error) : document.errorText()) << ")";
-    if (to.isFile() && !toStandardOutput) err << "; nothing written under " << request.output;
+    if (to.isFile() && !toStandardOutput(request))
+      err << "; nothing written under " << request.output;
     err << '\n';
     return 1;
   }
-
   // A label that lost a line is told of, -v or not.
-  for (const std::string& lost : notes.lost) err << kProgram << lost << '\n';
-  if (request.verbose) {
-    const mailing::LabelCounts& c = set.counts;
-    const int pages = document.pages();
-    err << kProgram << (request.testSheet ? perSheet : c.labels) << " labels on " << pages
-        << (pages == 1 ? " page" : " pages") << " (";
-    if (envelope)
-      err << sheetsUsed << " envelopes " << envelope->page.name;
-    else
-      err << sheetsUsed << (sheetsUsed == 1 ? " sheet" : " sheets") << " of "
-          << labels::shown(sheet->name());
-    err << "); " << c.deceased << " deceased, " << c.withoutAddress << " without an address, "
-        << c.couplesCombined << " couples combined, " << notes.smaller.size()
-        << " set smaller, " << notes.lost.size() << " lines cut or left out\n";
-    for (const mailing::Listed& l : set.listed)
-      err << "  " << mailing::listingWords(l.why) << ": " << l.id << (l.name.empty() ? "" : " ") << l.name
-          << '\n';
-    for (const std::string& smaller : notes.smaller) err << "  set smaller: " << smaller << '\n';
-  }
+  for (const std::string& lost : drawn.notes.lost) err << kProgram << lost << '\n';
+  if (request.verbose) report(request, *page, set, drawn, document.pages(), err);
   return 0;
 } catch (const std::bad_alloc&) {
   // Wherever it ran out, the output was left as it was: the temporary
   // file went with the run's objects.
-  err << kProgram << cli::kNoMemory << '\n';
+  err << kProgram << tool::kNoMemory << '\n';
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "mailing/label_rules.h"
 #include "paper/pdf_document.h"
 #include "platform/os/standard_streams.h"
+#include "tool/options.h"
 
 // vestrope-labels: address labels and envelopes as PDF, straight from the
 // database, written to a file or sent to a print queue.
@@ -51,12 +52,12 @@ struct LabelsRequest {
   bool verbose = false;
 };
 
-struct LabelsArguments {
-  std::optional<LabelsRequest> request;
-  bool help = false;
-  bool version = false;
-  std::string usageError;
-};
+// vestrope-labels' options, help and checks.
+const tool::OptionTable<LabelsRequest>& labelsOptions();
+
+// What the command line asks for: a request, the help or the version, or
+// a usage error with its reason.
+using LabelsArguments = tool::Parsed<LabelsRequest>;
 LabelsArguments parseLabelsArguments(int argc, const char* const* argv);
 
 // The sender's lines of a --from file: UTF-8 text of at most six lines
@@ -67,14 +68,10 @@ std::optional<std::vector<std::string>> readSenderLines(const std::filesystem::p
 // The whole program after its arguments. `out` takes --list-sheets; the
 // PDF goes to the request's output. 0 done, 1 a failure, 2 bad input
 // (one line on `err` each), 141 the reader of standard output went away.
-// Memory that cannot be had is the line cli::kNoMemory, the old output
+// Memory that cannot be had is the line tool::kNoMemory, the old output
 // kept and no temporary file left.
 int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err);
 
 using platform::kBrokenPipeStatus;
-
-inline constexpr const char* kLabelsUsage =
-    "Usage: vestrope-labels [OPTION]... [STATEFILE]\n"
-    "Try 'vestrope-labels --help' for more information.\n";
 
 }  // namespace vestrope::labelcommand

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/database_source.h"
-#include "cli/export_command.h"
 #include "labels/command/labels_command.h"
 #include "labels/label_text.h"
 #include "labels/sheet_layout.h"
@@ -22,6 +20,7 @@
 #include "support/db_builder.h"
 #include "support/demo_database.h"
 #include "support/pdf_text.h"
+#include "tool/database_source.h"
 
 namespace vestrope::labelcommand {
 namespace {
@@ -147,8 +146,8 @@ std::vector<std::vector<std::string>> expectedWords(const std::filesystem::path&
                                                     const mailing::LabelRules& rules,
                                                     const std::string& lineTemplate) {
   db::Database opened;
-  cli::DatabaseSource source = cli::DatabaseSource::inDirectory(db);
-  EXPECT_FALSE(cli::openDatabase(source, false, false, opened));
+  tool::DatabaseSource source = tool::DatabaseSource::inDirectory(db);
+  EXPECT_FALSE(tool::openDatabase(source, false, false, opened));
   std::string error;
   std::optional<mailing::LabelTemplate> t;
   if (!lineTemplate.empty()) t = mailing::LabelTemplate::parse(lineTemplate, error);

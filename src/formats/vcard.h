@@ -14,7 +14,7 @@
 #include "db/database.h"
 #include "db/records.h"
 
-namespace vestrope::cli::vcard {
+namespace vestrope::formats::vcard {
 
 enum class Version { v4, v3 };
 
@@ -78,4 +78,4 @@ std::optional<std::string> telUri(std::string_view phone);
 // zeros and the blanks and marks that part a number's groups.
 bool dialable(std::string_view phone);
 
-}  // namespace vestrope::cli::vcard
+}  // namespace vestrope::formats::vcard

@@ -1,4 +1,4 @@
-#include "cli/vcard.h"
+#include "formats/vcard.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/vcard_export.h"
 #include "export/export_fixture.h"
+#include "formats/vcard_export.h"
 
 namespace vestrope {
 namespace {
 
-using cli::vcard::Version;
+using formats::vcard::Version;
 
 // Whether `bytes` is whole UTF-8: no sequence cut at either end.
 bool wholeUtf8(std::string_view bytes) {
@@ -60,7 +60,7 @@ TEST(Vcard, FoldsAt75OctetsNeverInsideAUtf8Sequence) {
       "FN:\xE2\x98\xBA" + std::string(72, 'c') + "\xE2\x98\xBA\xE2\x98\xBA",
   };
   for (const std::string& line : lines) {
-    const std::string folded = cli::vcard::foldedLine(line);
+    const std::string folded = formats::vcard::foldedLine(line);
     ASSERT_GE(folded.size(), 2u);
     EXPECT_EQ(folded.substr(folded.size() - 2), "\r\n");
     std::string unfolded;
@@ -84,33 +84,34 @@ TEST(Vcard, FoldsAt75OctetsNeverInsideAUtf8Sequence) {
     EXPECT_EQ(unfolded, line);
   }
   // A line of 75 octets stays whole; one more folds.
-  EXPECT_EQ(cli::vcard::foldedLine(std::string(75, 'a')), std::string(75, 'a') + "\r\n");
-  EXPECT_EQ(cli::vcard::foldedLine(std::string(76, 'a')), std::string(75, 'a') + "\r\n a\r\n");
+  EXPECT_EQ(formats::vcard::foldedLine(std::string(75, 'a')), std::string(75, 'a') + "\r\n");
+  EXPECT_EQ(formats::vcard::foldedLine(std::string(76, 'a')), std::string(75, 'a') + "\r\n a\r\n");
   // The é that the 75th octet would split goes to the next line whole.
-  EXPECT_EQ(cli::vcard::foldedLine("FN:X" + manyE).substr(0, 79),
+  EXPECT_EQ(formats::vcard::foldedLine("FN:X" + manyE).substr(0, 79),
             "FN:X" + manyE.substr(0, 70) + "\r\n " + e);
 }
 
 TEST(Vcard, EscapesEachValueAsItsPropertyNeeds) {
-  EXPECT_EQ(cli::vcard::escapeText("a\\b,c;d\ne"), "a\\\\b\\,c\\;d\\ne");
-  EXPECT_EQ(cli::vcard::quotedParameter("12 \"Old\" Row\nx^y, z;"), "\"12 ^'Old^' Row^nx^^y, z;\"");
+  EXPECT_EQ(formats::vcard::escapeText("a\\b,c;d\ne"), "a\\\\b\\,c\\;d\\ne");
+  EXPECT_EQ(formats::vcard::quotedParameter("12 \"Old\" Row\nx^y, z;"),
+            "\"12 ^'Old^' Row^nx^^y, z;\"");
   // A carriage return, alone or before a line feed, is one line break.
-  EXPECT_EQ(cli::vcard::escapeText("a\r\nb\rc"), "a\\nb\\nc");
-  EXPECT_EQ(cli::vcard::quotedParameter("a\r\nb\rc"), "\"a^nb^nc\"");
-  cli::vcard::Card card;
+  EXPECT_EQ(formats::vcard::escapeText("a\r\nb\rc"), "a\\nb\\nc");
+  EXPECT_EQ(formats::vcard::quotedParameter("a\r\nb\rc"), "\"a^nb^nc\"");
+  formats::vcard::Card card;
   card.uid = "urn:uuid:0";
   card.formattedName = "Ann, Jr.; X";
   card.surname = "Doe;Roe";
   card.givenNames = "Ann, Jr.";
   card.addressLines = {"1 Main St, Apt 2", "Salem; MA", "back\\slash"};
-  const std::string v4 = unfolded(cli::vcard::cardText(card, Version::v4, {}));
+  const std::string v4 = unfolded(formats::vcard::cardText(card, Version::v4, {}));
   EXPECT_NE(v4.find("\r\nFN:Ann\\, Jr.\\; X\r\n"), std::string::npos) << v4;
   EXPECT_NE(v4.find("\r\nN:Doe\\;Roe;Ann\\, Jr.;;;\r\n"), std::string::npos) << v4;
   // The street's values parted by bare commas, each value's own escaped.
   EXPECT_NE(v4.find(":;;1 Main St\\, Apt 2,Salem\\; MA,back\\\\slash;;;;\r\n"), std::string::npos)
       << v4;
   EXPECT_NE(v4.find("LABEL=\"1 Main St, Apt 2^nSalem; MA^nback\\slash\""), std::string::npos) << v4;
-  const std::string v3 = unfolded(cli::vcard::cardText(card, Version::v3, {}));
+  const std::string v3 = unfolded(formats::vcard::cardText(card, Version::v3, {}));
   EXPECT_NE(v3.find("\r\nLABEL;TYPE=home:1 Main St\\, Apt 2\\nSalem\\; MA\\nback\\\\slash\r\n"),
             std::string::npos)
       << v3;
@@ -140,9 +141,9 @@ TEST(Vcard, DatesAsEachVersionAllows) {
       {{0, 0}, "", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(cli::vcard::dateValue(c.date, Version::v4).value_or(""), c.v4)
+    EXPECT_EQ(formats::vcard::dateValue(c.date, Version::v4).value_or(""), c.v4)
         << c.date.year << " " << c.date.monthDay;
-    EXPECT_EQ(cli::vcard::dateValue(c.date, Version::v3).value_or(""), c.v3)
+    EXPECT_EQ(formats::vcard::dateValue(c.date, Version::v3).value_or(""), c.v3)
         << c.date.year << " " << c.date.monthDay;
   }
 }
@@ -179,33 +180,33 @@ TEST(Vcard, TelephoneAsATelUriOrText) {
       {"", "", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(cli::vcard::telUri(c.phone).value_or(""), c.uri) << c.phone;
-    EXPECT_EQ(cli::vcard::dialable(c.phone), c.tel) << c.phone;
+    EXPECT_EQ(formats::vcard::telUri(c.phone).value_or(""), c.uri) << c.phone;
+    EXPECT_EQ(formats::vcard::dialable(c.phone), c.tel) << c.phone;
   }
-  cli::vcard::Card card;
+  formats::vcard::Card card;
   card.phone = "Tel 555-1234; home";
   card.sex = 'F';
-  const std::string v4 = cli::vcard::cardText(card, Version::v4, {});
+  const std::string v4 = formats::vcard::cardText(card, Version::v4, {});
   EXPECT_NE(v4.find("\r\nTEL;VALUE=text;TYPE=home:Tel 555-1234\\; home\r\n"), std::string::npos)
       << v4;
   EXPECT_NE(v4.find("\r\nGENDER:F\r\n"), std::string::npos) << v4;
-  const std::string v3 = cli::vcard::cardText(card, Version::v3, {});
+  const std::string v3 = formats::vcard::cardText(card, Version::v3, {});
   EXPECT_NE(v3.find("\r\nTEL;TYPE=home:Tel 555-1234\\; home\r\n"), std::string::npos) << v3;
   EXPECT_NE(v3.find("\r\nX-GENDER:F\r\n"), std::string::npos) << v3;
   card.sex = ' ';
-  EXPECT_EQ(cli::vcard::cardText(card, Version::v4, {}).find("GENDER"), std::string::npos);
+  EXPECT_EQ(formats::vcard::cardText(card, Version::v4, {}).find("GENDER"), std::string::npos);
 }
 
 TEST(Vcard, UidIsNameBasedOnTheDatabaseAndThePerson) {
   const db::DatabaseId id{1, 2, 3, 4, 5, 6};
-  const std::string uid = cli::vcard::personUid(id, 7);
-  EXPECT_EQ(uid, cli::vcard::personUid(id, 7));
+  const std::string uid = formats::vcard::personUid(id, 7);
+  EXPECT_EQ(uid, formats::vcard::personUid(id, 7));
   ASSERT_EQ(uid.size(), 9u + 36u);
   EXPECT_EQ(uid.substr(0, 9), "urn:uuid:");
   EXPECT_EQ(uid[9 + 14], '5');                                          // version 5
   EXPECT_NE(std::string("89ab").find(uid[9 + 19]), std::string::npos);  // RFC 4122 variant
-  EXPECT_NE(uid, cli::vcard::personUid(id, 8));
-  EXPECT_NE(uid, cli::vcard::personUid({1, 2, 3, 4, 5, 7}, 7));
+  EXPECT_NE(uid, formats::vcard::personUid(id, 8));
+  EXPECT_NE(uid, formats::vcard::personUid({1, 2, 3, 4, 5, 7}, 7));
 }
 
 // ---------------------------------------------------------------- the rules
@@ -313,24 +314,26 @@ Cards parseCards(const std::string& bytes) {
 struct CardRun {
   std::string bytes;
   Cards cards;
-  cli::VcardCounts counts;
+  formats::VcardCounts counts;
 };
 
 CardRun runCards(support::ExportDb& e, Version version, mailing::LivingRule rule = {},
                  ExportOrder order = ExportOrder::byId) {
   if (rule.today == db::StoredDate{}) rule.today = kToday;
-  cli::VcardRun run;
+  formats::VcardRun run;
   run.version = version;
   run.living = rule;
   run.revision = std::chrono::sys_days{std::chrono::year{2030} / 6 / 1} + std::chrono::hours{13};
   support::StringSink sink;
-  const cli::VcardResult result = cli::exportCards(e.db, order, run, sink);
+  const formats::VcardResult result = formats::exportCards(e.db, order, run, sink);
   EXPECT_FALSE(result.fault);
   EXPECT_TRUE(sink.finished);
   return {sink.bytes, parseCards(sink.bytes), result.counts};
 }
 
-std::string uidOf(std::int16_t id) { return cli::vcard::personUid(testdb::kTestDatabaseId, id); }
+std::string uidOf(std::int16_t id) {
+  return formats::vcard::personUid(testdb::kTestDatabaseId, id);
+}
 
 TEST(VcardCards, EachLivingPersonsCardHoldsTheRunsValues) {
   support::ExportDb e;
@@ -462,12 +465,12 @@ TEST(VcardCards, AFailedWriteIsTheExportFilesFault) {
   support::ExportDb e;
   e.write(cardFamily(), 1);
   e.open();
-  cli::VcardRun run;
+  formats::VcardRun run;
   run.living.today = kToday;
   support::StringSink sink;
   sink.failAfter = 1;
   sink.err = 28;  // ENOSPC
-  const cli::VcardResult result = cli::exportCards(e.db, ExportOrder::byId, run, sink);
+  const formats::VcardResult result = formats::exportCards(e.db, ExportOrder::byId, run, sink);
   ASSERT_TRUE(result.fault);
   EXPECT_EQ(result.fault->role, kExportFileRole);
   EXPECT_EQ(result.fault->err, 28);

@@ -1,11 +1,11 @@
-#include "cli/mailing_export.h"
+#include "formats/mailing_export.h"
 
 #include <string>
 #include <utility>
 
 #include "mailing/name_line.h"
 
-namespace vestrope::cli {
+namespace vestrope::formats {
 
 namespace {
 
@@ -162,4 +162,4 @@ MailingResult exportMailing(db::Database& db, ExportOrder order, const MailingRu
   return result;
 }
 
-}  // namespace vestrope::cli
+}  // namespace vestrope::formats

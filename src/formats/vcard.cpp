@@ -1,4 +1,4 @@
-#include "cli/vcard.h"
+#include "formats/vcard.h"
 
 #include <uuid/uuid.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace vestrope::cli::vcard {
+namespace vestrope::formats::vcard {
 
 namespace {
 
@@ -312,4 +312,4 @@ std::string cardText(const Card& card, Version version, std::chrono::sys_seconds
   return out;
 }
 
-}  // namespace vestrope::cli::vcard
+}  // namespace vestrope::formats::vcard

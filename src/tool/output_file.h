@@ -6,8 +6,9 @@
 
 #include "export/export_run.h"
 #include "platform/os/atomic_writer.h"
+#include "tool/database_source.h"
 
-namespace vestrope::cli {
+namespace vestrope::tool {
 
 // The export's output. A regular file (or the file a link names) is
 // replaced atomically (platform::AtomicWriter): an interrupted or failed
@@ -44,11 +45,18 @@ class OutputFile final : public LineSink {
   int errno_ = 0;
 };
 
-// The ending signals (platform::forEachEndingSignal) and the fault
-// signals no sanitizer took remove the temporary file being written and
-// end the program by the signal. SIGPIPE is ignored, so
-// that a reader that goes away is a write error, and so is SIGXFSZ, so
-// that a file grown past the size limit is one too (EFBIG).
-void installSignalHandlers();
+// The words for an output that would land on a file of the suite
+// ("db/NAME.DAT: is the database's NAME file; the export is not written
+// over it"), `notWritten` closing them; none for any other output. The
+// suite's files are the source's database, state and set-up table, any
+// suite state, and any file (or a link's target) by a database file's or
+// the set-up table's usual name. Every program writing a file asks this
+// first, whatever else it was told.
+std::optional<std::string> refusedOutput(
+    const std::string& output, DatabaseSource& source,
+    std::string_view notWritten = "the export is not written over it");
 
-}  // namespace vestrope::cli
+// Whether `output` names standard output ("-", or empty).
+inline bool isStandardOutput(std::string_view output) { return output.empty() || output == "-"; }
+
+}  // namespace vestrope::tool

@@ -1,21 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "export/export_columns.h"
 #include "export/value_format.h"
+#include "formats/dates.h"
+#include "formats/format.h"
 
-namespace vestrope::cli {
-
-enum class DateStyle { iso, digits };
-
-// The MailMerge file's eight date digits as ISO 8601: YYYY-MM-DD, YYYY-MM
-// when the day is 0, YYYY when month and day are 0. Digits that are no
-// such date (month 13, day 99, a month without a year) stay as they are.
-void appendIsoDate(std::string& out, const DateBuffer& digits);
+namespace vestrope::formats {
 
 // How the fields of a line are parted and the line ended.
 struct Separation {
@@ -63,28 +59,15 @@ class CsvFormat final : public LineFormat {
   bool first_ = true;
 };
 
-// One object a line of the column names; `array` puts the objects in one
-// JSON array (one object a line inside it), otherwise JSON Lines. Texts
-// are as the screen shows them, so no string holds a control character.
-class JsonFormat final : public LineFormat {
- public:
-  JsonFormat(DateStyle dates, bool array);
-  std::string head(std::span<const Column> columns) override;
-  std::string tail() override;
-  void beginLine() override;
-  void number(Column column, std::int16_t value) override;
-  void text(Column column, std::string_view value) override;
-  void date(Column column, const db::StoredDate& value) override;
-  void emptyText(Column column) override;
-  void shownText(Column column, std::string_view utf8) override;
-  void endLine() override;
+// The table's CSV (RFC 4180, or another delimiter) and TSV.
+std::unique_ptr<LineFormat> makeCsv(const FormatChoices& choices);
+std::unique_ptr<LineFormat> makeTsv(const FormatChoices& choices);
 
- private:
-  void member(Column column);
-  DateStyle dates_;
-  bool array_;
-  bool firstMember_ = true;
-  bool anyLine_ = false;
-};
+// The filter option LibreOffice's --infilter takes for a csv or tsv file
+// of these columns ("CSV:44,34,76,1,1/1/2/2/..."): the separator, the
+// double quote, UTF-8, from the first line, and every column but the IDs
+// read as text, so that a postcode, a telephone or a date of digits keeps
+// its leading zeros.
+std::string calcFilterText(char delimiter, std::span<const Column> columns);
 
-}  // namespace vestrope::cli
+}  // namespace vestrope::formats

@@ -8,10 +8,10 @@
 
 #include "db/database.h"
 #include "platform/machine/fault.h"
-#include "platform/os/file_table.h"
 #include "platform/machine/screen.h"
+#include "platform/os/file_table.h"
 
-namespace vestrope::cli {
+namespace vestrope::tool {
 
 // Where the five files of a database are: the names a suite state holds
 // (relative to the state file's directory), or the usual names in a
@@ -54,6 +54,31 @@ class DatabaseSource {
   std::string setupTable_;
 };
 
+// The source of the state file, or of the directory; none, and the
+// state's fault in one line, when the state cannot be read.
+std::optional<DatabaseSource> openSource(const std::optional<std::filesystem::path>& statePath,
+                                         const std::filesystem::path& directory,
+                                         std::string& error);
+
+// The files F4 opens, in its order: NAME, ADDRESS, MISC, the selection
+// (the SELECT work file for the saved one), and for index order the INDEX
+// file. The first fault stops it; a SELECT work file whose flags cannot
+// all be read is a fault here, where F4 goes on with a message.
+std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,
+                                            bool indexOrder, db::Database& db);
+
+// The files of `source` opened as openDatabase opens them; empty, or the
+// one line that says why not.
+std::string openDatabaseFiles(DatabaseSource& source, bool savedSelection, bool indexOrder,
+                              db::Database& db);
+
+// The database a program's request names (the state file, or else the
+// directory), its source made and its files opened as F4 opens them;
+// empty, or the one line that says why not.
+std::string openRequested(const std::optional<std::filesystem::path>& statePath,
+                          const std::filesystem::path& directory, bool savedSelection,
+                          bool indexOrder, std::optional<DatabaseSource>& source, db::Database& db);
+
 // The role a fault's role text names ("NAME" is the NAME file); none for
 // the export file's.
 std::optional<db::FileRole> roleOf(const platform::Fault& fault);
@@ -61,4 +86,4 @@ std::optional<db::FileRole> roleOf(const platform::Fault& fault);
 // The system's words for an errno, or "I/O error" for none.
 std::string systemWords(int err);
 
-}  // namespace vestrope::cli
+}  // namespace vestrope::tool

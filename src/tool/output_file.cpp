@@ -1,47 +1,27 @@
-#include "cli/output_file.h"
+#include "tool/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
+#include <system_error>
 
-#include "platform/os/signals.h"
+#include "db/file_access.h"
+#include "platform/os/file_table.h"
 #include "platform/os/write_loop.h"
 #include "state/suite_state.h"
 
-namespace vestrope::cli {
+namespace vestrope::tool {
 
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
 
-void removeTemporaryAndEnd(int signal) {
-  platform::removeTemporaryFile();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
 }  // namespace
-
-void installSignalHandlers() {
-  platform::prepareProgramSignals();
-  std::signal(SIGXFSZ, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = removeTemporaryAndEnd;
-  sigemptyset(&action.sa_mask);
-  platform::forEachEndingSignal([&action](int signal) { sigaction(signal, &action, nullptr); });
-  // A fault's signal ends the program as it would have, the temporary
-  // file gone first; one a sanitizer handles is left to it.
-  for (int signal : platform::kFaultSignals) {
-    struct sigaction before {};
-    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL &&
-        (before.sa_flags & SA_SIGINFO) == 0)
-      sigaction(signal, &action, nullptr);
-  }
-}
 
 std::optional<OutputFile> OutputFile::open(const std::string& name, std::string& error) {
   OutputFile out;
@@ -134,4 +114,45 @@ void OutputFile::abandon() {
   file_.reset();
 }
 
-}  // namespace vestrope::cli
+std::optional<std::string> refusedOutput(const std::string& output, DatabaseSource& source,
+                                         std::string_view notWritten) {
+  if (isStandardOutput(output)) return std::nullopt;
+  const std::filesystem::path path = output;
+  for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
+                            db::FileRole::index, db::FileRole::select}) {
+    if (platform::sameFile(path, source.files().resolve(source.name(role)))) {
+      const std::string shown = displayName(path);
+      const std::string known = source.displayPath(role);
+      return shown + ": is the database's " + std::string(db::specOf(role).role) + " file" +
+             (known != shown ? " " + known : std::string()) + "; " + std::string(notWritten);
+    }
+  }
+  if (source.statePath() && platform::sameFile(path, *source.statePath()))
+    return displayName(path) + ": is the suite state file; " + std::string(notWritten);
+  if (auto table = source.setupTablePath(); table && platform::sameFile(path, *table))
+    return displayName(path) + ": is the printer set-up table; " + std::string(notWritten);
+  // Any suite's state, under any name, is kept as the one given is: a
+  // mistyped -o must not cost a user the state of their work.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (readStateFile(path))
+    return displayName(path) + ": is a suite state file; " + std::string(notWritten);
+  // Nor the files of another database: the name a link leads to, or the
+  // output's own, is one of a database's usual names.
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(path, ec);
+  std::string file = (ec ? path : real).filename().string();
+  std::transform(file.begin(), file.end(), file.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const DatabaseSource usual = DatabaseSource::inDirectory(".");
+  for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
+                            db::FileRole::index, db::FileRole::select})
+    if (file == usual.name(role))
+      return displayName(path) + ": is a database's " + std::string(db::specOf(role).role) +
+             " file; " + std::string(notWritten);
+  if (file == "PRINTER.TBL")
+    return displayName(path) + ": is a printer set-up table; " + std::string(notWritten);
+  return std::nullopt;
+}
+
+}  // namespace vestrope::tool

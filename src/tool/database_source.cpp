@@ -1,4 +1,4 @@
-#include "cli/database_source.h"
+#include "tool/database_source.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "db/file_access.h"
 #include "state/suite_state.h"
 
-namespace vestrope::cli {
+namespace vestrope::tool {
 
 namespace {
 
@@ -46,8 +46,8 @@ DatabaseSource::DatabaseSource(std::filesystem::path directory, std::array<std::
 }
 
 DatabaseSource DatabaseSource::inDirectory(const std::filesystem::path& directory) {
-  return DatabaseSource(directory, {"NAME.DAT", "ADDRESS.DAT", "MISC.DAT", "INDEX.DAT",
-                                    "SELECT.WRK"});
+  return DatabaseSource(directory,
+                        {"NAME.DAT", "ADDRESS.DAT", "MISC.DAT", "INDEX.DAT", "SELECT.WRK"});
 }
 
 std::optional<DatabaseSource> DatabaseSource::fromState(const std::filesystem::path& statePath,
@@ -59,7 +59,8 @@ std::optional<DatabaseSource> DatabaseSource::fromState(const std::filesystem::p
   }
   const SuiteState& state = *read;
   auto held = [&state](int fileSlot) {
-    return std::string(platform::trimName(state.fileNames[static_cast<std::size_t>(fileSlot)].view()));
+    return std::string(
+        platform::trimName(state.fileNames[static_cast<std::size_t>(fileSlot)].view()));
   };
   DatabaseSource source(platform::suiteDirectory(statePath),
                         {held(slot::kName), held(slot::kAddress), held(slot::kMisc),
@@ -117,4 +118,54 @@ std::string DatabaseSource::describe(const platform::Fault& fault) const {
   return text + "cannot be used";
 }
 
-}  // namespace vestrope::cli
+std::optional<DatabaseSource> openSource(const std::optional<std::filesystem::path>& statePath,
+                                         const std::filesystem::path& directory,
+                                         std::string& error) {
+  if (statePath) return DatabaseSource::fromState(*statePath, error);
+  return DatabaseSource::inDirectory(directory);
+}
+
+std::string openRequested(const std::optional<std::filesystem::path>& statePath,
+                          const std::filesystem::path& directory, bool savedSelection,
+                          bool indexOrder, std::optional<DatabaseSource>& source,
+                          db::Database& db) {
+  std::string error;
+  source = openSource(statePath, directory, error);
+  if (!source) return error;
+  return openDatabaseFiles(*source, savedSelection, indexOrder, db);
+}
+
+std::string openDatabaseFiles(DatabaseSource& source, bool savedSelection, bool indexOrder,
+                              db::Database& db) {
+  const std::optional<platform::Fault> fault = openDatabase(source, savedSelection, indexOrder, db);
+  if (!fault) return {};
+  if (fault->kind == platform::FaultKind::noMemory) return "not enough memory";
+  return source.describe(*fault);
+}
+
+std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,
+                                            bool indexOrder, db::Database& db) {
+  platform::FileTable& files = source.files();
+  auto name = db::openName(files, source.name(db::FileRole::name));
+  if (!name) return name.fault();
+  db.take(*name);
+  auto address = db::openAddress(files, source.name(db::FileRole::address), db);
+  if (!address) return address.fault();
+  db.take(*address);
+  auto misc = db::openMisc(files, source.name(db::FileRole::misc), db);
+  if (!misc) return misc.fault();
+  db.take(*misc);
+  auto selection = savedSelection ? db::readSelection(files, source.name(db::FileRole::select), db)
+                                  : db::selectAll(db);
+  if (!selection) return selection.fault();
+  if (selection->cutShort) return selection->cutShort;
+  db.take(std::move(*selection));
+  if (indexOrder) {
+    auto index = db::openIndex(files, source.name(db::FileRole::index), db);
+    if (!index) return index.fault();
+    db.take(*index);
+  }
+  return std::nullopt;
+}
+
+}  // namespace vestrope::tool

@@ -1,5 +1,3 @@
-#include "cli/formats.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,13 +5,15 @@
 #include <vector>
 
 #include "export/export_fixture.h"
+#include "formats/csv.h"
+#include "formats/json.h"
 
 namespace vestrope {
 namespace {
 
-using cli::CsvFormat;
-using cli::DateStyle;
-using cli::JsonFormat;
+using formats::CsvFormat;
+using formats::DateStyle;
+using formats::JsonFormat;
 
 // One line of a title and a surname through a format.
 template <class Format>
@@ -70,7 +70,7 @@ TEST(CliFormats, TextsAreQuotedAndEscapedAsEachFormatNeeds) {
 // there, begun, inside or unclosed.
 TEST(CliFormats, OtherDelimitersAndTabSeparatedValues) {
   struct Case {
-    cli::Separation separation;
+    formats::Separation separation;
     std::string text;
     std::string line;
   };
@@ -82,20 +82,20 @@ TEST(CliFormats, OtherDelimitersAndTabSeparatedValues) {
        "a\tb",
        "7\ta\xE2\x97\x8B"
        "b\t\r\n"},
-      {cli::kTabSeparated, "a\tb, d",
+      {formats::kTabSeparated, "a\tb, d",
        "7\ta\xE2\x97\x8B"
        "b, d\t\n"},
-      {cli::kTabSeparated, "a\tb \"c\", d",
+      {formats::kTabSeparated, "a\tb \"c\", d",
        "7\t\"a\xE2\x97\x8B"
        "b \"\"c\"\", d\"\t\n"},
-      {cli::kTabSeparated, "\"Old", "7\t\"\"\"Old\"\t\n"},
-      {cli::kTabSeparated, "\"Old Manse\"", "7\t\"\"\"Old Manse\"\"\"\t\n"},
+      {formats::kTabSeparated, "\"Old", "7\t\"\"\"Old\"\t\n"},
+      {formats::kTabSeparated, "\"Old Manse\"", "7\t\"\"\"Old Manse\"\"\"\t\n"},
   };
   for (const Case& c : cases) {
     CsvFormat format(DateStyle::iso, true, false, c.separation);
     EXPECT_EQ(lineOf(format, c.text), c.line) << c.text;
   }
-  CsvFormat tsv(DateStyle::iso, true, false, cli::kTabSeparated);
+  CsvFormat tsv(DateStyle::iso, true, false, formats::kTabSeparated);
   const std::vector<Column> columns = {Column::id, Column::title};
   EXPECT_EQ(tsv.head(columns), "id\ttitle\n");
 }
@@ -126,10 +126,10 @@ struct DateCase {
 
 TEST(CliFormats, IsoDatesWithReducedPrecisionAndTheDigitsForWhatIsNoDate) {
   const std::vector<DateCase> cases = {
-      {{1850, 312}, "1850-03-12"}, {{1850, 300}, "1850-03"},   {{1850, 0}, "1850"},
-      {{1850, 1300}, "18501300"},  {{1850, 399}, "18500399"},  {{0, 312}, "00000312"},
-      {{1850, 7}, "18500007"},     {{1900, 229}, "19000229"},  {{2000, 229}, "2000-02-29"},
-      {{1904, 229}, "1904-02-29"}, {{1850, 431}, "18500431"},  {{12345, 101}, "2345-01-01"},
+      {{1850, 312}, "1850-03-12"}, {{1850, 300}, "1850-03"},  {{1850, 0}, "1850"},
+      {{1850, 1300}, "18501300"},  {{1850, 399}, "18500399"}, {{0, 312}, "00000312"},
+      {{1850, 7}, "18500007"},     {{1900, 229}, "19000229"}, {{2000, 229}, "2000-02-29"},
+      {{1904, 229}, "1904-02-29"}, {{1850, 431}, "18500431"}, {{12345, 101}, "2345-01-01"},
       {{5, 1231}, "0005-12-31"},   {{1850, -312}, "1850"},
   };
   for (const DateCase& c : cases) {
@@ -140,9 +140,9 @@ TEST(CliFormats, IsoDatesWithReducedPrecisionAndTheDigitsForWhatIsNoDate) {
     JsonFormat digits(DateStyle::digits, false);
     digits.beginLine();
     digits.date(Column::birthDate, c.date);
-    EXPECT_EQ(digits.line(),
-              "{\"birth_date\":\"" + std::string(viewOf(formatDate(c.date.year, c.date.monthDay))) +
-                  "\"")
+    EXPECT_EQ(
+        digits.line(),
+        "{\"birth_date\":\"" + std::string(viewOf(formatDate(c.date.year, c.date.monthDay))) + "\"")
         << c.date.year << "/" << c.date.monthDay;
   }
 }

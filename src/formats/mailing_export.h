@@ -9,7 +9,7 @@
 #include "mailing/label_rules.h"
 #include "platform/machine/fault.h"
 
-namespace vestrope::cli {
+namespace vestrope::formats {
 
 // A line format's export made for a mail merge: one line a letter, to
 // exactly the addressees the labels have.
@@ -39,4 +39,4 @@ std::vector<Column> mailingColumns(db::Database& db, const ExportFlags& flags);
 MailingResult exportMailing(db::Database& db, ExportOrder order, const MailingRun& run,
                             LineFormat& format, LineSink& out);
 
-}  // namespace vestrope::cli
+}  // namespace vestrope::formats

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
-#include "cli/vcard.h"
 #include "db/database.h"
 #include "export/export_run.h"
+#include "formats/format.h"
+#include "formats/vcard.h"
 #include "mailing/living.h"
 #include "platform/machine/fault.h"
 
-namespace vestrope::cli {
+namespace vestrope::formats {
 
 struct VcardRun {
   vcard::Version version = vcard::Version::v4;
@@ -44,4 +46,7 @@ struct VcardResult {
 // only when the spouse has a card in the same file.
 VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run, LineSink& out);
 
-}  // namespace vestrope::cli
+// The table's vCard: exportCards with the run's choices.
+std::unique_ptr<PersonFormat> makeVcard(const FormatChoices& choices);
+
+}  // namespace vestrope::formats

@@ -1,12 +1,13 @@
-#include "cli/mailing_export.h"
+#include "formats/mailing_export.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cli/formats.h"
 #include "export/export_fixture.h"
+#include "formats/csv.h"
+#include "formats/json.h"
 
 namespace vestrope {
 namespace {
@@ -79,16 +80,16 @@ testdb::TestDatabase letters() {
 
 struct Letters {
   std::string bytes;
-  cli::MailingResult result;
+  formats::MailingResult result;
 };
 
 Letters run(support::ExportDb& e, LineFormat& format, ExportFlags flags) {
-  cli::MailingRun mailingRun;
+  formats::MailingRun mailingRun;
   mailingRun.flags = flags;
   mailingRun.living.today = kToday;
   support::StringSink sink;
   Letters out;
-  out.result = cli::exportMailing(e.db, ExportOrder::byId, mailingRun, format, sink);
+  out.result = formats::exportMailing(e.db, ExportOrder::byId, mailingRun, format, sink);
   EXPECT_TRUE(sink.finished);
   out.bytes = sink.bytes;
   return out;
@@ -103,7 +104,7 @@ TEST(MailingExport, OneLineALetterToTheLabelsAddressees) {
   e.write(letters(), 2);
   e.open();
   const std::vector<std::int16_t> selection = e.db.selectionTable;
-  cli::CsvFormat csv(cli::DateStyle::iso, true, false);
+  formats::CsvFormat csv(formats::DateStyle::iso, true, false);
   const Letters got = run(e, csv, startFlags());
   ASSERT_FALSE(got.result.fault);
   EXPECT_EQ(got.bytes,
@@ -130,7 +131,7 @@ TEST(MailingExport, OneLineALetterToTheLabelsAddressees) {
 
   // Couples apart and every column: each living person with an address
   // has a line of her own, as F4's line with couples off.
-  cli::JsonFormat jsonl(cli::DateStyle::iso, false);
+  formats::JsonFormat jsonl(formats::DateStyle::iso, false);
   ExportFlags apart = fixExportFlags(127 & ~64, false, true);
   const Letters own = run(e, jsonl, apart);
   ASSERT_FALSE(own.result.fault);
@@ -160,20 +161,20 @@ TEST(MailingExport, ANameLineIsQuotedOnceAndAFailedWriteIsTheExportFilesFault) {
   support::ExportDb e;
   e.write(d, 2);
   e.open();
-  cli::CsvFormat tsv(cli::DateStyle::iso, false, false, cli::kTabSeparated);
+  formats::CsvFormat tsv(formats::DateStyle::iso, false, false, formats::kTabSeparated);
   const Letters got = run(e, tsv, fixExportFlags(16, false, true));
   EXPECT_EQ(got.bytes,
             "1\tMiss\tO'Day\t\"Ann \"\"Nan\"\"\"\t\t1 Elm Row\t\t\t\t\t\t\"Miss Ann \"\"Nan\"\" "
             "O'Day\"\n");
 
-  cli::MailingRun mailingRun;
+  formats::MailingRun mailingRun;
   mailingRun.flags = fixExportFlags(16, false, true);
   mailingRun.living.today = kToday;
   support::StringSink broken;
   broken.failAfter = 1;
   broken.err = 28;
-  const cli::MailingResult failed =
-      cli::exportMailing(e.db, ExportOrder::byId, mailingRun, tsv, broken);
+  const formats::MailingResult failed =
+      formats::exportMailing(e.db, ExportOrder::byId, mailingRun, tsv, broken);
   ASSERT_TRUE(failed.fault);
   EXPECT_EQ(failed.fault->role, kExportFileRole);
   EXPECT_EQ(failed.fault->err, 28);
