@@ -210,8 +210,10 @@ int runLabels(const LabelsRequest& request, std::ostream& out, std::ostream& err
     const mailing::LineFits fits = [&](std::string_view line) {
       return measure.measureText(line, style.font).width <= nameWidth;
     };
+    // On a sheet the name is broken where it is drawn (drawLabelText).
     set = mailing::makeLabels(db, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
-                              rules, lineTemplate ? &*lineTemplate : nullptr, fits);
+                              rules, lineTemplate ? &*lineTemplate : nullptr,
+                              sheet != nullptr ? mailing::LineFits{} : fits);
     if (set.fault) {
       err << kProgram << source->describe(*set.fault) << '\n';
       return 1;
