@@ -207,8 +207,11 @@ struct PdfDocument::Impl {
                                 bool keep = true) {
     Font& entry = font(spec, sizePt);
     const LaidOut* found = nullptr;
-    for (const Recent& r : recent)
+    // The newest first: a line is most often set again soon after.
+    for (std::size_t back = 1; back <= recent.size() && found == nullptr; ++back) {
+      const Recent& r = recent[(nextRecent + recent.size() - back) % recent.size()];
       if (r.font == &entry && r.text == text) found = &r.laidOut;
+    }
     if (found == nullptr && !entry.kept.empty()) {
       auto kept = entry.kept.find(text);
       if (kept != entry.kept.end()) found = &kept->second;
