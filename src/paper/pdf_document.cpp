@@ -89,6 +89,23 @@ std::string printableText(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// `text` as the page may show it: itself when it is printable ASCII
+// already, as most lines are, else made so into `made`.
+std::string_view printable(std::string_view text, std::string& made) {
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F) {
+      made = printableText(text);
+      return made;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
 struct PdfDocument::Impl {
   PdfSink sink;
   bool sinkFailed = false;
@@ -249,7 +266,7 @@ struct PdfDocument::Impl {
   // The longest start of `text` that fits `width` with an ellipsis after
   // it, set into the layout. The ellipsis is made here, not by Pango, so
   // that the PDF's text is what the page shows.
-  std::string ellipsized(const std::string& text, const FontSpec& spec, double sizePt,
+  std::string ellipsized(std::string_view text, const FontSpec& spec, double sizePt,
                          double width) {
     static const std::string kEllipsis = "\u2026";
     set(text, spec, sizePt);
@@ -258,7 +275,7 @@ struct PdfDocument::Impl {
     const double room = std::max(0.0, width - set(kEllipsis, spec, sizePt).first);
     set(text, spec, sizePt);
     pango_layout_xy_to_index(layout, static_cast<int>(room * kPango), 0, &index, &trailing);
-    std::string prefix = text.substr(0, static_cast<std::size_t>(std::max(0, index)));
+    std::string prefix(text.substr(0, static_cast<std::size_t>(std::max(0, index))));
     for (;;) {
       while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
       const std::string candidate = prefix + kEllipsis;
@@ -339,7 +356,10 @@ void PdfDocument::endPage() {
 // the width each may take, and where the block's first line goes.
 struct PdfDocument::Plan {
   TextBlockResult result;
-  std::vector<std::string> texts;
+  // The lines as the page shows them: the block's own, or those made
+  // printable.
+  std::vector<std::string_view> texts;
+  std::vector<std::string> made;
   std::vector<double> factors;
   std::vector<double> rooms;
   double pitch = 0;  // a line's height at the style's size
@@ -373,9 +393,10 @@ PdfDocument::Plan PdfDocument::plan(const Rect& box, const std::vector<std::stri
   const std::size_t n = lines.size();
   std::vector<double> widths;
   p.texts.reserve(n);
+  p.made.resize(n);
   widths.reserve(n);
-  for (const std::string& line : lines) {
-    p.texts.push_back(printableText(line));
+  for (std::size_t i = 0; i < n; ++i) {
+    p.texts.push_back(printable(lines[i], p.made[i]));
     widths.push_back(impl_->set(p.texts.back(), font, full).first);
   }
   p.pitch = impl_->lineHeight(font, full);
@@ -489,14 +510,15 @@ TextBlockResult PdfDocument::drawTextBlock(const Rect& box, const std::vector<st
 
 double PdfDocument::drawText(double x, double y, std::string_view text, const FontSpec& font) {
   if (!impl_->pageOpen) return 0;
-  const std::string printable = printableText(text);
-  const double width = impl_->set(printable, font, font.sizePt, false).first;
+  std::string made;
+  const double width = impl_->set(printable(text, made), font, font.sizePt, false).first;
   impl_->show(x, y);
   return width;
 }
 
 Rect PdfDocument::measureText(std::string_view text, const FontSpec& font) {
-  auto [width, height] = impl_->set(printableText(text), font, font.sizePt);
+  std::string made;
+  auto [width, height] = impl_->set(printable(text, made), font, font.sizePt);
   return {0, 0, width, height};
 }
 
