@@ -113,7 +113,7 @@ struct PdfDocument::Impl {
   cairo_t* cr = nullptr;
   PangoFontMap* fontMap = nullptr;
   PangoContext* context = nullptr;
-  // The layout last set, the one show() draws: one of the fonts' own.
+  // The layout last set, the one show() draws: a kept one or the ring's.
   PangoLayout* layout = nullptr;
   bool pageOpen = false;
   bool finished = false;
