@@ -262,13 +262,12 @@ Opened<Channel> FileTable::openChannel(std::string_view device, std::string_view
   if (DeviceTarget target = deviceTarget(device); target.cups) {
     // A name no queue can have is refused before the scheduler is asked;
     // a program without print jobs has no printer there.
-    int err = isValidQueue(target.queue) ? ENODEV : EINVAL;
-    std::unique_ptr<PrintJob> job;
-    if (err != EINVAL && printJobs_)
-      job = printJobs_({target.queue, std::string(jobName), target.kind, shape, wait_.timeoutMs},
-                       err);
-    if (job == nullptr) return fault(FileError::failed, err);
-    channels_.push_back(std::unique_ptr<Channel>(new Channel(std::move(job))));
+    if (!isValidQueue(target.queue)) return fault(FileError::failed, EINVAL);
+    if (!printJobs_) return fault(FileError::failed, ENODEV);
+    Result<std::unique_ptr<PrintJob>> job =
+        printJobs_({target.queue, std::string(jobName), target.kind, shape, wait_.timeoutMs});
+    if (!job) return fault(FileError::failed, job.fault().err);
+    channels_.push_back(std::unique_ptr<Channel>(new Channel(std::move(*job))));
     track(channels_.back().get(), -1);
     return *channels_.back();
   }
