@@ -170,8 +170,9 @@ void runListing(Context& ctx, Listing& listing) {
 }  // namespace
 
 bool openExportForListing(Context& ctx, Listing& listing) {
-  listing.exportFile = ctx.files.openText(listing.exportNameBuffer.view());
-  if (listing.exportFile != nullptr) return true;
+  platform::Opened<platform::TextReader> file = ctx.files.openText(listing.exportNameBuffer.view());
+  listing.exportFile = file ? &*file : nullptr;
+  if (file) return true;
   errorTone(ctx);
   setRole(ctx, roleNormal);
   showStatusMessage(ctx, 23, "Unable to Open File " + listing.exportNameBuffer.str() + "...");

@@ -202,7 +202,7 @@ TEST_F(MenuLoopTest, AfterACommandTheLoopClosesFilesClearsTheLineAndUnmarks) {
   Context withFiles(machine, support::sampleSuiteState(), {}, dir.path());
   initialiseWorkingValues(withFiles);
   commands.createExport = [](Context& c) {
-    ASSERT_NE(c.files.createText("OUT.TXT"), nullptr);
+    ASSERT_TRUE(c.files.createText("OUT.TXT"));
     setRole(c, roleHighlight);
     showStatusMessage(c, 10, "a command's message");
     writeAt(c, 3, 2, "x");

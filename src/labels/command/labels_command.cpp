@@ -254,11 +254,14 @@ bool openDestination(const LabelsRequest& request, const labels::LabelPage& page
     return false;
   }
   if (request.print) {
-    int error = 0;
-    to.job_ = printing::PrintJob::create(request.queue, "vestrope-labels", kPrintTimeoutMs, error,
-                                         printing::pdfFormat(page.paper.pwg));
-    if (!to.job_) err << kProgram << printFault(error, request.queue) << '\n';
-    return to.job_ != nullptr;
+    auto job = printing::PrintJob::create(request.queue, "vestrope-labels", kPrintTimeoutMs,
+                                          printing::pdfFormat(page.paper.pwg));
+    if (!job) {
+      err << kProgram << printFault(job.fault().err, request.queue) << '\n';
+      return false;
+    }
+    to.job_ = std::move(*job);
+    return true;
   }
   std::string error;
   std::optional<tool::OutputFile> file = tool::OutputFile::open(request.output, error);
