@@ -23,7 +23,7 @@ constexpr std::size_t kBufferSize = 1 << 20;
 
 }  // namespace
 
-std::optional<OutputFile> OutputFile::open(const std::string& name, std::string& error) {
+platform::Result<OutputFile> OutputFile::open(const std::string& name) {
   OutputFile out;
   out.buffer_.reserve(kBufferSize);
   if (name.empty() || name == "-") {
@@ -34,24 +34,26 @@ std::optional<OutputFile> OutputFile::open(const std::string& name, std::string&
   out.display_ = vestrope::displayName(name);
   struct stat info {};
   if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    if (S_ISDIR(info.st_mode)) {
-      error = out.display_ + ": is a directory";
-      return std::nullopt;
-    }
+    if (S_ISDIR(info.st_mode))
+      return platform::worded(platform::FaultKind::cannotOpen, out.display_ + ": is a directory",
+                              EISDIR);
     // A FIFO or a device takes the bytes as they come; renaming over it
     // would put a file in its place.
     out.fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (out.fd_ < 0) {
-      error = out.display_ + ": cannot be opened (" + std::strerror(errno) + ")";
-      return std::nullopt;
+      const int err = errno;
+      return platform::worded(platform::FaultKind::cannotOpen,
+                              out.display_ + ": cannot be opened (" + std::strerror(err) + ")",
+                              err);
     }
     out.ownsFd_ = true;
     return out;
   }
   platform::Result<platform::AtomicWriter> file = platform::AtomicWriter::create(name);
   if (!file) {
-    error = out.display_ + ": cannot be written (" + std::strerror(file.fault().err) + ")";
-    return std::nullopt;
+    platform::Fault fault = file.fault();
+    fault.reason = out.display_ + ": cannot be written (" + std::strerror(fault.err) + ")";
+    return fault;
   }
   out.file_.emplace(std::move(*file));
   return out;

@@ -16,8 +16,9 @@ namespace vestrope::tool {
 // is written as it is.
 class OutputFile final : public LineSink {
  public:
-  // "-" or empty: standard output.
-  static std::optional<OutputFile> open(const std::string& name, std::string& error);
+  // "-" or empty: standard output. The fault's reason is its one line
+  // ("out.csv: is a directory").
+  static platform::Result<OutputFile> open(const std::string& name);
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
   ~OutputFile() override;

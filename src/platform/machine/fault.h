@@ -38,6 +38,16 @@ struct Fault {
   std::string reason;
 };
 
+// A fault its layer has put in words, with the errno behind it where
+// the system gave one.
+inline Fault worded(FaultKind kind, std::string reason, int err = 0) {
+  Fault fault;
+  fault.kind = kind;
+  fault.err = err;
+  fault.reason = std::move(reason);
+  return fault;
+}
+
 // A value, or the fault that kept it from being made. A layer whose
 // faults are its own (the file table's) names their type as `E`.
 template <class T, class E = Fault>
