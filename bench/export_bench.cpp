@@ -371,9 +371,9 @@ void BM_ExportCore(benchmark::State& state) {
   db.take(std::move(*selection));
   struct CountingSink final : LineSink {
     std::uint64_t bytes = 0;
-    bool write(std::string_view line) override {
+    platform::Status write(std::string_view line) override {
       bytes += line.size();
-      return true;
+      return platform::done();
     }
   } sink;
   ExportObserver quiet;

@@ -343,8 +343,9 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
       fixExportFlags(request.options, request.indexOrder, db.useHusbandSurname);
   const formats::FormatChoices choices = choicesOf(request, flags);
   if (request.listColumns || request.calcFilter) {
-    if (!out->write(columnsText(db, request, choices)) || !out->finish())
-      return writeFailed(out->lastErrno());
+    platform::Status written = out->write(columnsText(db, request, choices));
+    if (written) written = out->finish();
+    if (!written) return writeFailed(written.fault().err);
     return 0;
   }
   const formats::FormatResult result =

@@ -220,17 +220,16 @@ class ScreenRun final : public LineSink, public ExportObserver {
   ScreenRun(Context& ctx, platform::TextWriter& out)
       : ctx_(ctx), out_(out), marks_(ctx.exportCounters), counts_(ctx.exportCounters) {}
 
-  bool write(std::string_view line) override {
+  platform::Status write(std::string_view line) override {
     // A device that takes no bytes is waited on with the screen shown.
     if (out_.sendsAt(line.size())) showCounters();
-    if (!out_.write(line)) return false;
+    if (!out_.write(line)) return failed();
     offered_ += line.size();
-    return true;
+    return platform::done();
   }
   // Anything still buffered goes out now, and the file is closed with its
   // result.
-  bool finish() override { return out_.close(); }
-  int lastErrno() const override { return out_.lastErrno(); }
+  platform::Status finish() override { return out_.close() ? platform::done() : failed(); }
 
   void lineWritten(const ExportCounts& counts) override {
     counts_ = counts;
@@ -264,6 +263,10 @@ class ScreenRun final : public LineSink, public ExportObserver {
   const LineMarks& marks() const { return marks_; }
 
  private:
+  // The write fault with the errno the export file stopped on.
+  platform::Status failed() const {
+    return platform::worded(platform::FaultKind::writeError, {}, out_.lastErrno());
+  }
   Context& ctx_;
   platform::TextWriter& out_;
   LineMarks marks_;

@@ -363,31 +363,27 @@ std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree, c
                                            LineSink& out) {
   // The text goes out in pieces of about this size.
   constexpr std::size_t kPiece = 1 << 16;
-  const platform::Fault writeFault{platform::FaultKind::writeError, kExportFileRole, {}, 0, {}};
-  auto failed = [&out, writeFault]() {
-    platform::Fault fault = writeFault;
-    fault.err = out.lastErrno();
-    return fault;
-  };
   RecordWriter records(db, tree);
   std::string text = headerText(header);
   text.reserve(kPiece + 4096);
   auto flushIfFull = [&]() {
-    if (text.size() < kPiece) return true;
-    const bool ok = out.write(text);
+    if (text.size() < kPiece) return platform::done();
+    platform::Status written = out.write(text);
     text.clear();
-    return ok;
+    return written;
   };
   for (const Individual& person : tree.individuals) {
     if (!records.individual(text, person)) return records.fault();
-    if (!flushIfFull()) return failed();
+    if (platform::Status written = flushIfFull(); !written) return exportFileFault(written);
   }
   for (const Family& family : tree.families) {
     if (!records.family(text, family)) return records.fault();
-    if (!flushIfFull()) return failed();
+    if (platform::Status written = flushIfFull(); !written) return exportFileFault(written);
   }
   text += kTrailer;
-  if (!out.write(text) || !out.finish()) return failed();
+  platform::Status written = out.write(text);
+  if (written) written = out.finish();
+  if (!written) return exportFileFault(written);
   return std::nullopt;
 }
 

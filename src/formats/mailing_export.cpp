@@ -77,10 +77,6 @@ class LabelSelection {
   std::vector<std::int16_t> saved_;
 };
 
-platform::Fault exportFileFault(const LineSink& out) {
-  return platform::Fault{platform::FaultKind::writeError, kExportFileRole, {}, out.lastErrno(), {}};
-}
-
 }  // namespace
 
 std::vector<Column> mailingColumns(db::Database& db, const ExportFlags& flags) {
@@ -106,8 +102,8 @@ MailingResult exportMailing(db::Database& db, ExportOrder order, const MailingRu
   }
 
   const std::vector<Column> columns = mailingColumns(db, run.flags);
-  if (!out.write(format.head(columns))) {
-    result.fault = exportFileFault(out);
+  if (platform::Status written = out.write(format.head(columns)); !written) {
+    result.fault = exportFileFault(written);
     return result;
   }
   MailingLine line(format);
@@ -153,12 +149,14 @@ MailingResult exportMailing(db::Database& db, ExportOrder order, const MailingRu
     }
     selection.set(label.id, 0);
     selection.set(label.partnerId, 0);
-    if (!out.write(builder.lineBytes())) {
-      result.fault = exportFileFault(out);
+    if (platform::Status written = out.write(builder.lineBytes()); !written) {
+      result.fault = exportFileFault(written);
       return result;
     }
   }
-  if (!out.write(format.tail()) || !out.finish()) result.fault = exportFileFault(out);
+  platform::Status written = out.write(format.tail());
+  if (written) written = out.finish();
+  if (!written) result.fault = exportFileFault(written);
   return result;
 }
 

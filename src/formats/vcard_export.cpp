@@ -95,10 +95,6 @@ std::optional<platform::Fault> cardOf(db::Database& db, std::int16_t id, const C
   return std::nullopt;
 }
 
-platform::Fault exportFileFault(const LineSink& out) {
-  return platform::Fault{platform::FaultKind::writeError, kExportFileRole, {}, out.lastErrno(), {}};
-}
-
 }  // namespace
 
 VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run, LineSink& out) {
@@ -116,14 +112,15 @@ VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run
   for (std::int16_t id : chosen.cards) {
     vcard::Card card;
     if ((result.fault = cardOf(db, id, chosen, ownLines, card))) return result;
-    if (!out.write(vcard::cardText(card, run.version, run.revision))) {
-      result.fault = exportFileFault(out);
+    if (platform::Status written = out.write(vcard::cardText(card, run.version, run.revision));
+        !written) {
+      result.fault = exportFileFault(written);
       return result;
     }
     ++result.counts.cards;
     if (card.addressLines.empty()) ++result.counts.withoutAddress;
   }
-  if (!out.finish()) result.fault = exportFileFault(out);
+  if (platform::Status finished = out.finish(); !finished) result.fault = exportFileFault(finished);
   return result;
 }
 

@@ -93,22 +93,26 @@ bool OutputFile::flush() {
   return ok;
 }
 
-bool OutputFile::write(std::string_view bytes) {
-  if (errno_ != 0) return false;
-  if (buffer_.size() + bytes.size() > kBufferSize && !flush()) return false;
-  if (bytes.size() >= kBufferSize) return send(bytes);
-  buffer_.append(bytes);
-  return true;
+platform::Status OutputFile::failed() const {
+  return platform::worded(platform::FaultKind::writeError, {}, errno_);
 }
 
-bool OutputFile::finish() {
-  if (!flush()) return false;
-  if (!file_) return true;
+platform::Status OutputFile::write(std::string_view bytes) {
+  if (errno_ != 0) return failed();
+  if (buffer_.size() + bytes.size() > kBufferSize && !flush()) return failed();
+  if (bytes.size() >= kBufferSize) return send(bytes) ? platform::done() : failed();
+  buffer_.append(bytes);
+  return platform::done();
+}
+
+platform::Status OutputFile::finish() {
+  if (!flush()) return failed();
+  if (!file_) return platform::done();
   platform::Status committed = file_->commit();
   file_.reset();
-  if (committed) return true;
+  if (committed) return committed;
   errno_ = committed.fault().err != 0 ? committed.fault().err : EIO;
-  return false;
+  return failed();
 }
 
 void OutputFile::abandon() {

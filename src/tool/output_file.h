@@ -23,10 +23,9 @@ class OutputFile final : public LineSink {
   OutputFile& operator=(OutputFile&&) = delete;
   ~OutputFile() override;
 
-  bool write(std::string_view bytes) override;
+  platform::Status write(std::string_view bytes) override;
   // Flushes; a replaced file is synced and renamed over the name.
-  bool finish() override;
-  int lastErrno() const override { return errno_; }
+  platform::Status finish() override;
 
   // Removes the temporary file, leaving the name as it was.
   void abandon();
@@ -34,6 +33,8 @@ class OutputFile final : public LineSink {
 
  private:
   OutputFile() = default;
+  // The write fault with the errno that stopped the file.
+  platform::Status failed() const;
   bool flush();
   // Bytes to the file or the descriptor, unbuffered.
   bool send(std::string_view bytes);

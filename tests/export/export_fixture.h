@@ -156,14 +156,17 @@ class StringSink : public LineSink {
   int err = 0;
   bool finished = false;
 
-  bool write(std::string_view line) override {
-    if (failAfter && lines_ == *failAfter) return false;
+  platform::Status write(std::string_view line) override {
+    if (failAfter && lines_ == *failAfter)
+      return platform::worded(platform::FaultKind::writeError, {}, err);
     ++lines_;
     bytes.append(line);
-    return true;
+    return platform::done();
   }
-  bool finish() override { return finished = true; }
-  int lastErrno() const override { return err; }
+  platform::Status finish() override {
+    finished = true;
+    return platform::done();
+  }
 
  private:
   int lines_ = 0;

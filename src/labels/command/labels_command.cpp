@@ -39,12 +39,14 @@ std::string joinNames(const std::vector<std::string>& names) {
 // standard output, or a print job.
 class Destination {
  public:
-  bool write(std::string_view bytes) { return job_ ? job_->write(bytes) : file_->write(bytes); }
-  bool finish() { return job_ ? job_->finish() : file_->finish(); }
+  bool write(std::string_view bytes) {
+    return job_ ? job_->write(bytes) : sent(file_->write(bytes));
+  }
+  bool finish() { return job_ ? job_->finish() : sent(file_->finish()); }
   void abandon() {
     if (file_) file_->abandon();
   }
-  int lastErrno() const { return job_ ? job_->lastErrno() : file_->lastErrno(); }
+  int lastErrno() const { return job_ ? job_->lastErrno() : fileErrno_; }
   std::string name() const { return job_ ? "the print job" : file_->displayName(); }
   // Why writing failed: the scheduler's end of the job, else the system's
   // words for `error`.
@@ -56,6 +58,13 @@ class Destination {
 
   std::optional<tool::OutputFile> file_;
   std::unique_ptr<printing::PrintJob> job_;
+
+ private:
+  bool sent(const platform::Status& written) {
+    if (!written) fileErrno_ = written.fault().err;
+    return written.ok();
+  }
+  int fileErrno_ = 0;
 };
 
 std::string printFault(int err, const std::string& queue) {
