@@ -371,9 +371,9 @@ void BM_ExportCore(benchmark::State& state) {
   db.take(std::move(*selection));
   struct CountingSink final : LineSink {
     std::uint64_t bytes = 0;
-    platform::Status write(std::string_view line) override {
+    platform::WriteStatus write(std::string_view line) override {
       bytes += line.size();
-      return platform::done();
+      return platform::WriteStatus::done();
     }
   } sink;
   ExportObserver quiet;

@@ -343,9 +343,9 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
       fixExportFlags(request.options, request.indexOrder, db.useHusbandSurname);
   const formats::FormatChoices choices = choicesOf(request, flags);
   if (request.listColumns || request.calcFilter) {
-    platform::Status written = out->write(columnsText(db, request, choices));
+    platform::WriteStatus written = out->write(columnsText(db, request, choices));
     if (written) written = out->finish();
-    if (!written) return writeFailed(written.fault().err);
+    if (!written) return writeFailed(written.err());
     return 0;
   }
   const formats::FormatResult result =

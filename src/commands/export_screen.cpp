@@ -220,16 +220,18 @@ class ScreenRun final : public LineSink, public ExportObserver {
   ScreenRun(Context& ctx, platform::TextWriter& out)
       : ctx_(ctx), out_(out), marks_(ctx.exportCounters), counts_(ctx.exportCounters) {}
 
-  platform::Status write(std::string_view line) override {
+  platform::WriteStatus write(std::string_view line) override {
     // A device that takes no bytes is waited on with the screen shown.
     if (out_.sendsAt(line.size())) showCounters();
     if (!out_.write(line)) return failed();
     offered_ += line.size();
-    return platform::done();
+    return platform::WriteStatus::done();
   }
   // Anything still buffered goes out now, and the file is closed with its
   // result.
-  platform::Status finish() override { return out_.close() ? platform::done() : failed(); }
+  platform::WriteStatus finish() override {
+    return out_.close() ? platform::WriteStatus::done() : failed();
+  }
 
   void lineWritten(const ExportCounts& counts) override {
     counts_ = counts;
@@ -264,9 +266,7 @@ class ScreenRun final : public LineSink, public ExportObserver {
 
  private:
   // The write fault with the errno the export file stopped on.
-  platform::Status failed() const {
-    return platform::worded(platform::FaultKind::writeError, {}, out_.lastErrno());
-  }
+  platform::WriteStatus failed() const { return platform::WriteStatus::failed(out_.lastErrno()); }
   Context& ctx_;
   platform::TextWriter& out_;
   LineMarks marks_;

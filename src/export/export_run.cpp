@@ -103,10 +103,10 @@ ExportResult run(db::Database& db, ExportOrder order, ExportLineBuilder& builder
   ExportResult result;
   result.counts = start;
   auto put = [&](const std::string& bytes) {
-    return bytes.empty() ? platform::done() : out.write(bytes);
+    return bytes.empty() ? platform::WriteStatus::done() : out.write(bytes);
   };
   if (format != nullptr) {
-    if (platform::Status written = put(format->head(builder.columns())); !written) {
+    if (platform::WriteStatus written = put(format->head(builder.columns())); !written) {
       result.fault = exportFileFault(written);
       return result;
     }
@@ -127,7 +127,7 @@ ExportResult run(db::Database& db, ExportOrder order, ExportLineBuilder& builder
       return result;
     }
     if (outcome == Step::line) {
-      if (platform::Status written = out.write(builder.lineBytes()); !written) {
+      if (platform::WriteStatus written = out.write(builder.lineBytes()); !written) {
         result.fault = exportFileFault(written);
         return result;
       }
@@ -144,14 +144,15 @@ ExportResult run(db::Database& db, ExportOrder order, ExportLineBuilder& builder
     return result;
   }
   if (format != nullptr) {
-    if (platform::Status written = put(format->tail()); !written) {
+    if (platform::WriteStatus written = put(format->tail()); !written) {
       result.fault = exportFileFault(written);
       return result;
     }
   }
   // A full disk, or a file system that reports a failed write only at the
   // close, is known before the run is reported finished.
-  if (platform::Status finished = out.finish(); !finished) result.fault = exportFileFault(finished);
+  if (platform::WriteStatus finished = out.finish(); !finished)
+    result.fault = exportFileFault(finished);
   return result;
 }
 

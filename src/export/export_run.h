@@ -17,10 +17,10 @@ class LineSink {
   virtual ~LineSink() = default;
   // One whole line, CR LF included; the fault, with the errno of the
   // failed write (0 when the sink has none), when it could not be written.
-  virtual platform::Status write(std::string_view line) = 0;
+  virtual platform::WriteStatus write(std::string_view line) = 0;
   // After the last line: the fault when what was written did not all
   // arrive.
-  virtual platform::Status finish() { return platform::done(); }
+  virtual platform::WriteStatus finish() { return platform::WriteStatus::done(); }
 };
 
 // Told how the run goes; the default hears nothing and never stops it.
@@ -44,8 +44,8 @@ enum class ExportOrder { byId, byIndex };
 inline constexpr std::string_view kExportFileRole = "export";
 
 // The export file's fault of a failed write or finish, with its errno.
-inline platform::Fault exportFileFault(const platform::Status& written) {
-  return {platform::FaultKind::writeError, kExportFileRole, {}, written.fault().err, {}};
+inline platform::Fault exportFileFault(const platform::WriteStatus& written) {
+  return {platform::FaultKind::writeError, kExportFileRole, {}, written.err(), {}};
 }
 
 struct ExportResult {

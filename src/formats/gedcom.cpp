@@ -367,21 +367,21 @@ std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree, c
   std::string text = headerText(header);
   text.reserve(kPiece + 4096);
   auto flushIfFull = [&]() {
-    if (text.size() < kPiece) return platform::done();
-    platform::Status written = out.write(text);
+    if (text.size() < kPiece) return platform::WriteStatus::done();
+    platform::WriteStatus written = out.write(text);
     text.clear();
     return written;
   };
   for (const Individual& person : tree.individuals) {
     if (!records.individual(text, person)) return records.fault();
-    if (platform::Status written = flushIfFull(); !written) return exportFileFault(written);
+    if (platform::WriteStatus written = flushIfFull(); !written) return exportFileFault(written);
   }
   for (const Family& family : tree.families) {
     if (!records.family(text, family)) return records.fault();
-    if (platform::Status written = flushIfFull(); !written) return exportFileFault(written);
+    if (platform::WriteStatus written = flushIfFull(); !written) return exportFileFault(written);
   }
   text += kTrailer;
-  platform::Status written = out.write(text);
+  platform::WriteStatus written = out.write(text);
   if (written) written = out.finish();
   if (!written) return exportFileFault(written);
   return std::nullopt;

@@ -102,7 +102,7 @@ MailingResult exportMailing(db::Database& db, ExportOrder order, const MailingRu
   }
 
   const std::vector<Column> columns = mailingColumns(db, run.flags);
-  if (platform::Status written = out.write(format.head(columns)); !written) {
+  if (platform::WriteStatus written = out.write(format.head(columns)); !written) {
     result.fault = exportFileFault(written);
     return result;
   }
@@ -149,12 +149,12 @@ MailingResult exportMailing(db::Database& db, ExportOrder order, const MailingRu
     }
     selection.set(label.id, 0);
     selection.set(label.partnerId, 0);
-    if (platform::Status written = out.write(builder.lineBytes()); !written) {
+    if (platform::WriteStatus written = out.write(builder.lineBytes()); !written) {
       result.fault = exportFileFault(written);
       return result;
     }
   }
-  platform::Status written = out.write(format.tail());
+  platform::WriteStatus written = out.write(format.tail());
   if (written) written = out.finish();
   if (!written) result.fault = exportFileFault(written);
   return result;

@@ -112,7 +112,7 @@ VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run
   for (std::int16_t id : chosen.cards) {
     vcard::Card card;
     if ((result.fault = cardOf(db, id, chosen, ownLines, card))) return result;
-    if (platform::Status written = out.write(vcard::cardText(card, run.version, run.revision));
+    if (platform::WriteStatus written = out.write(vcard::cardText(card, run.version, run.revision));
         !written) {
       result.fault = exportFileFault(written);
       return result;
@@ -120,7 +120,8 @@ VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run
     ++result.counts.cards;
     if (card.addressLines.empty()) ++result.counts.withoutAddress;
   }
-  if (platform::Status finished = out.finish(); !finished) result.fault = exportFileFault(finished);
+  if (platform::WriteStatus finished = out.finish(); !finished)
+    result.fault = exportFileFault(finished);
   return result;
 }
 

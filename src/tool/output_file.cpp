@@ -93,24 +93,22 @@ bool OutputFile::flush() {
   return ok;
 }
 
-platform::Status OutputFile::failed() const {
-  return platform::worded(platform::FaultKind::writeError, {}, errno_);
-}
+platform::WriteStatus OutputFile::failed() const { return platform::WriteStatus::failed(errno_); }
 
-platform::Status OutputFile::write(std::string_view bytes) {
+platform::WriteStatus OutputFile::write(std::string_view bytes) {
   if (errno_ != 0) return failed();
   if (buffer_.size() + bytes.size() > kBufferSize && !flush()) return failed();
-  if (bytes.size() >= kBufferSize) return send(bytes) ? platform::done() : failed();
+  if (bytes.size() >= kBufferSize) return send(bytes) ? platform::WriteStatus::done() : failed();
   buffer_.append(bytes);
-  return platform::done();
+  return platform::WriteStatus::done();
 }
 
-platform::Status OutputFile::finish() {
+platform::WriteStatus OutputFile::finish() {
   if (!flush()) return failed();
-  if (!file_) return platform::done();
+  if (!file_) return platform::WriteStatus::done();
   platform::Status committed = file_->commit();
   file_.reset();
-  if (committed) return committed;
+  if (committed) return platform::WriteStatus::done();
   errno_ = committed.fault().err != 0 ? committed.fault().err : EIO;
   return failed();
 }

@@ -23,9 +23,9 @@ class OutputFile final : public LineSink {
   OutputFile& operator=(OutputFile&&) = delete;
   ~OutputFile() override;
 
-  platform::Status write(std::string_view bytes) override;
+  platform::WriteStatus write(std::string_view bytes) override;
   // Flushes; a replaced file is synced and renamed over the name.
-  platform::Status finish() override;
+  platform::WriteStatus finish() override;
 
   // Removes the temporary file, leaving the name as it was.
   void abandon();
@@ -34,7 +34,7 @@ class OutputFile final : public LineSink {
  private:
   OutputFile() = default;
   // The write fault with the errno that stopped the file.
-  platform::Status failed() const;
+  platform::WriteStatus failed() const;
   bool flush();
   // Bytes to the file or the descriptor, unbuffered.
   bool send(std::string_view bytes);

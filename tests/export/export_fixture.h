@@ -156,16 +156,15 @@ class StringSink : public LineSink {
   int err = 0;
   bool finished = false;
 
-  platform::Status write(std::string_view line) override {
-    if (failAfter && lines_ == *failAfter)
-      return platform::worded(platform::FaultKind::writeError, {}, err);
+  platform::WriteStatus write(std::string_view line) override {
+    if (failAfter && lines_ == *failAfter) return platform::WriteStatus::failed(err);
     ++lines_;
     bytes.append(line);
-    return platform::done();
+    return platform::WriteStatus::done();
   }
-  platform::Status finish() override {
+  platform::WriteStatus finish() override {
     finished = true;
-    return platform::done();
+    return platform::WriteStatus::done();
   }
 
  private:

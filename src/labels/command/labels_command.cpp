@@ -60,8 +60,8 @@ class Destination {
   std::unique_ptr<printing::PrintJob> job_;
 
  private:
-  bool sent(const platform::Status& written) {
-    if (!written) fileErrno_ = written.fault().err;
+  bool sent(const platform::WriteStatus& written) {
+    if (!written) fileErrno_ = written.err();
     return written.ok();
   }
   int fileErrno_ = 0;

@@ -95,6 +95,27 @@ class Result<T&, E> {
   std::variant<T*, E> content_;
 };
 
+// What a write, a flush or a close came to: done, or failed with the
+// errno the system gave (0 when it gave none). A writer hands one back
+// for every line, so it holds no text and costs nothing when it goes well.
+class WriteStatus {
+ public:
+  static constexpr WriteStatus done() { return {}; }
+  static constexpr WriteStatus failed(int err) {
+    WriteStatus status;
+    status.failed_ = true;
+    status.err_ = err;
+    return status;
+  }
+  constexpr bool ok() const { return !failed_; }
+  constexpr explicit operator bool() const { return ok(); }
+  constexpr int err() const { return err_; }
+
+ private:
+  bool failed_ = false;
+  int err_ = 0;
+};
+
 // The result of a step that makes no value.
 using Status = Result<std::monostate>;
 inline Status done() { return std::monostate{}; }
