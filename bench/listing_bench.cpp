@@ -23,10 +23,10 @@ namespace {
 
 using namespace vestrope;
 
-SuiteState benchState(std::string_view destination) {
-  SuiteState s = support::sampleSuiteState();
-  s.fileNames[slot::kPrinterDestination] = FixedText(14);
-  s.fileNames[slot::kPrinterDestination].store(destination);
+state::SuiteState benchState(std::string_view destination) {
+  state::SuiteState s = support::sampleSuiteState();
+  s.fileNames[state::slot::kPrinterDestination] = state::FixedText(14);
+  s.fileNames[state::slot::kPrinterDestination].store(destination);
   return s;
 }
 

@@ -46,9 +46,9 @@ struct CountingJob final : platform::PrintJob {
 };
 
 Result listOnce(const BenchDirectory& dir) {
-  SuiteState s = support::sampleSuiteState();
-  s.fileNames[slot::kPrinterDestination] = FixedText(14);
-  s.fileNames[slot::kPrinterDestination].store("LPT1:");
+  state::SuiteState s = support::sampleSuiteState();
+  s.fileNames[state::slot::kPrinterDestination] = state::FixedText(14);
+  s.fileNames[state::slot::kPrinterDestination].store("LPT1:");
   s.devices["LPT1:"] = "cups-pdf:bench";
   platform::FakeMachine machine;
   Context ctx(machine, std::move(s), {}, dir.path);

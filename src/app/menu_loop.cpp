@@ -70,7 +70,7 @@ std::string stateNotWrittenLine(const std::filesystem::path& statePath, const st
   const std::string tail = ": " + reason;
   std::error_code ec;
   std::filesystem::path shown = std::filesystem::absolute(statePath, ec);
-  std::string name = displayName(ec ? statePath : shown);
+  std::string name = state::displayName(ec ? statePath : shown);
   std::size_t used = lead.size() + tail.size();
   std::size_t room = used < kStatusWidth ? kStatusWidth - used : 0;
   if (name.size() > room) {

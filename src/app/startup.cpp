@@ -17,7 +17,7 @@ constexpr int kTerminalError = 2;
 
 }  // namespace
 
-bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
+bool runVestrope(platform::Machine& machine, std::optional<state::SuiteState> state,
                  const std::filesystem::path& statePath) {
   if (!state) return machine.startProgram("quessal", {});
   // quessal puts the settings into the user's own state file, rather than
@@ -38,7 +38,7 @@ bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
 }
 
 HandOverResult handOver(Context& ctx, const char* program) {
-  platform::Status written = writeStateFile(ctx.statePath, ctx.state);
+  platform::Status written = state::writeStateFile(ctx.statePath, ctx.state);
   if (!written) {
     const platform::Fault& fault = written.fault();
     HandOverResult result;
@@ -57,10 +57,11 @@ StartRequest readStartRequest(int argc, const char* const* argv) {
     return request;
   }
   request.statePath = argv[1];
-  platform::Result<SuiteState> read = readStateFile(request.statePath);
+  platform::Result<state::SuiteState> read = state::readStateFile(request.statePath);
   if (!read) {
     request.exitStatus = kStateFileError;
-    request.message = "vestrope: " + displayName(request.statePath) + ": " + read.fault().reason;
+    request.message =
+        "vestrope: " + state::displayName(request.statePath) + ": " + read.fault().reason;
     return request;
   }
   request.state = std::move(read).value();

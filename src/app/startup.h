@@ -15,7 +15,7 @@ namespace vestrope {
 // loop, until the state has been handed to ORBELIN. With no state, or a
 // toneFrequency of 0, it hands over to quessal at once. False only when
 // quessal could not be started.
-bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
+bool runVestrope(platform::Machine& machine, std::optional<state::SuiteState> state,
                  const std::filesystem::path& statePath);
 
 // How a hand-over ended: the program started, or the state file could
@@ -38,7 +38,7 @@ HandOverResult handOver(Context& ctx, const char* program);
 // when no file is named), or, when the file cannot be used, the exit
 // status and the one line for standard error.
 struct StartRequest {
-  std::optional<SuiteState> state;
+  std::optional<state::SuiteState> state;
   std::filesystem::path statePath;
   int exitStatus = 0;
   std::string message;

@@ -142,7 +142,7 @@ bool openNameFile(Context& ctx, db::Database& db) {
   db.personCount = 0;
   db.nameFile = nullptr;
   setRole(ctx, roleNormal);
-  auto name = db::openName(ctx.files, db::heldFileName(ctx, slot::kName));
+  auto name = db::openName(ctx.files, db::heldFileName(ctx, state::slot::kName));
   if (!name) {
     showNameFault(ctx, name.fault());
     return false;
@@ -153,7 +153,7 @@ bool openNameFile(Context& ctx, db::Database& db) {
 
 bool openAddressFile(Context& ctx, db::Database& db) {
   db.addressFile = nullptr;
-  auto address = db::openAddress(ctx.files, db::heldFileName(ctx, slot::kAddress), db);
+  auto address = db::openAddress(ctx.files, db::heldFileName(ctx, state::slot::kAddress), db);
   if (!address) {
     showAddressFault(ctx, address.fault());
     return false;
@@ -165,7 +165,7 @@ bool openAddressFile(Context& ctx, db::Database& db) {
 bool openMiscFile(Context& ctx, db::Database& db) {
   db.miscFile = nullptr;
   setRole(ctx, roleNormal);
-  auto misc = db::openMisc(ctx.files, db::heldFileName(ctx, slot::kMisc), db);
+  auto misc = db::openMisc(ctx.files, db::heldFileName(ctx, state::slot::kMisc), db);
   if (!misc) {
     showMiscFault(ctx, misc.fault());
     return false;
@@ -177,7 +177,7 @@ bool openMiscFile(Context& ctx, db::Database& db) {
 
 bool openIndexFile(Context& ctx, db::Database& db) {
   db.indexFile = nullptr;
-  auto index = db::openIndex(ctx.files, db::heldFileName(ctx, slot::kIndex), db);
+  auto index = db::openIndex(ctx.files, db::heldFileName(ctx, state::slot::kIndex), db);
   if (!index) {
     showIndexFault(ctx, index.fault());
     return false;
@@ -188,9 +188,10 @@ bool openIndexFile(Context& ctx, db::Database& db) {
 
 bool loadSelection(Context& ctx, db::Database& db, bool allRecords) {
   LoadingMessages messages(ctx);
-  auto selection = allRecords ? db::selectAll(db)
-                              : db::readSelection(ctx.files, db::heldFileName(ctx, slot::kSelect),
-                                                  db, &messages);
+  auto selection = allRecords
+                       ? db::selectAll(db)
+                       : db::readSelection(ctx.files, db::heldFileName(ctx, state::slot::kSelect),
+                                           db, &messages);
   if (!selection) {
     // An empty database ends the export without a word.
     if (selection.fault().kind != FaultKind::noRecords) showSelectFault(ctx, selection.fault());

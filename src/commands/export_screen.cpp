@@ -37,15 +37,15 @@ using statusLine::kLastColumn;
 // database files, the suite state the program was started with, or the
 // printer set-up table, under whatever name or link.
 bool isSuiteFile(Context& ctx, const std::filesystem::path& path) {
-  for (int slot : {slot::kName, slot::kAddress, slot::kMisc, slot::kIndex, slot::kSelect,
-                   slot::kSetupTable}) {
+  for (int slot : {state::slot::kName, state::slot::kAddress, state::slot::kMisc,
+                   state::slot::kIndex, state::slot::kSelect, state::slot::kSetupTable}) {
     if (platform::sameFile(path, ctx.files.resolve(db::heldFileName(ctx, slot)))) return true;
   }
   return platform::sameFile(path, ctx.statePath);
 }
 
 platform::TextWriter* openExportFile(Context& ctx) {
-  const std::string name = db::heldFileName(ctx, slot::kExport);
+  const std::string name = db::heldFileName(ctx, state::slot::kExport);
   const std::filesystem::path path = ctx.files.outputPath(name);
   // No export may destroy a file of the suite: the NAME, ADDRESS and MISC
   // files are open here, and the file table refuses to delete or empty
@@ -135,13 +135,13 @@ void setCounter(Context& ctx, std::size_t k, std::int16_t value) {
 }
 
 std::string faultFileName(const Context& ctx, const platform::Fault& fault) {
-  constexpr std::pair<db::FileRole, int> kSlots[] = {{db::FileRole::name, slot::kName},
-                                                     {db::FileRole::address, slot::kAddress},
-                                                     {db::FileRole::misc, slot::kMisc},
-                                                     {db::FileRole::index, slot::kIndex}};
+  constexpr std::pair<db::FileRole, int> kSlots[] = {{db::FileRole::name, state::slot::kName},
+                                                     {db::FileRole::address, state::slot::kAddress},
+                                                     {db::FileRole::misc, state::slot::kMisc},
+                                                     {db::FileRole::index, state::slot::kIndex}};
   for (const auto& [role, fileSlot] : kSlots)
     if (fault.role == db::specOf(role).role) return db::heldFileName(ctx, fileSlot);
-  return db::heldFileName(ctx, slot::kExport);
+  return db::heldFileName(ctx, state::slot::kExport);
 }
 
 constexpr std::string_view kNoMemoryText = "Export Stopped: Insufficient Memory...";

@@ -11,8 +11,8 @@ namespace vestrope {
 namespace {
 // The fileNames slots of the NFS, AFS, MFS, IFS, SFW and MMW fields, in
 // form order.
-constexpr int kNameSlots[] = {slot::kName,  slot::kAddress, slot::kMisc,
-                              slot::kIndex, slot::kSelect,  slot::kExport};
+constexpr int kNameSlots[] = {state::slot::kName,  state::slot::kAddress, state::slot::kMisc,
+                              state::slot::kIndex, state::slot::kSelect,  state::slot::kExport};
 constexpr EditRegion kNameRegion{6, 11, 19, 32};
 }  // namespace
 

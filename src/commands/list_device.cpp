@@ -14,8 +14,9 @@ using statusLine::kRow;
 
 std::string_view printerDestination(const Context& ctx) {
   const auto& names = ctx.state.fileNames;
-  return names.size() > slot::kPrinterDestination ? names[slot::kPrinterDestination].view()
-                                                  : std::string_view();
+  return names.size() > state::slot::kPrinterDestination
+             ? names[state::slot::kPrinterDestination].view()
+             : std::string_view();
 }
 
 // Like showStatusMessage, but the blanks after the text reach only

@@ -30,7 +30,7 @@ struct Listing {
   // A failing printer was given up with Esc.
   bool listAborted = false;
 
-  FixedText exportNameBuffer = FixedText(14);
+  state::FixedText exportNameBuffer = state::FixedText(14);
   platform::TextReader* exportFile = nullptr;
   // The line being built: always kLineLength characters, blank around
   // the text.

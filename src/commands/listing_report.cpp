@@ -263,11 +263,12 @@ void listExportFile(Context& ctx) {
   Listing listing;
   setRole(ctx, roleNormal);
   const auto& names = ctx.state.fileNames;
-  std::string_view exportName = names.size() > slot::kExport ? names[slot::kExport].view() : "";
+  std::string_view exportName =
+      names.size() > state::slot::kExport ? names[state::slot::kExport].view() : "";
   // A name longer than the buffer is kept whole rather than cut to
   // another file's name.
-  listing.exportNameBuffer =
-      FixedText(std::max(listing.exportNameBuffer.length(), platform::trimName(exportName).size()));
+  listing.exportNameBuffer = state::FixedText(
+      std::max(listing.exportNameBuffer.length(), platform::trimName(exportName).size()));
   listing.exportNameBuffer.store(exportName);
   listing.listStopRequested = false;
 

@@ -39,8 +39,8 @@ void editPrinterParameters(Context& ctx) {
   std::string dest = reader.readInputField();
   // A destination longer than its field shows cut; only an edit may replace it.
   if (!ctx.state.fileNames.empty() &&
-      dest != slotFieldText(ctx, slot::kPrinterDestination, reader.width()))
-    ctx.state.fileNames[slot::kPrinterDestination].store(dest);
+      dest != slotFieldText(ctx, state::slot::kPrinterDestination, reader.width()))
+    ctx.state.fileNames[state::slot::kPrinterDestination].store(dest);
 
   ctx.setupNumber = roundedNumber(fieldNumber(reader.readInputField()));
   if (ctx.setupNumber > 0 && ctx.setupNumber != packedValue(ctx.state, packed::kSetupNumber))

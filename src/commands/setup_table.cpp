@@ -28,7 +28,8 @@ constexpr StringSlot kFifthSlot = {43, 6};
 
 std::string_view tableName(const Context& ctx) {
   const auto& names = ctx.state.fileNames;
-  return names.size() > slot::kSetupTable ? names[slot::kSetupTable].view() : std::string_view{};
+  return names.size() > state::slot::kSetupTable ? names[state::slot::kSetupTable].view()
+                                                 : std::string_view{};
 }
 
 // The record, or nullopt when the table cannot be found or read. A

@@ -8,8 +8,8 @@
 namespace vestrope {
 
 namespace {
-constexpr int kFileNameSlots[] = {slot::kName,  slot::kAddress, slot::kMisc,
-                                  slot::kIndex, slot::kSelect,  slot::kExport};
+constexpr int kFileNameSlots[] = {state::slot::kName,  state::slot::kAddress, state::slot::kMisc,
+                                  state::slot::kIndex, state::slot::kSelect,  state::slot::kExport};
 constexpr int kPrinterGroupItem = 16;
 constexpr int kPrinterGroupCount = 12;
 constexpr int kOptionCount = 7;
@@ -22,7 +22,7 @@ constexpr int kOptionColumn = 49;
 // labels beside it nor leave stale cells.
 std::string slotFieldText(const Context& ctx, int slot, int width) {
   const auto& names = ctx.state.fileNames;
-  FixedText text(static_cast<std::size_t>(width));
+  state::FixedText text(static_cast<std::size_t>(width));
   if (slot >= 0 && static_cast<std::size_t>(slot) < names.size())
     text.store(names[static_cast<std::size_t>(slot)].view());
   return text.str();
@@ -51,7 +51,7 @@ void showFileNames(Context& ctx) {
 void showPrinterValues(Context& ctx) {
   FormReader reader(ctx, mainForm, kPrinterGroupItem, kPrinterGroupCount);
   if (reader.nextInputItem()) {
-    ctx.screen.write(slotFieldText(ctx, slot::kPrinterDestination, reader.width()));
+    ctx.screen.write(slotFieldText(ctx, state::slot::kPrinterDestination, reader.width()));
   }
   const std::int16_t values[] = {ctx.setupNumber, ctx.formsWidth, ctx.formsLength, ctx.formsMargin,
                                  ctx.formsOffset};

@@ -40,10 +40,10 @@ int withState(const char* directory, int status) {
   fs::path path = fs::path(directory) / vestrope::suite::kDefaultStateFile;
   std::error_code ec;
   if (fs::exists(path, ec)) return 0;
-  vestrope::SuiteState state = vestrope::suite::defaultSuiteState();
+  vestrope::state::SuiteState state = vestrope::suite::defaultSuiteState();
   state.devices["LPT1:"] = kPrinterFile;
   state.otherMembers.set("devices", vestrope::suite::devicesMember(state.devices));
-  vestrope::platform::Status written = vestrope::writeStateFile(path, state);
+  vestrope::platform::Status written = vestrope::state::writeStateFile(path, state);
   if (!written) {
     std::cerr << kProgram << ": " << path.string() << ": " << written.fault().reason << "\n";
     return 1;

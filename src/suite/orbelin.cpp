@@ -28,7 +28,7 @@ void paintMenu(Context& ctx) {
 std::string keptIn(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return "the suite state is kept in " + displayName(ec ? path : absolute);
+  return "the suite state is kept in " + state::displayName(ec ? path : absolute);
 }
 
 bool isKey(platform::Key key, char upper) {
@@ -38,7 +38,7 @@ bool isKey(platform::Key key, char upper) {
 
 }  // namespace
 
-bool runOrbelin(platform::Machine& machine, SuiteState state,
+bool runOrbelin(platform::Machine& machine, state::SuiteState state,
                 const std::filesystem::path& statePath) {
   Context ctx(machine, std::move(state), statePath);
   paintMenu(ctx);
@@ -77,9 +77,10 @@ platform::ProgramHelp OrbelinProgram::help() const {
 std::optional<platform::ProgramEnd> OrbelinProgram::readCommandLine(int argc, char** argv) {
   if (argc != 2) return platform::ProgramEnd{2, "ORBELIN: usage: ORBELIN STATEFILE"};
   path_ = argv[1];
-  platform::Result<SuiteState> read = readStateFile(path_);
+  platform::Result<state::SuiteState> read = state::readStateFile(path_);
   if (!read)
-    return platform::ProgramEnd{2, "ORBELIN: " + displayName(path_) + ": " + read.fault().reason};
+    return platform::ProgramEnd{
+        2, "ORBELIN: " + state::displayName(path_) + ": " + read.fault().reason};
   state_ = std::move(read).value();
   return std::nullopt;
 }

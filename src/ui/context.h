@@ -21,12 +21,12 @@ inline constexpr std::int16_t kStartExportOptions = 112;
 // Relative file names are taken in `directory`, or when it is empty in the
 // state file's directory (platform::suiteDirectory).
 struct Context {
-  Context(platform::Machine& machine, SuiteState state, std::filesystem::path statePath = {},
+  Context(platform::Machine& machine, state::SuiteState state, std::filesystem::path statePath = {},
           std::filesystem::path directory = {});
 
   platform::Machine& machine;
   platform::Screen& screen;
-  SuiteState state;
+  state::SuiteState state;
   // Where the state came from; the hand-over writes it back there.
   std::filesystem::path statePath;
   platform::FileTable files;

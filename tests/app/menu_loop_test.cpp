@@ -269,7 +269,7 @@ TEST_F(MainScreenTest, F9WritesTheStateAndStartsOrbelinRetryingAfterAKey) {
   Context run(machine, support::sampleSuiteState(), dir / "STATE.JSON", dir.path());
   initialiseWorkingValues(run);
   paintMainScreen(run);
-  run.state.fileNames[slot::kName].store("OTHER.DAT");
+  run.state.fileNames[state::slot::kName].store("OTHER.DAT");
   machine.setStartResults({false, true});
   machine.pressScan(platform::scan::kF9).type("x");
 
@@ -279,9 +279,9 @@ TEST_F(MainScreenTest, F9WritesTheStateAndStartsOrbelinRetryingAfterAKey) {
     EXPECT_EQ(start.name, "ORBELIN");
     EXPECT_EQ(start.arguments, std::vector<std::string>{(dir / "STATE.JSON").string()});
   }
-  platform::Result<SuiteState> written = readStateFile(dir / "STATE.JSON");
+  platform::Result<state::SuiteState> written = state::readStateFile(dir / "STATE.JSON");
   ASSERT_TRUE(written) << written.fault().reason;
-  EXPECT_EQ(written->fileNames[slot::kName].str(), "OTHER.DAT     ");
+  EXPECT_EQ(written->fileNames[state::slot::kName].str(), "OTHER.DAT     ");
   EXPECT_EQ(machine.keysLeft(), 0u);
   EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
 }
@@ -335,7 +335,7 @@ TEST(MenuLoopHandOver, AStateFileThatCannotBeWrittenIsNamedWithTheReason) {
     expected.resize(78, ' ');
     EXPECT_EQ(machine.statusLines[1], expected);
     ASSERT_EQ(machine.programStarts().size(), 1u);
-    EXPECT_TRUE(readStateFile(c.path));
+    EXPECT_TRUE(state::readStateFile(c.path));
     EXPECT_TRUE(support::textAt(machine.screen(), 25, 1, std::string(78, ' ')));
   }
 }

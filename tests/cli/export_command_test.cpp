@@ -75,10 +75,10 @@ TEST(CliExport, MailMergeIsF4sFileForEveryOptionSelectionAndOrder) {
     ASSERT_EQ(made->result, testdb::DemoResult::created) << made->message;
     runAll("demo2", {"-d", demo.path().string()});
     // The layout-1 copy through a state file that names it.
-    SuiteState state = support::sampleSuiteState();
-    state.fileNames[3] = FixedText(14);
+    state::SuiteState state = support::sampleSuiteState();
+    state.fileNames[3] = state::FixedText(14);
     state.fileNames[3].store(testdb::kAddressLayout1File);
-    ASSERT_TRUE(writeStateFile(demo / "LAYOUT1.STA", state));
+    ASSERT_TRUE(state::writeStateFile(demo / "LAYOUT1.STA", state));
     runAll("demo1", {(demo / "LAYOUT1.STA").string()});
   }
   for (std::int16_t layout : {0, 2}) {

@@ -281,7 +281,7 @@ TEST_F(Openers, MiscTableIsSizedFromTheRecordCount) {
 TEST_F(Openers, AddressUnableMessageIsCutBeforeColumn79) {
   writeAll();
   ASSERT_TRUE(openNameFile(ctx, database));
-  ctx.state.fileNames[slot::kAddress] = FixedText::of(std::string(60, 'Q'));
+  ctx.state.fileNames[state::slot::kAddress] = state::FixedText::of(std::string(60, 'Q'));
   dotRow25();
   machine.type("x");
   EXPECT_FALSE(openAddressFile(ctx, database));

@@ -60,7 +60,7 @@ std::string statusAt(int column, std::string_view text) {
 class ExportRun : public ::testing::Test {
  protected:
   void write(const testdb::TestDatabase& data, std::int16_t layoutVersion = 0,
-             SuiteState state = support::sampleSuiteState(),
+             state::SuiteState state = support::sampleSuiteState(),
              const std::filesystem::path& statePath = {}) {
     ASSERT_TRUE(testdb::writeDatabase(dir.path(), data, layoutVersion));
     ctx = std::make_unique<Context>(machine, std::move(state), statePath, dir.path());
@@ -71,7 +71,7 @@ class ExportRun : public ::testing::Test {
     ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
   }
   void setExportName(std::string_view name) {
-    ctx->state.fileNames[11] = FixedText(14);
+    ctx->state.fileNames[11] = state::FixedText(14);
     ctx->state.fileNames[11].store(name);
   }
   void run() {
@@ -369,7 +369,7 @@ TEST_F(ExportRun, AnExportFileThatIsAFifoIsRefusedWithOrWithoutAReader) {
 }
 
 TEST_F(ExportRun, TheStateFileAndTheSetUpTableAreRefusedUnderAnyName) {
-  SuiteState state = support::sampleSuiteState();
+  state::SuiteState state = support::sampleSuiteState();
   state.devices["LPT2:"] = "suite.STA";  // relative to the state's directory
   write(family(), 0, state, dir / "SUITE.STA");
   ASSERT_TRUE(testdb::writeFile(dir / "SUITE.STA", {'s', 't', 'a'}));
@@ -390,7 +390,7 @@ TEST_F(ExportRun, TheStateFileAndTheSetUpTableAreRefusedUnderAnyName) {
 }
 
 TEST_F(ExportRun, AnExportFileNamedLikeAPortGoesToThePrinter) {
-  SuiteState state = support::sampleSuiteState();
+  state::SuiteState state = support::sampleSuiteState();
   state.devices["LPT1:"] = (dir / "printer.out").string();
   write(family(), 0, state);
   ASSERT_TRUE(testdb::writeFile(dir / "printer.out", {'p', '\r', '\n'}));

@@ -19,7 +19,7 @@ const Key kEsc = Key::character(27);
 
 std::vector<std::string> slotTexts(const Context& ctx) {
   std::vector<std::string> out;
-  for (const FixedText& t : ctx.state.fileNames) out.push_back(t.str());
+  for (const state::FixedText& t : ctx.state.fileNames) out.push_back(t.str());
   return out;
 }
 
@@ -93,10 +93,10 @@ TEST_F(FileNames, AFieldClearedToBlanksStoresBlanks) {
 
 // A state whose SELECT slot is shorter than its field and whose export
 // slot is longer.
-SuiteState oddSlotWidths() {
-  SuiteState s = support::sampleSuiteState();
-  s.fileNames[9] = FixedText::of("SEL.WRK");
-  s.fileNames[11] = FixedText::of("MAILMRG.TXT       ");
+state::SuiteState oddSlotWidths() {
+  state::SuiteState s = support::sampleSuiteState();
+  s.fileNames[9] = state::FixedText::of("SEL.WRK");
+  s.fileNames[11] = state::FixedText::of("MAILMRG.TXT       ");
   return s;
 }
 
@@ -124,10 +124,10 @@ TEST_F(OddSlotWidths, SlotsKeepTheirLengthAndTheFieldsShowWhatIsStored) {
 // Linux paths are longer than the fields: a field the user leaves as it
 // was painted leaves its slot alone, however long; a field that is
 // edited is stored at its slot's length.
-SuiteState longSlots() {
-  SuiteState s = support::sampleSuiteState();
-  s.fileNames[2] = FixedText::of("/home/ann/genealogy/NAME.DAT");
-  s.fileNames[3] = FixedText::of("/home/ann/genealogy/ADDRESS.DAT");
+state::SuiteState longSlots() {
+  state::SuiteState s = support::sampleSuiteState();
+  s.fileNames[2] = state::FixedText::of("/home/ann/genealogy/NAME.DAT");
+  s.fileNames[3] = state::FixedText::of("/home/ann/genealogy/ADDRESS.DAT");
   return s;
 }
 

@@ -33,8 +33,8 @@ struct Database {
 std::string exportOnce(const testdb::TempDir& dir, const char* addressFile, int options,
                        char selection, char order) {
   platform::FakeMachine machine;
-  SuiteState state = support::sampleSuiteState();
-  state.fileNames[3] = FixedText(14);
+  state::SuiteState state = support::sampleSuiteState();
+  state.fileNames[3] = state::FixedText(14);
   state.fileNames[3].store(addressFile);
   Context ctx(machine, state, std::filesystem::path{}, dir.path());
   initialiseWorkingValues(ctx);

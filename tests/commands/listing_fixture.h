@@ -84,8 +84,8 @@ class ListingTest : public ::testing::Test {
     dir_ = tempDir_.path();
     state_ = support::sampleSuiteState();
     // Room for a file name as destination; no start strings unless a test sets them.
-    state_.fileNames[slot::kPrinterDestination] = FixedText(14);
-    state_.fileNames[slot::kPrinterDestination].store("LIST.PRN");
+    state_.fileNames[state::slot::kPrinterDestination] = state::FixedText(14);
+    state_.fileNames[state::slot::kPrinterDestination].store("LIST.PRN");
     state_.printerParams[1] = "";
   }
   void TearDown() override {
@@ -93,7 +93,7 @@ class ListingTest : public ::testing::Test {
   }
 
   void setDestination(std::string_view name) {
-    state_.fileNames[slot::kPrinterDestination].store(name);
+    state_.fileNames[state::slot::kPrinterDestination].store(name);
   }
   void setPrinterStrings(std::string start1, std::string start2, std::string endOfLine,
                          std::string newPage) {
@@ -143,7 +143,7 @@ class ListingTest : public ::testing::Test {
   }
 
   RecordingMachine machine;
-  SuiteState state_;
+  state::SuiteState state_;
 
  private:
   support::TempDir tempDir_;

@@ -430,7 +430,7 @@ TEST_F(ListingTest, DestinationThatIsTheExportFileIsNotEmptied) {
 }
 
 TEST_F(ListingTest, ExportNameLongerThanItsBufferIsListedWhole) {
-  state_.fileNames[slot::kExport] = FixedText::of("A-LONGER-EXPORT-NAME.TXT");
+  state_.fileNames[state::slot::kExport] = state::FixedText::of("A-LONGER-EXPORT-NAME.TXT");
   writeFile("A-LONGER-EXPORT-NAME.TXT", "only line\r\n");
   writeFile("A-LONGER-EXPORT", "a different file\r\n");
   machine.type("2");
@@ -441,7 +441,7 @@ TEST_F(ListingTest, ExportNameLongerThanItsBufferIsListedWhole) {
 
 TEST_F(ListingTest, ReadErrorEndsTheListingWithAMessage) {
   // Reading this file fails at its first byte.
-  state_.fileNames[slot::kExport].store("/proc/self/mem");
+  state_.fileNames[state::slot::kExport].store("/proc/self/mem");
   machine.type("2");
   machine.later("kk");
   listExportFile(ctx());

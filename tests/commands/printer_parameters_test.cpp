@@ -292,7 +292,7 @@ TEST_F(PrinterParameters, DestinationIsStoredInCapitalsAtTheSlotsLength) {
 }
 
 TEST_F(PrinterParameters, AnUntouchedLongDestinationKeepsItsSlot) {
-  ctx.state.fileNames[0] = FixedText::of("/var/spool/printer-out");
+  ctx.state.fileNames[0] = state::FixedText::of("/var/spool/printer-out");
   showPrinterValues(ctx);
   machine.press(kTab).press(kTab).type("100").press(kF1);
   editPrinterParameters(ctx);
@@ -308,7 +308,7 @@ TEST_F(PrinterParameters, AnUntouchedLongDestinationKeepsItsSlot) {
 
 TEST_F(PrinterParameters, EscChangesNothingAndShowsTheStoredValues) {
   putTable();
-  const SuiteState before = ctx.state;
+  const state::SuiteState before = ctx.state;
   machine.type("lpt2:").type("2999").pressScan(scan::kEnd).type("-1").press(kEsc);
   editPrinterParameters(ctx);
   EXPECT_EQ(ctx.state.printerParams, before.printerParams);

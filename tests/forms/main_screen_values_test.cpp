@@ -19,7 +19,7 @@ class MainScreenValuesTest : public support::ProgramFixture {
 };
 
 TEST_F(MainScreenValuesTest, FileNamesGoIntoTheirFieldsInSlotOrder) {
-  ctx.state.fileNames[slot::kSelect].store("PICKED.WRK");
+  ctx.state.fileNames[state::slot::kSelect].store("PICKED.WRK");
   showFileNames(ctx);
   const char* expected[] = {"NAME.DAT      ", "ADDRESS.DAT   ", "MISC.DAT      ",
                             "INDEX.DAT     ", "PICKED.WRK    ", "MAILMRG.TXT   "};
@@ -31,9 +31,9 @@ TEST_F(MainScreenValuesTest, FileNamesGoIntoTheirFieldsInSlotOrder) {
 }
 
 TEST_F(MainScreenValuesTest, SlotsOfAnotherWidthAreShownAtTheFieldsWidth) {
-  ctx.state.fileNames[slot::kName] = FixedText::of("A-VERY-LONG-NAME.DAT");
-  ctx.state.fileNames[slot::kAddress] = FixedText::of("AD");
-  ctx.state.fileNames[slot::kPrinterDestination] = FixedText::of("PRINTOUT.TXT");
+  ctx.state.fileNames[state::slot::kName] = state::FixedText::of("A-VERY-LONG-NAME.DAT");
+  ctx.state.fileNames[state::slot::kAddress] = state::FixedText::of("AD");
+  ctx.state.fileNames[state::slot::kPrinterDestination] = state::FixedText::of("PRINTOUT.TXT");
   writeAt(ctx, 7, 19, "left by an edit");
   showFileNames(ctx);
   showPrinterValues(ctx);

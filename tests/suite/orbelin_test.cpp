@@ -19,7 +19,7 @@ class OrbelinTest : public ::testing::Test {
     return attributeOf(state.colourFg[static_cast<std::size_t>(r)],
                        state.colourBg[static_cast<std::size_t>(r)]);
   }
-  SuiteState state = defaultSuiteState();
+  state::SuiteState state = defaultSuiteState();
   FakeMachine machine;
   std::filesystem::path path = "/somewhere/SUITE.STA";
 };

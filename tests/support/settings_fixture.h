@@ -50,7 +50,7 @@ class WatchingMachine : public platform::FakeMachine {
 // a directory of its own for files.
 class MainScreenTest : public ::testing::Test {
  protected:
-  explicit MainScreenTest(SuiteState state = support::sampleSuiteState())
+  explicit MainScreenTest(state::SuiteState state = support::sampleSuiteState())
       : ctx(machine, std::move(state), {}, directory) {
     initialiseWorkingValues(ctx);
     clearFrameInterior(ctx, 1, 1);

@@ -92,7 +92,7 @@ TEST_F(DemoDatabase, TheLayoutOneCopyHoldsTheSameAddresses) {
   }
   ASSERT_GT(layout2.size(), 5u);
 
-  ctx.state.fileNames[slot::kAddress].store(testdb::kAddressLayout1File);
+  ctx.state.fileNames[state::slot::kAddress].store(testdb::kAddressLayout1File);
   Database other = database;
   ASSERT_TRUE(openAddressFile(ctx, other));
   EXPECT_EQ(other.layoutVersion, 0);
