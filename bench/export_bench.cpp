@@ -369,18 +369,19 @@ void BM_ExportCore(benchmark::State& state) {
     return;
   }
   db.take(std::move(*selection));
-  struct CountingSink final : LineSink {
+  struct CountingSink final : exporting::LineSink {
     std::uint64_t bytes = 0;
     bool write(std::string_view line) override {
       bytes += line.size();
       return true;
     }
   } sink;
-  ExportObserver quiet;
-  const ExportFlags flags = fixExportFlags(127, false, false);
+  exporting::ExportObserver quiet;
+  const exporting::ExportFlags flags = exporting::fixExportFlags(127, false, false);
   for (auto _ : state) {
     sink.bytes = 0;
-    benchmark::DoNotOptimize(exportPersons(db, flags, ExportOrder::byId, sink, quiet));
+    benchmark::DoNotOptimize(
+        exporting::exportPersons(db, flags, exporting::ExportOrder::byId, sink, quiet));
   }
   state.counters["persons/s"] =
       benchmark::Counter(static_cast<double>(kPersons) * static_cast<double>(state.iterations()),

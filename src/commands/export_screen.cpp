@@ -74,8 +74,8 @@ platform::TextWriter* openExportFile(Context& ctx) {
 // The person count line beside the options box; a count of five digits
 // each would run into the frame, so the line stops at column 78.
 void showCountLine(Context& ctx, const db::Database& db) {
-  std::string line = digitsOf(db.selectedCount) + " of " + digitsOf(db.totalCount) +
-                     " Records selected for export";
+  std::string line = exporting::digitsOf(db.selectedCount) + " of " +
+                     exporting::digitsOf(db.totalCount) + " Records selected for export";
   line.resize(std::min<std::size_t>(line.size(), kLastColumn - kCountColumn + 1));
   setRole(ctx, roleNormal);
   writeAt(ctx, kCountRow, kCountColumn, line);
@@ -109,11 +109,11 @@ constexpr int kCounterRow = 14;
 constexpr int kCounterColumn = 43;
 constexpr std::size_t kCounterWidth = 5;
 
-static_assert(std::is_same_v<decltype(Context::exportCounters), ExportCounts>,
+static_assert(std::is_same_v<decltype(Context::exportCounters), exporting::ExportCounts>,
               "the screen shows the counts of the run");
 
 void paintCounter(Context& ctx, std::size_t k) {
-  std::string field = digitsOf(std::max<std::int16_t>(ctx.exportCounters[k], 0));
+  std::string field = exporting::digitsOf(std::max<std::int16_t>(ctx.exportCounters[k], 0));
   field.insert(0, kCounterWidth - std::min(field.size(), kCounterWidth), ' ');
   setRole(ctx, roleCounter);
   writeAt(ctx, kCounterRow + static_cast<int>(k), kCounterColumn, field);
@@ -175,9 +175,9 @@ void showFault(Context& ctx, const platform::Fault& fault) {
 // yet known to be in the file are kept, with the last one that is.
 class LineMarks {
  public:
-  explicit LineMarks(const ExportCounts& start) { marks_.push_back({0, start}); }
+  explicit LineMarks(const exporting::ExportCounts& start) { marks_.push_back({0, start}); }
 
-  void add(const ExportCounts& counts, std::uint64_t end, std::uint64_t inFile) {
+  void add(const exporting::ExportCounts& counts, std::uint64_t end, std::uint64_t inFile) {
     marks_.push_back({end, counts});
     // The file takes bytes only a piece at a time: the marks it passed are
     // let go then, and their room is taken back once they are the most.
@@ -203,7 +203,7 @@ class LineMarks {
  private:
   struct Mark {
     std::uint64_t end;
-    ExportCounts counters;
+    exporting::ExportCounts counters;
   };
   static constexpr std::size_t kCompactAfter = 1024;
   std::vector<Mark> marks_;
@@ -215,7 +215,7 @@ class LineMarks {
 // The run as F4 shows it: the lines go to the export file, each counter
 // is repainted when it changes, and the keyboard is polled after each
 // person.
-class ScreenRun final : public LineSink, public ExportObserver {
+class ScreenRun final : public exporting::LineSink, public exporting::ExportObserver {
  public:
   ScreenRun(Context& ctx, platform::TextWriter& out)
       : ctx_(ctx), out_(out), marks_(ctx.exportCounters), counts_(ctx.exportCounters) {}
@@ -232,7 +232,7 @@ class ScreenRun final : public LineSink, public ExportObserver {
   bool finish() override { return out_.close(); }
   int lastErrno() const override { return out_.lastErrno(); }
 
-  void lineWritten(const ExportCounts& counts) override {
+  void lineWritten(const exporting::ExportCounts& counts) override {
     counts_ = counts;
     marks_.add(counts, offered_, out_.bytesWritten());
   }
@@ -247,7 +247,7 @@ class ScreenRun final : public LineSink, public ExportObserver {
     showCounters();
     if (key->isEsc()) return false;
     setRole(ctx_, roleNormal);
-    showStatusMessage(ctx_, 29, "Processing seq # " + digitsOf(step) + " ");
+    showStatusMessage(ctx_, 29, "Processing seq # " + exporting::digitsOf(step) + " ");
     return true;
   }
 
@@ -268,7 +268,7 @@ class ScreenRun final : public LineSink, public ExportObserver {
   platform::TextWriter& out_;
   LineMarks marks_;
   std::uint64_t offered_ = 0;
-  ExportCounts counts_;
+  exporting::ExportCounts counts_;
   int sincePainted_ = 0;
   static constexpr int kPaintEvery = 256;
 };
@@ -309,13 +309,14 @@ void exportToFile(Context& ctx, platform::TextWriter*& out) {
 
   bool indexOrder = false;
   if (chooseSequence(ctx, db, indexOrder)) {
-    const ExportFlags flags = fixExportFlags(ctx.exportOptions, indexOrder, db.useHusbandSurname);
+    const exporting::ExportFlags flags =
+        exporting::fixExportFlags(ctx.exportOptions, indexOrder, db.useHusbandSurname);
     setRole(ctx, roleNormal);
     showStatusMessage(ctx, 27, "Exporting Data at " + timeOfDay(ctx));
     ScreenRun run(ctx, *out);
-    const ExportResult result =
-        exportPersons(db, flags, indexOrder ? ExportOrder::byIndex : ExportOrder::byId, run, run,
-                      ctx.exportCounters);
+    const exporting::ExportResult result = exporting::exportPersons(
+        db, flags, indexOrder ? exporting::ExportOrder::byIndex : exporting::ExportOrder::byId, run,
+        run, ctx.exportCounters);
     run.showCounters();
     if (!result.fault) {
       setRole(ctx, roleNormal);
@@ -348,7 +349,8 @@ void createMailMergeFile(Context& ctx) {
     // this is one before the export file was made or after it was
     // closed, which leaves the file empty or whole.
     if (out != nullptr) out->close();
-    showFault(ctx, platform::Fault{platform::FaultKind::noMemory, kExportFileRole, {}, ENOMEM, {}});
+    showFault(ctx, platform::Fault{
+                       platform::FaultKind::noMemory, exporting::kExportFileRole, {}, ENOMEM, {}});
     resetCounters(ctx);
     closingRestore(ctx);
   }

@@ -12,7 +12,7 @@
 #include "export/golden_table.h"
 #include "support/demo_database.h"
 
-namespace vestrope {
+namespace vestrope::exporting {
 namespace {
 
 using support::family;
@@ -176,4 +176,4 @@ TEST(ExportCoreBytes, AreTheBytesOfF4) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::exporting

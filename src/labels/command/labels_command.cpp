@@ -224,8 +224,9 @@ int collectLabels(const LabelsRequest& request, tool::DatabaseSource& source,
   const mailing::LineFits fits = [&](std::string_view line) {
     return measure.measureText(line, style.font).width <= width;
   };
-  set = mailing::makeLabels(db, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
-                            rules, lineTemplate ? &*lineTemplate : nullptr, fits);
+  set = mailing::makeLabels(
+      db, request.indexOrder ? exporting::ExportOrder::byIndex : exporting::ExportOrder::byId,
+      rules, lineTemplate ? &*lineTemplate : nullptr, fits);
   if (set.fault) {
     err << kProgram << source.describe(*set.fault) << '\n';
     return 1;

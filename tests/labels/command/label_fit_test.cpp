@@ -154,7 +154,7 @@ std::vector<std::vector<std::string>> expectedWords(const std::filesystem::path&
   mailing::LabelRules r = rules;
   r.living.today = mailing::todayDate();
   const mailing::LabelSet set =
-      mailing::makeLabels(opened, ExportOrder::byId, r, t ? &*t : nullptr, nullptr);
+      mailing::makeLabels(opened, exporting::ExportOrder::byId, r, t ? &*t : nullptr, nullptr);
   std::vector<std::vector<std::string>> out;
   for (const mailing::Label& label : set.labels) out.push_back(wordsOf(label.lines));
   return out;
