@@ -328,8 +328,8 @@ void BM_Export(benchmark::State& state) {
   for (auto _ : state) {
     {
       platform::FakeMachine machine;
-      Context ctx(machine, support::sampleSuiteState(), {}, gDirectory);
-      initialiseWorkingValues(ctx);
+      ui::Context ctx(machine, support::sampleSuiteState(), {}, gDirectory);
+      ui::initialiseWorkingValues(ctx);
       ctx.exportOptions = 127;
       machine.type("12");
       // The key for the finish message, never seen by the loop's polls.

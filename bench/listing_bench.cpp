@@ -37,8 +37,8 @@ void runListing(benchmark::State& state, std::string_view destination, bool answ
   BenchDirectory dir("vestrope-listing-bench");
   for (auto _ : state) {
     platform::FakeMachine machine;
-    Context ctx(machine, benchState(destination), {}, dir.path);
-    initialiseWorkingValues(ctx);
+    ui::Context ctx(machine, benchState(destination), {}, dir.path);
+    ui::initialiseWorkingValues(ctx);
     if (answerQuestion) machine.type("2");
     // The key for "END of REPORT..." is found only by that wait.
     machine.pressAfterPolls(1 << 30, platform::Key::character('k'));

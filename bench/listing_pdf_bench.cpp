@@ -51,8 +51,8 @@ Result listOnce(const BenchDirectory& dir) {
   s.fileNames[state::slot::kPrinterDestination].store("LPT1:");
   s.devices["LPT1:"] = "cups-pdf:bench";
   platform::FakeMachine machine;
-  Context ctx(machine, std::move(s), {}, dir.path);
-  initialiseWorkingValues(ctx);
+  ui::Context ctx(machine, std::move(s), {}, dir.path);
+  ui::initialiseWorkingValues(ctx);
   Result result;
   ctx.files.setPrintJobs([&](const platform::JobRequest& request,
                              int&) -> std::unique_ptr<platform::PrintJob> {

@@ -91,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   platform::FakeMachine machine;
   machine.type(std::string(16, 'x'));
-  Context ctx(machine, support::sampleSuiteState(), {}, dir);
-  initialiseWorkingValues(ctx);
+  ui::Context ctx(machine, support::sampleSuiteState(), {}, dir);
+  ui::initialiseWorkingValues(ctx);
   ctx.screen.moveCursor(25, 79);
   ctx.screen.write("..");
   db::Database database;

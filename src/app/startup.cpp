@@ -28,16 +28,16 @@ bool runVestrope(platform::Machine& machine, std::optional<state::SuiteState> st
     return machine.startProgram("quessal", arguments);
   }
 
-  Context ctx(machine, std::move(*state), statePath);
+  ui::Context ctx(machine, std::move(*state), statePath);
   ctx.files.setPrintJobs(listingPrintJobs());
-  initialiseWorkingValues(ctx);
-  clearFrameInterior(ctx, 1, 1);
+  ui::initialiseWorkingValues(ctx);
+  ui::clearFrameInterior(ctx, 1, 1);
   paintMainScreen(ctx);
   runMenuLoop(ctx);
   return true;
 }
 
-HandOverResult handOver(Context& ctx, const char* program) {
+HandOverResult handOver(ui::Context& ctx, const char* program) {
   platform::Status written = state::writeStateFile(ctx.statePath, ctx.state);
   if (!written) {
     const platform::Fault& fault = written.fault();

@@ -32,7 +32,7 @@ struct HandOverResult {
 };
 
 // Writes the state back to ctx.statePath and starts `program` on it.
-HandOverResult handOver(Context& ctx, const char* program);
+HandOverResult handOver(ui::Context& ctx, const char* program);
 
 // What the command line asks for: the state of the file named (or none
 // when no file is named), or, when the file cannot be used, the exit

@@ -5,6 +5,6 @@
 namespace vestrope {
 
 // F4: create the MailMerge export file.
-void createMailMergeFile(Context& ctx);
+void createMailMergeFile(ui::Context& ctx);
 
 }  // namespace vestrope

@@ -16,8 +16,8 @@ constexpr int kNameSlots[] = {state::slot::kName,  state::slot::kAddress, state:
 constexpr EditRegion kNameRegion{6, 11, 19, 32};
 }  // namespace
 
-void editFileNames(Context& ctx) {
-  showStatusMessage(ctx, 24, "Change FILE Names, then Press F1");
+void editFileNames(ui::Context& ctx) {
+  ui::showStatusMessage(ctx, 24, "Change FILE Names, then Press F1");
   std::int16_t ending = editRegion(ctx, kNameRegion, kNameRegion.topRow, kNameRegion.leftColumn);
   // Any function key takes the edit; Esc leaves the stored names to be
   // painted over it.

@@ -21,14 +21,14 @@ std::uint8_t lowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF)
 // A width or length typed into its field: taken when the unrounded value
 // is above 0 and differs from the one in force; 0, blank or negative
 // leaves the stored value (perhaps just loaded with a set-up) alone.
-void takeFormsSize(Context& ctx, const std::string& text, std::int16_t inForce, int position) {
+void takeFormsSize(ui::Context& ctx, const std::string& text, std::int16_t inForce, int position) {
   double v = fieldNumber(text);
-  if (v > 0 && v != inForce) setPackedValue(ctx.state, position, lowByte(roundedNumber(v)));
+  if (v > 0 && v != inForce) ui::setPackedValue(ctx.state, position, lowByte(roundedNumber(v)));
 }
 }  // namespace
 
-void editPrinterParameters(Context& ctx) {
-  showStatusMessage(ctx, 20, "Change PRINTER Parameters, then Press F1");
+void editPrinterParameters(ui::Context& ctx) {
+  ui::showStatusMessage(ctx, 20, "Change PRINTER Parameters, then Press F1");
   std::int16_t ending = editRegion(ctx, kPrinterRegion, kPrinterRegion.topRow, kDestColumn);
   if (ending == platform::keys::kEsc) {
     showPrinterValues(ctx);
@@ -43,11 +43,12 @@ void editPrinterParameters(Context& ctx) {
     ctx.state.fileNames[state::slot::kPrinterDestination].store(dest);
 
   ctx.setupNumber = roundedNumber(fieldNumber(reader.readInputField()));
-  if (ctx.setupNumber > 0 && ctx.setupNumber != packedValue(ctx.state, packed::kSetupNumber))
+  if (ctx.setupNumber > 0 &&
+      ctx.setupNumber != ui::packedValue(ctx.state, ui::packed::kSetupNumber))
     loadSetupRecord(ctx);
 
-  takeFormsSize(ctx, reader.readInputField(), ctx.formsWidth, packed::kFormsWidth);
-  takeFormsSize(ctx, reader.readInputField(), ctx.formsLength, packed::kFormsLength);
+  takeFormsSize(ctx, reader.readInputField(), ctx.formsWidth, ui::packed::kFormsWidth);
+  takeFormsSize(ctx, reader.readInputField(), ctx.formsLength, ui::packed::kFormsLength);
 
   // The margin is a count of blank columns: a negative one is ignored as
   // a non-positive width is.
@@ -57,9 +58,9 @@ void editPrinterParameters(Context& ctx) {
   ctx.formsOffset = lowByte(roundedNumber(fieldNumber(reader.readInputField())));
 
   // A set-up number that was not loaded falls back to the one in force.
-  ctx.setupNumber = packedValue(ctx.state, packed::kSetupNumber);
-  ctx.formsWidth = packedValue(ctx.state, packed::kFormsWidth);
-  ctx.formsLength = packedValue(ctx.state, packed::kFormsLength);
+  ctx.setupNumber = ui::packedValue(ctx.state, ui::packed::kSetupNumber);
+  ctx.formsWidth = ui::packedValue(ctx.state, ui::packed::kFormsWidth);
+  ctx.formsLength = ui::packedValue(ctx.state, ui::packed::kFormsLength);
   showPrinterValues(ctx);
 }
 

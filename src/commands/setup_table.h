@@ -17,6 +17,6 @@ inline constexpr int kSetupRecordLength = 80;
 // unreadable table asks for the diskette and retries until Esc; a record
 // not initialised is reported and loads nothing. All files are closed
 // when it returns.
-void loadSetupRecord(Context& ctx);
+void loadSetupRecord(ui::Context& ctx);
 
 }  // namespace vestrope

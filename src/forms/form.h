@@ -36,13 +36,13 @@ int formColumn(const FormItem& item);
 
 // Paints every item of the table in its role, in table order; the role of
 // the last item stays current.
-void paintForm(Context& ctx, FormTable table);
+void paintForm(ui::Context& ctx, FormTable table);
 
 // A cursor over `count` items of a table from item `firstItem` on
 // (numbered from 1), which finds the input fields among them in order.
 class FormReader {
  public:
-  FormReader(Context& ctx, FormTable table, int firstItem, int count);
+  FormReader(ui::Context& ctx, FormTable table, int firstItem, int count);
 
   // Moves to the next input field: sets its role, places the hidden cursor
   // on its first cell and returns true; false when the items are used up.
@@ -58,7 +58,7 @@ class FormReader {
   int width() const { return width_; }
 
  private:
-  Context& ctx_;
+  ui::Context& ctx_;
   FormTable table_;
   std::size_t next_;
   std::size_t end_;

@@ -11,17 +11,17 @@ namespace {
 
 constexpr std::string_view kPrompt = "Press V or Q.";
 
-void paintMenu(Context& ctx) {
-  setRole(ctx, roleNormal);
+void paintMenu(ui::Context& ctx) {
+  ui::setRole(ctx, ui::roleNormal);
   ctx.screen.clear();
-  setRole(ctx, roleFrameActive);
-  drawFrame(ctx, 1, 1);
-  setRole(ctx, roleHighlight);
-  writeAt(ctx, 3, 24, "TARROWMERE  -  MAIN MENU (ORBELIN)");
-  setRole(ctx, roleNormal);
-  writeAt(ctx, 7, 24, "V   MailMerge export (vestrope)");
-  writeAt(ctx, 9, 24, "Q   Quit (or Esc)");
-  showStatusMessage(ctx, 2, kPrompt);
+  ui::setRole(ctx, ui::roleFrameActive);
+  ui::drawFrame(ctx, 1, 1);
+  ui::setRole(ctx, ui::roleHighlight);
+  ui::writeAt(ctx, 3, 24, "TARROWMERE  -  MAIN MENU (ORBELIN)");
+  ui::setRole(ctx, ui::roleNormal);
+  ui::writeAt(ctx, 7, 24, "V   MailMerge export (vestrope)");
+  ui::writeAt(ctx, 9, 24, "Q   Quit (or Esc)");
+  ui::showStatusMessage(ctx, 2, kPrompt);
 }
 
 // Where the state is, for the last line: the user starts the suite on it again.
@@ -40,21 +40,21 @@ bool isKey(platform::Key key, char upper) {
 
 bool runOrbelin(platform::Machine& machine, state::SuiteState state,
                 const std::filesystem::path& statePath) {
-  Context ctx(machine, std::move(state), statePath);
+  ui::Context ctx(machine, std::move(state), statePath);
   paintMenu(ctx);
   for (;;) {
     platform::Key key = machine.waitKey();
     if (isKey(key, 'V')) {
       if (machine.startProgram("vestrope", {statePath.string()})) return true;
-      setRole(ctx, roleNormal);
-      showStatusMessage(ctx, 2, "vestrope cannot be started. Press any key.");
-      errorTone(ctx);
+      ui::setRole(ctx, ui::roleNormal);
+      ui::showStatusMessage(ctx, 2, "vestrope cannot be started. Press any key.");
+      ui::errorTone(ctx);
       machine.waitKey();
-      showStatusMessage(ctx, 2, kPrompt);
+      ui::showStatusMessage(ctx, 2, kPrompt);
     } else if (isKey(key, 'Q') || key.isEsc()) {
       return false;
     } else {
-      errorTone(ctx);
+      ui::errorTone(ctx);
     }
   }
 }

@@ -3,7 +3,7 @@
 #include "ui/colours.h"
 #include "ui/printer_values.h"
 
-namespace vestrope {
+namespace vestrope::ui {
 
 Context::Context(platform::Machine& on, state::SuiteState startState, std::filesystem::path from,
                  std::filesystem::path directory)
@@ -34,4 +34,4 @@ void initialiseWorkingValues(Context& ctx) {
   ctx.keyCode = 0;
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

@@ -10,7 +10,7 @@
 #include "platform/machine/machine.h"
 #include "state/suite_state.h"
 
-namespace vestrope {
+namespace vestrope::ui {
 
 // The export options at every start of the program: bits 4, 5 and 6, the
 // address, the husband's surname and couples on one line (options 5 to 7).
@@ -51,4 +51,4 @@ struct Context {
 // options at their start values, both tables at entries 0..2.
 void initialiseWorkingValues(Context& ctx);
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

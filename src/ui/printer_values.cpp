@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace vestrope {
+namespace vestrope::ui {
 
 namespace {
 
@@ -27,4 +27,4 @@ void setPackedValue(state::SuiteState& state, int position, std::uint8_t value) 
     state.printerParams.front()[static_cast<std::size_t>(position - 1)] = static_cast<char>(value);
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

@@ -4,7 +4,7 @@
 
 #include "state/suite_state.h"
 
-namespace vestrope {
+namespace vestrope::ui {
 
 // printerParams element 0 packs four printer values, one byte a
 // character, at these positions.
@@ -21,4 +21,4 @@ inline constexpr int kFormsLength = 4;
 std::uint8_t packedValue(const state::SuiteState& state, int position);
 void setPackedValue(state::SuiteState& state, int position, std::uint8_t value);
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

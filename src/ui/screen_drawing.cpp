@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-namespace vestrope {
+namespace vestrope::ui {
 
 namespace {
 using statusLine::kLastColumn;
@@ -92,4 +92,4 @@ std::string timeOfDay(Context& ctx) {
   return text;
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

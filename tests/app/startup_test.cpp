@@ -99,12 +99,12 @@ TEST(Startup, WorkingValuesComeFromPrinterValuesAndFixedStarts) {
     FakeMachine machine;
     state::SuiteState state = sampleSuiteState();
     state.printerParams[0] = c.values;
-    Context ctx(machine, state);
+    ui::Context ctx(machine, state);
     ctx.formsMargin = 9;
     ctx.formsOffset = 3;
     ctx.exportOptions = 0;
     ctx.selectionTable.assign(10, 5);
-    initialiseWorkingValues(ctx);
+    ui::initialiseWorkingValues(ctx);
     EXPECT_EQ(ctx.setupNumber, c.setup);
     EXPECT_EQ(ctx.formsWidth, c.width);
     EXPECT_EQ(ctx.formsLength, c.length);
@@ -121,7 +121,7 @@ TEST(Startup, WorkingValuesComeFromPrinterValuesAndFixedStarts) {
 TEST(HandOver, WritesTheStateThenStartsTheProgramOnIt) {
   TempDir dir;
   FakeMachine machine;
-  Context ctx(machine, sampleSuiteState(), dir / "S.STA");
+  ui::Context ctx(machine, sampleSuiteState(), dir / "S.STA");
   ctx.state.fileNames[2].store("OTHER.DAT");
   EXPECT_TRUE(handOver(ctx, "ORBELIN"));
   expectStarts(machine, {{"ORBELIN", {(dir / "S.STA").string()}}});
@@ -131,12 +131,12 @@ TEST(HandOver, WritesTheStateThenStartsTheProgramOnIt) {
 TEST(HandOver, FailsWhenTheStateCannotBeWrittenOrTheProgramNotStarted) {
   TempDir dir;
   FakeMachine machine;
-  Context lost(machine, sampleSuiteState(), dir / "gone" / "S.STA");
+  ui::Context lost(machine, sampleSuiteState(), dir / "gone" / "S.STA");
   EXPECT_FALSE(handOver(lost, "ORBELIN"));
   EXPECT_TRUE(machine.programStarts().empty());
 
   machine.setStartResults({false});
-  Context ctx(machine, sampleSuiteState(), dir / "S.STA");
+  ui::Context ctx(machine, sampleSuiteState(), dir / "S.STA");
   EXPECT_FALSE(handOver(ctx, "ORBELIN"));
   EXPECT_EQ(machine.programStarts().size(), 1u);
   EXPECT_TRUE(state::readStateFile(dir / "S.STA"));
@@ -152,7 +152,7 @@ TEST(StateDirectory, RelativeNamesAreTakenBesideTheStateFile) {
   state::SuiteState state = sampleSuiteState();
   state.devices["LPT1:"] = "LPT1.OUT";
   FakeMachine machine;
-  Context ctx(machine, state, dir / "suite" / "S.STA");
+  ui::Context ctx(machine, state, dir / "suite" / "S.STA");
   const std::pair<const char*, std::filesystem::path> cases[] = {
       {"NAME.DAT      ", dir / "suite" / "name.dat"},
       {"PRINTER.TBL", dir / "suite" / "PRINTER.TBL"},
@@ -167,9 +167,9 @@ TEST(StateDirectory, RelativeNamesAreTakenBesideTheStateFile) {
   EXPECT_EQ(ctx.state.fileNames, state.fileNames);
 
   // A state named without a directory, and no state at all: the current one.
-  Context here(machine, state, "S.STA");
+  ui::Context here(machine, state, "S.STA");
   EXPECT_EQ(here.files.outputPath("MAILMRG.TXT"), "MAILMRG.TXT");
-  Context none(machine, state);
+  ui::Context none(machine, state);
   EXPECT_EQ(none.files.outputPath("LPT1:"), "LPT1.OUT");
 }
 

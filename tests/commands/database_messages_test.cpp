@@ -256,7 +256,7 @@ TEST_F(Openers, NameFileTakesTheNormalColours) {
   ASSERT_TRUE(testdb::truncateFile(dir / testdb::kNameFile, 0));
   machine.type("x");
   EXPECT_FALSE(openNameFile(ctx, database));
-  EXPECT_EQ(ctx.screen.attributeAt(25, 30), roleAttribute(ctx, roleNormal));
+  EXPECT_EQ(ctx.screen.attributeAt(25, 30), ui::roleAttribute(ctx, ui::roleNormal));
 }
 
 // Entries 0 to recordCount + 1: the table that was there is replaced.

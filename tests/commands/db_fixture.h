@@ -54,7 +54,7 @@ inline std::string statusRow(int column, const std::string& text, char under = '
 class DbTest : public DatabaseFiles {
  protected:
   DbTest() : ctx(machine, support::sampleSuiteState(), {}, dir.path()) {
-    initialiseWorkingValues(ctx);
+    ui::initialiseWorkingValues(ctx);
   }
 
   void dotRow25() { ctx.screen.moveCursor(25, 1), ctx.screen.write(std::string(80, '.')); }
@@ -67,7 +67,7 @@ class DbTest : public DatabaseFiles {
   }
 
   RecordingMachine machine;
-  Context ctx;
+  ui::Context ctx;
 };
 
 }  // namespace vestrope::db

@@ -17,7 +17,7 @@ const Key kCtrlEnd = Key::scan(scan::kCtrlEnd);
 const Key kEnter = Key::character(13);
 const Key kEsc = Key::character(27);
 
-std::vector<std::string> slotTexts(const Context& ctx) {
+std::vector<std::string> slotTexts(const ui::Context& ctx) {
   std::vector<std::string> out;
   for (const state::FixedText& t : ctx.state.fileNames) out.push_back(t.str());
   return out;
@@ -38,7 +38,7 @@ class FileNames : public fixture::MainScreenTest {
     const int slots[] = {2, 3, 4, 7, 9, 11};
     for (int i = 0; i < 6; ++i)
       EXPECT_TRUE(support::textInAttribute(ctx.screen, 6 + i, 19, names[slots[i]].substr(0, 14),
-                                           roleAttribute(ctx, roleTextField)));
+                                           ui::roleAttribute(ctx, ui::roleTextField)));
   }
 };
 
@@ -69,8 +69,8 @@ TEST_F(FileNames, EscAfterSeveralEditsChangesNothingAndShowsTheStoredNames) {
   EXPECT_EQ(slotTexts(ctx), before);
   expectNamesShown(before);
   // Only the prompt differs from the screen painted before.
-  setRole(ctx, roleNormal);
-  clearStatusLine(ctx);
+  ui::setRole(ctx, ui::roleNormal);
+  ui::clearStatusLine(ctx);
   EXPECT_TRUE(support::sameScreen(painted, ctx.screen));
 }
 
@@ -114,7 +114,7 @@ TEST_F(OddSlotWidths, SlotsKeepTheirLengthAndTheFieldsShowWhatIsStored) {
 
   EXPECT_EQ(ctx.state.fileNames[9].str(), "ABCDEFG");
   EXPECT_EQ(ctx.state.fileNames[11].str(), "EXPORT.TXT        ");
-  const std::uint8_t field = roleAttribute(ctx, roleTextField);
+  const std::uint8_t field = ui::roleAttribute(ctx, ui::roleTextField);
   EXPECT_TRUE(support::textInAttribute(ctx.screen, 10, 19, "ABCDEFG       ", field));
   EXPECT_TRUE(support::textInAttribute(ctx.screen, 11, 19, "EXPORT.TXT    ", field));
   // Nothing is written past the field.

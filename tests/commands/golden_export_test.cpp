@@ -36,8 +36,8 @@ std::string exportOnce(const testdb::TempDir& dir, const char* addressFile, int 
   state::SuiteState state = support::sampleSuiteState();
   state.fileNames[3] = state::FixedText(14);
   state.fileNames[3].store(addressFile);
-  Context ctx(machine, state, std::filesystem::path{}, dir.path());
-  initialiseWorkingValues(ctx);
+  ui::Context ctx(machine, state, std::filesystem::path{}, dir.path());
+  ui::initialiseWorkingValues(ctx);
   ctx.exportOptions = static_cast<std::int16_t>(options);
   std::filesystem::remove(dir / "MAILMRG.TXT");
   machine.type(std::string{selection, order});

@@ -105,10 +105,10 @@ class ListingTest : public ::testing::Test {
 
   // The context is made at first use, so a test can change the state
   // (its devices included) before.
-  Context& ctx() {
+  ui::Context& ctx() {
     if (!ctx_) {
-      ctx_ = std::make_unique<Context>(machine, state_, std::filesystem::path(), dir_);
-      initialiseWorkingValues(*ctx_);
+      ctx_ = std::make_unique<ui::Context>(machine, state_, std::filesystem::path(), dir_);
+      ui::initialiseWorkingValues(*ctx_);
     }
     return *ctx_;
   }
@@ -148,7 +148,7 @@ class ListingTest : public ::testing::Test {
  private:
   support::TempDir tempDir_;
   std::filesystem::path dir_;
-  std::unique_ptr<Context> ctx_;
+  std::unique_ptr<ui::Context> ctx_;
 };
 
 inline const platform::Key kEsc = platform::Key::character(platform::keys::kEsc);

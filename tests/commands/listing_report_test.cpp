@@ -325,12 +325,12 @@ TEST_F(ListingTest, ScreenListingIs79WideWithOffsetAndScrollsUnderTheStatusLine)
   EXPECT_EQ(screen[24], padded(kEnd, 80));
   // The screen is cleared and the main screen painted again.
   platform::FakeMachine fresh;
-  Context painted(fresh, state_);
-  initialiseWorkingValues(painted);
+  ui::Context painted(fresh, state_);
+  ui::initialiseWorkingValues(painted);
   painted.formsWidth = ctx().formsWidth;
   painted.formsMargin = ctx().formsMargin;
   painted.formsOffset = ctx().formsOffset;
-  setRole(painted, roleNormal);
+  ui::setRole(painted, ui::roleNormal);
   painted.screen.clear();
   paintMainScreen(painted);
   EXPECT_TRUE(sameScreen(ScreenImage(painted.screen), ctx().screen));
@@ -415,8 +415,8 @@ TEST_F(ListingTest, DestinationThatIsTheExportFileIsNotEmptied) {
     writeExport(records(3));
     const std::string before = readFile("MAILMRG.TXT");
     RecordingMachine keys;
-    Context context(keys, state_, {}, path(""));
-    initialiseWorkingValues(context);
+    ui::Context context(keys, state_, {}, path(""));
+    ui::initialiseWorkingValues(context);
     keys.type("2k").press(kEsc);
     listExportFile(context);
     EXPECT_EQ(readFile("MAILMRG.TXT"), before);

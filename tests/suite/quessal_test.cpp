@@ -17,7 +17,7 @@ using vestrope::support::TempDir;
 using vestrope::support::writeFile;
 
 std::uint8_t roleColours(const state::SuiteState& s, int role) {
-  return attributeOf(s.colourFg[role], s.colourBg[role]);
+  return ui::attributeOf(s.colourFg[role], s.colourBg[role]);
 }
 
 TEST(QuessalDefaultState, IsTheSuitesUsualInstallation) {

@@ -52,11 +52,11 @@ class MainScreenTest : public ::testing::Test {
  protected:
   explicit MainScreenTest(state::SuiteState state = support::sampleSuiteState())
       : ctx(machine, std::move(state), {}, directory) {
-    initialiseWorkingValues(ctx);
-    clearFrameInterior(ctx, 1, 1);
+    ui::initialiseWorkingValues(ctx);
+    ui::clearFrameInterior(ctx, 1, 1);
     paintMainScreen(ctx);
-    setRole(ctx, roleNormal);
-    clearStatusLine(ctx);
+    ui::setRole(ctx, ui::roleNormal);
+    ui::clearStatusLine(ctx);
   }
   ~MainScreenTest() override { ctx.files.closeAll(); }
 
@@ -68,7 +68,7 @@ class MainScreenTest : public ::testing::Test {
   WatchingMachine machine;
   support::TempDir tempDir;
   std::filesystem::path directory = tempDir.path();
-  Context ctx;
+  ui::Context ctx;
 };
 
 }  // namespace vestrope::fixture
