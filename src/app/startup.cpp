@@ -32,7 +32,7 @@ bool runVestrope(platform::Machine& machine, std::optional<state::SuiteState> st
   ctx.files.setPrintJobs(listingPrintJobs());
   ui::initialiseWorkingValues(ctx);
   ui::clearFrameInterior(ctx, 1, 1);
-  paintMainScreen(ctx);
+  forms::paintMainScreen(ctx);
   runMenuLoop(ctx);
   return true;
 }

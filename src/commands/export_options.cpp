@@ -30,7 +30,7 @@ void toggleExportOptions(ui::Context& ctx) {
       continue;
     }
     ctx.exportOptions = static_cast<std::int16_t>(ctx.exportOptions ^ (1 << k));
-    showOptionMark(ctx, k);
+    forms::showOptionMark(ctx, k);
   }
 
   ui::drawMainFrames(ctx, ui::FrameFocus::screen);

@@ -163,7 +163,7 @@ void runListing(ui::Context& ctx, Listing& listing) {
   finishListing(ctx, listing);
   if (onScreen) {
     clearScreen(ctx);
-    paintMainScreen(ctx);
+    forms::paintMainScreen(ctx);
   }
 }
 

@@ -11,7 +11,7 @@
 namespace vestrope {
 
 namespace {
-constexpr EditRegion kPrinterRegion{6, 8, 53, 73};
+constexpr forms::EditRegion kPrinterRegion{6, 8, 53, 73};
 constexpr int kDestColumn = 54;
 constexpr int kPrinterGroupItem = 16;
 constexpr int kPrinterGroupCount = 12;
@@ -29,17 +29,17 @@ void takeFormsSize(ui::Context& ctx, const std::string& text, std::int16_t inFor
 
 void editPrinterParameters(ui::Context& ctx) {
   ui::showStatusMessage(ctx, 20, "Change PRINTER Parameters, then Press F1");
-  std::int16_t ending = editRegion(ctx, kPrinterRegion, kPrinterRegion.topRow, kDestColumn);
+  std::int16_t ending = forms::editRegion(ctx, kPrinterRegion, kPrinterRegion.topRow, kDestColumn);
   if (ending == platform::keys::kEsc) {
-    showPrinterValues(ctx);
+    forms::showPrinterValues(ctx);
     return;
   }
 
-  FormReader reader(ctx, mainForm, kPrinterGroupItem, kPrinterGroupCount);
+  forms::FormReader reader(ctx, forms::mainForm, kPrinterGroupItem, kPrinterGroupCount);
   std::string dest = reader.readInputField();
   // A destination longer than its field shows cut; only an edit may replace it.
   if (!ctx.state.fileNames.empty() &&
-      dest != slotFieldText(ctx, state::slot::kPrinterDestination, reader.width()))
+      dest != forms::slotFieldText(ctx, state::slot::kPrinterDestination, reader.width()))
     ctx.state.fileNames[state::slot::kPrinterDestination].store(dest);
 
   ctx.setupNumber = roundedNumber(fieldNumber(reader.readInputField()));
@@ -61,7 +61,7 @@ void editPrinterParameters(ui::Context& ctx) {
   ctx.setupNumber = ui::packedValue(ctx.state, ui::packed::kSetupNumber);
   ctx.formsWidth = ui::packedValue(ctx.state, ui::packed::kFormsWidth);
   ctx.formsLength = ui::packedValue(ctx.state, ui::packed::kFormsLength);
-  showPrinterValues(ctx);
+  forms::showPrinterValues(ctx);
 }
 
 }  // namespace vestrope

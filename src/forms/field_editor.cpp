@@ -6,7 +6,7 @@
 #include "ui/colours.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 
 namespace {
 
@@ -265,4 +265,4 @@ std::int16_t editRegion(ui::Context& ctx, const EditRegion& region, int startRow
   return FieldEditor(ctx, region).run(startRow, startColumn);
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::forms

@@ -4,7 +4,7 @@
 
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 
 // The rectangle of the screen the field editor moves in (rows and
 // columns inclusive).
@@ -24,4 +24,4 @@ struct EditRegion {
 // high.
 std::int16_t editRegion(ui::Context& ctx, const EditRegion& region, int startRow, int startColumn);
 
-}  // namespace vestrope
+}  // namespace vestrope::forms

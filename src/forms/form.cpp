@@ -4,7 +4,7 @@
 
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 
 namespace {
 constexpr char kBlanks14[] = "              ";
@@ -112,4 +112,4 @@ std::string FormReader::readInputField() {
   return ctx_.screen.text(row_, column_, width_);
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::forms

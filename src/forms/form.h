@@ -8,7 +8,7 @@
 
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 
 // One text of a screen form, placed at a position in a colour role. An
 // input field is an item with a field identifier whose text is a run of
@@ -68,4 +68,4 @@ class FormReader {
   int width_ = 0;
 };
 
-}  // namespace vestrope
+}  // namespace vestrope::forms

@@ -5,7 +5,7 @@
 #include "ui/number_text.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 
 namespace {
 constexpr int kFileNameSlots[] = {state::slot::kName,  state::slot::kAddress, state::slot::kMisc,
@@ -78,4 +78,4 @@ void paintMainScreen(ui::Context& ctx) {
   showPrinterValues(ctx);
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::forms

@@ -5,7 +5,7 @@
 
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 
 // Paints the frames, both forms and all values of the main screen.
 void paintMainScreen(ui::Context& ctx);
@@ -28,4 +28,4 @@ std::string slotFieldText(const ui::Context& ctx, int slot, int width);
 // does not fit, or is negative, fills the picture with asterisks.
 std::string pictureText(std::int16_t value, int width);
 
-}  // namespace vestrope
+}  // namespace vestrope::forms

@@ -38,7 +38,7 @@ class MainScreenTest : public support::ProgramFixture {
 };
 
 TEST_F(MainScreenTest, PaintsFramesFormsAndValues) {
-  paintMainScreen(ctx);
+  forms::paintMainScreen(ctx);
   // The full-screen frame in the active role, the box over it in the
   // inactive role with its corners on the frame's edges.
   expectCell(1, 1, kTopLeft, ui::roleFrameActive);
@@ -86,7 +86,7 @@ TEST_F(MainScreenTest, PaintsFramesFormsAndValues) {
 class MenuLoopTest : public MainScreenTest {
  protected:
   MenuLoopTest() {
-    paintMainScreen(ctx);
+    forms::paintMainScreen(ctx);
     commands.fileNames = record(59);
     commands.printerParameters = record(60);
     commands.exportOptions = record(61);
@@ -186,7 +186,7 @@ TEST_F(MenuLoopTest, EachCommandKeyRunsItsCommandWithItsLabelMarked) {
 }
 
 TEST_F(MainScreenTest, SemicolonRunsTheFileNamesCommandWithF1Marked) {
-  paintMainScreen(ctx);
+  forms::paintMainScreen(ctx);
   machine.type(";");
   // The keys run out while F1 waits in its editor.
   EXPECT_THROW(runMenuLoop(ctx), platform::KeyboardClosed);
@@ -268,7 +268,7 @@ TEST_F(MainScreenTest, F9WritesTheStateAndStartsOrbelinRetryingAfterAKey) {
   support::TempDir dir;
   ui::Context run(machine, support::sampleSuiteState(), dir / "STATE.JSON", dir.path());
   ui::initialiseWorkingValues(run);
-  paintMainScreen(run);
+  forms::paintMainScreen(run);
   run.state.fileNames[state::slot::kName].store("OTHER.DAT");
   machine.setStartResults({false, true});
   machine.pressScan(platform::scan::kF9).type("x");
@@ -324,7 +324,7 @@ TEST(MenuLoopHandOver, AStateFileThatCannotBeWrittenIsNamedWithTheReason) {
     StatusWatchingMachine machine;
     ui::Context run(machine, support::sampleSuiteState(), c.path, dir.path());
     ui::initialiseWorkingValues(run);
-    paintMainScreen(run);
+    forms::paintMainScreen(run);
     machine.atSecondWait = [&] { std::filesystem::create_directories(c.path.parent_path()); };
     machine.pressScan(platform::scan::kF9).type("x");
 

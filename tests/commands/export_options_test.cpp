@@ -17,7 +17,7 @@ class ExportOptionsTest : public support::ProgramFixture {
  protected:
   ExportOptionsTest() {
     ui::clearFrameInterior(ctx, 1, 1);
-    paintMainScreen(ctx);
+    forms::paintMainScreen(ctx);
   }
 
   // Runs F3 until it ends or the keys run out; true when it ended.

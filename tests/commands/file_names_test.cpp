@@ -77,7 +77,7 @@ TEST_F(FileNames, EscAfterSeveralEditsChangesNothingAndShowsTheStoredNames) {
 TEST_F(FileNames, AnyFunctionKeyStoresTheNamesAsF1Does) {
   for (std::uint8_t ending : {scan::kF1, scan::kF3, scan::kF10}) {
     ctx.state.fileNames[11].store("MAILMRG.TXT");
-    showFileNames(ctx);
+    forms::showFileNames(ctx);
     machine.pressScan(scan::kEnd).type("out.txt").press(kCtrlEnd).pressScan(ending);
     editFileNames(ctx);
     EXPECT_EQ(ctx.state.fileNames[11].str(), "OUT.TXT       ") << int(ending);

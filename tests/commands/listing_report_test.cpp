@@ -332,7 +332,7 @@ TEST_F(ListingTest, ScreenListingIs79WideWithOffsetAndScrollsUnderTheStatusLine)
   painted.formsOffset = ctx().formsOffset;
   ui::setRole(painted, ui::roleNormal);
   painted.screen.clear();
-  paintMainScreen(painted);
+  forms::paintMainScreen(painted);
   EXPECT_TRUE(sameScreen(ScreenImage(painted.screen), ctx().screen));
 }
 

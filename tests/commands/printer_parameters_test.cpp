@@ -293,7 +293,7 @@ TEST_F(PrinterParameters, DestinationIsStoredInCapitalsAtTheSlotsLength) {
 
 TEST_F(PrinterParameters, AnUntouchedLongDestinationKeepsItsSlot) {
   ctx.state.fileNames[0] = state::FixedText::of("/var/spool/printer-out");
-  showPrinterValues(ctx);
+  forms::showPrinterValues(ctx);
   machine.press(kTab).press(kTab).type("100").press(kF1);
   editPrinterParameters(ctx);
   EXPECT_EQ(ctx.state.fileNames[0].str(), "/var/spool/printer-out");

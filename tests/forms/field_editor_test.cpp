@@ -7,7 +7,7 @@
 
 #include "support/settings_fixture.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 namespace {
 
 using platform::Key;
@@ -267,4 +267,4 @@ TEST_F(FieldEditor, AFieldIsCutAtTheRightEdgeOfTheRegion) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::forms

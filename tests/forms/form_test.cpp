@@ -8,7 +8,7 @@
 
 #include "support/main_screen_fixture.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 namespace {
 
 using support::cellsHaveAttribute;
@@ -164,4 +164,4 @@ TEST_F(FormTest, ReadInputFieldReturnsTheScreenCellsAtTheFieldsWidth) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::forms

@@ -5,7 +5,7 @@
 #include "forms/form.h"
 #include "support/main_screen_fixture.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 namespace {
 
 using support::textInAttribute;
@@ -125,4 +125,4 @@ TEST_F(MainScreenValuesTest, RepaintingThePrinterValuesLeavesNoStaleMark) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::forms

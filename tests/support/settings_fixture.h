@@ -54,7 +54,7 @@ class MainScreenTest : public ::testing::Test {
       : ctx(machine, std::move(state), {}, directory) {
     ui::initialiseWorkingValues(ctx);
     ui::clearFrameInterior(ctx, 1, 1);
-    paintMainScreen(ctx);
+    forms::paintMainScreen(ctx);
     ui::setRole(ctx, ui::roleNormal);
     ui::clearStatusLine(ctx);
   }
