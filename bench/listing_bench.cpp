@@ -42,7 +42,7 @@ void runListing(benchmark::State& state, std::string_view destination, bool answ
     if (answerQuestion) machine.type("2");
     // The key for "END of REPORT..." is found only by that wait.
     machine.pressAfterPolls(1 << 30, platform::Key::character('k'));
-    listExportFile(ctx);
+    commands::listExportFile(ctx);
     benchmark::DoNotOptimize(ctx.screen.changeCount());
   }
   state.SetItemsProcessed(state.iterations() * kLines);

@@ -64,7 +64,7 @@ Result listOnce(const BenchDirectory& dir) {
   machine.type("2");
   // The key for "END of REPORT..." is found only by that wait.
   machine.pressAfterPolls(1 << 30, platform::Key::character('k'));
-  listExportFile(ctx);
+  commands::listExportFile(ctx);
   return result;
 }
 

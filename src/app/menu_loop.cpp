@@ -108,11 +108,11 @@ void leaveToMainMenu(ui::Context& ctx, const MenuCommands& commands) {
 
 MenuCommands defaultMenuCommands() {
   MenuCommands commands;
-  commands.fileNames = editFileNames;
-  commands.printerParameters = editPrinterParameters;
-  commands.exportOptions = toggleExportOptions;
-  commands.createExport = createMailMergeFile;
-  commands.listExport = listExportFile;
+  commands.fileNames = commands::editFileNames;
+  commands.printerParameters = commands::editPrinterParameters;
+  commands.exportOptions = commands::toggleExportOptions;
+  commands.createExport = commands::createMailMergeFile;
+  commands.listExport = commands::listExportFile;
   commands.handOverToMainMenu = [](ui::Context& c) { return handOver(c, "ORBELIN"); };
   return commands;
 }

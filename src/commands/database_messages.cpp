@@ -11,7 +11,7 @@
 #include "ui/screen_drawing.h"
 #include "state/suite_state.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 
@@ -144,7 +144,7 @@ bool openNameFile(ui::Context& ctx, db::Database& db) {
   db.personCount = 0;
   db.nameFile = nullptr;
   ui::setRole(ctx, ui::roleNormal);
-  auto name = db::openName(ctx.files, db::heldFileName(ctx, state::slot::kName));
+  auto name = db::openName(ctx.files, heldFileName(ctx, state::slot::kName));
   if (!name) {
     showNameFault(ctx, name.fault());
     return false;
@@ -155,7 +155,7 @@ bool openNameFile(ui::Context& ctx, db::Database& db) {
 
 bool openAddressFile(ui::Context& ctx, db::Database& db) {
   db.addressFile = nullptr;
-  auto address = db::openAddress(ctx.files, db::heldFileName(ctx, state::slot::kAddress), db);
+  auto address = db::openAddress(ctx.files, heldFileName(ctx, state::slot::kAddress), db);
   if (!address) {
     showAddressFault(ctx, address.fault());
     return false;
@@ -167,7 +167,7 @@ bool openAddressFile(ui::Context& ctx, db::Database& db) {
 bool openMiscFile(ui::Context& ctx, db::Database& db) {
   db.miscFile = nullptr;
   ui::setRole(ctx, ui::roleNormal);
-  auto misc = db::openMisc(ctx.files, db::heldFileName(ctx, state::slot::kMisc), db);
+  auto misc = db::openMisc(ctx.files, heldFileName(ctx, state::slot::kMisc), db);
   if (!misc) {
     showMiscFault(ctx, misc.fault());
     return false;
@@ -179,7 +179,7 @@ bool openMiscFile(ui::Context& ctx, db::Database& db) {
 
 bool openIndexFile(ui::Context& ctx, db::Database& db) {
   db.indexFile = nullptr;
-  auto index = db::openIndex(ctx.files, db::heldFileName(ctx, state::slot::kIndex), db);
+  auto index = db::openIndex(ctx.files, heldFileName(ctx, state::slot::kIndex), db);
   if (!index) {
     showIndexFault(ctx, index.fault());
     return false;
@@ -190,10 +190,10 @@ bool openIndexFile(ui::Context& ctx, db::Database& db) {
 
 bool loadSelection(ui::Context& ctx, db::Database& db, bool allRecords) {
   LoadingMessages messages(ctx);
-  auto selection = allRecords
-                       ? db::selectAll(db)
-                       : db::readSelection(ctx.files, db::heldFileName(ctx, state::slot::kSelect),
-                                           db, &messages);
+  auto selection =
+      allRecords
+          ? db::selectAll(db)
+          : db::readSelection(ctx.files, heldFileName(ctx, state::slot::kSelect), db, &messages);
   if (!selection) {
     // An empty database ends the export without a word.
     if (selection.fault().kind != FaultKind::noRecords) showSelectFault(ctx, selection.fault());
@@ -206,14 +206,10 @@ bool loadSelection(ui::Context& ctx, db::Database& db, bool allRecords) {
   return true;
 }
 
-}  // namespace vestrope
-
-namespace vestrope::db {
-
 std::string heldFileName(const ui::Context& ctx, int slot) {
   const auto& names = ctx.state.fileNames;
   if (slot < 0 || slot >= static_cast<int>(names.size())) return {};
   return names[static_cast<std::size_t>(slot)].str();
 }
 
-}  // namespace vestrope::db
+}  // namespace vestrope::commands

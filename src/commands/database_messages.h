@@ -6,7 +6,7 @@
 #include "db/database.h"
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 // The database openers as the export run shows them: each opens its file
 // through the database layer and turns a fault into the opener's own
@@ -23,11 +23,7 @@ bool openIndexFile(ui::Context& ctx, db::Database& db);
 // last selection for the program's lifetime.
 bool loadSelection(ui::Context& ctx, db::Database& db, bool allRecords);
 
-}  // namespace vestrope
-
-namespace vestrope::db {
-
 // The file name of a fileNames slot exactly as held, padding included.
 std::string heldFileName(const ui::Context& ctx, int slot);
 
-}  // namespace vestrope::db
+}  // namespace vestrope::commands

@@ -2,7 +2,7 @@
 #include "forms/main_screen_values.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 constexpr int kOptionCount = 7;
@@ -36,4 +36,4 @@ void toggleExportOptions(ui::Context& ctx) {
   ui::drawMainFrames(ctx, ui::FrameFocus::screen);
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -25,7 +25,7 @@
 #include "ui/colours.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 
@@ -39,13 +39,13 @@ using ui::statusLine::kLastColumn;
 bool isSuiteFile(ui::Context& ctx, const std::filesystem::path& path) {
   for (int slot : {state::slot::kName, state::slot::kAddress, state::slot::kMisc,
                    state::slot::kIndex, state::slot::kSelect, state::slot::kSetupTable}) {
-    if (platform::sameFile(path, ctx.files.resolve(db::heldFileName(ctx, slot)))) return true;
+    if (platform::sameFile(path, ctx.files.resolve(heldFileName(ctx, slot)))) return true;
   }
   return platform::sameFile(path, ctx.statePath);
 }
 
 platform::TextWriter* openExportFile(ui::Context& ctx) {
-  const std::string name = db::heldFileName(ctx, state::slot::kExport);
+  const std::string name = heldFileName(ctx, state::slot::kExport);
   const std::filesystem::path path = ctx.files.outputPath(name);
   // No export may destroy a file of the suite: the NAME, ADDRESS and MISC
   // files are open here, and the file table refuses to delete or empty
@@ -141,8 +141,8 @@ std::string faultFileName(const ui::Context& ctx, const platform::Fault& fault) 
                                                      {db::FileRole::misc, state::slot::kMisc},
                                                      {db::FileRole::index, state::slot::kIndex}};
   for (const auto& [role, fileSlot] : kSlots)
-    if (fault.role == db::specOf(role).role) return db::heldFileName(ctx, fileSlot);
-  return db::heldFileName(ctx, state::slot::kExport);
+    if (fault.role == db::specOf(role).role) return heldFileName(ctx, fileSlot);
+  return heldFileName(ctx, state::slot::kExport);
 }
 
 constexpr std::string_view kNoMemoryText = "Export Stopped: Insufficient Memory...";
@@ -357,4 +357,4 @@ void createMailMergeFile(ui::Context& ctx) {
   }
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

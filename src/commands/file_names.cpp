@@ -6,7 +6,7 @@
 #include "forms/main_screen_values.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 // The fileNames slots of the NFS, AFS, MFS, IFS, SFW and MMW fields, in
@@ -37,4 +37,4 @@ void editFileNames(ui::Context& ctx) {
   forms::showPrinterValues(ctx);
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -5,7 +5,7 @@
 
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 
@@ -134,4 +134,4 @@ bool chooseListDevice(ui::Context& ctx, Listing& listing) {
   return opened;
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

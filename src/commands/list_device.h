@@ -9,7 +9,7 @@
 #include "state/fixed_text.h"
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 // Where a listing goes.
 enum ListTarget : std::int16_t {
@@ -62,4 +62,4 @@ bool chooseListDevice(ui::Context& ctx, Listing& listing);
 // the start strings. False when either fails.
 bool openListDevice(ui::Context& ctx, Listing& listing);
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -10,7 +10,7 @@
 #include "ui/number_text.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 
@@ -291,4 +291,4 @@ void listExportFile(ui::Context& ctx) {
   }
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

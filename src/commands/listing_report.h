@@ -3,7 +3,7 @@
 #include "commands/list_device.h"
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 // F5: list the export file on the screen, a printer or into a file.
 void listExportFile(ui::Context& ctx);
@@ -19,4 +19,4 @@ void pauseListing(ui::Context& ctx, Listing& listing);
 // Ejects the last page and shows the closing message.
 void finishListing(ui::Context& ctx, Listing& listing);
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

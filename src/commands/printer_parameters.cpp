@@ -8,7 +8,7 @@
 #include "forms/main_screen_values.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 constexpr forms::EditRegion kPrinterRegion{6, 8, 53, 73};
@@ -64,4 +64,4 @@ void editPrinterParameters(ui::Context& ctx) {
   forms::showPrinterValues(ctx);
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -2,7 +2,7 @@
 
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 // F1: change the six file names.
 void editFileNames(ui::Context& ctx);
@@ -11,4 +11,4 @@ void editPrinterParameters(ui::Context& ctx);
 // F3: switch the export options with the digit keys.
 void toggleExportOptions(ui::Context& ctx);
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -9,7 +9,7 @@
 #include "ui/number_text.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 
@@ -112,4 +112,4 @@ void loadSetupRecord(ui::Context& ctx) {
   ctx.files.closeAll();
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

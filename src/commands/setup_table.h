@@ -5,7 +5,7 @@
 #include "ui/context.h"
 #include "ui/printer_values.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 // The printer set-up table: 80-byte records, the record of set-up n is
 // record n + 2.
@@ -19,4 +19,4 @@ inline constexpr int kSetupRecordLength = 80;
 // when it returns.
 void loadSetupRecord(ui::Context& ctx);
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

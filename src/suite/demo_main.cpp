@@ -73,16 +73,16 @@ int withSetupTable(const char* directory, int status) {
   fs::path path = fs::path(directory) / "PRINTER.TBL";
   std::error_code ec;
   if (fs::exists(path, ec)) return 0;
-  vestrope::SetupRecord normal;
+  vestrope::commands::SetupRecord normal;
   normal.start1 = "\x1b@";
   normal.lineEnd = "\r\n";
   normal.newPage = "\f";
-  vestrope::SetupRecord wide = normal;
+  vestrope::commands::SetupRecord wide = normal;
   wide.printerByte = 1;
   wide.width = 132;
   wide.length = 88;
   wide.start2 = "\x0f";
-  if (!vestrope::SetupTableWriter().setup(1, normal).setup(2, wide).write(path)) {
+  if (!vestrope::commands::SetupTableWriter().setup(1, normal).setup(2, wide).write(path)) {
     std::cerr << kProgram << ": " << path.string() << ": cannot be written\n";
     return 1;
   }

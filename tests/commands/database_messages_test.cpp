@@ -9,7 +9,7 @@
 #include "ui/colours.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope::db {
+namespace vestrope::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -266,16 +266,16 @@ TEST_F(Openers, MiscTableIsSizedFromTheRecordCount) {
     data.miscRecordCount = count;
     writeAll();
     ctx.miscRecordTable.assign(9, 4);
-    Database db;
+    db::Database db;
     ASSERT_TRUE(openNameFile(ctx, db));
     ASSERT_TRUE(openMiscFile(ctx, db));
     EXPECT_EQ(ctx.miscRecordTable,
               std::vector<std::int16_t>(static_cast<std::size_t>(count + 2), 0));
     ctx.files.closeAll();
   }
-  EXPECT_FALSE(miscTableSize(-2));
-  EXPECT_FALSE(miscTableSize(32767));
-  EXPECT_EQ(miscTableSize(-1), 1u);
+  EXPECT_FALSE(db::miscTableSize(-2));
+  EXPECT_FALSE(db::miscTableSize(32767));
+  EXPECT_EQ(db::miscTableSize(-1), 1u);
 }
 
 TEST_F(Openers, AddressUnableMessageIsCutBeforeColumn79) {
@@ -291,4 +291,4 @@ TEST_F(Openers, AddressUnableMessageIsCutBeforeColumn79) {
 }
 
 }  // namespace
-}  // namespace vestrope::db
+}  // namespace vestrope::commands

@@ -6,7 +6,7 @@
 #include "app/menu_loop.h"
 #include "support/main_screen_fixture.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 namespace {
 
 using support::textInAttribute;
@@ -137,4 +137,4 @@ TEST_F(ExportOptionsTest, FromTheMenuF3ReturnsToTheLoopWithItsLabelUnmarked) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::commands

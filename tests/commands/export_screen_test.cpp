@@ -23,7 +23,7 @@
 #include "support/file_size_limit.h"
 #include "support/sample_state.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 namespace {
 
 using platform::Key;
@@ -518,4 +518,4 @@ TEST_F(ExportRun, ALargeExportStopsAtAnEscOrAFullDiskAsAnyOther) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::commands

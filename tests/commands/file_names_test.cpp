@@ -7,7 +7,7 @@
 #include "support/screen_assert.h"
 #include "support/settings_fixture.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 namespace {
 
 using platform::Key;
@@ -155,4 +155,4 @@ TEST_F(LongSlots, AnUntouchedFieldKeepsItsSlotAndAnEditedOneIsStored) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -20,7 +20,7 @@
 #include "support/demo_database.h"
 #include "support/sample_state.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 namespace {
 
 struct Database {
@@ -90,4 +90,4 @@ TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::commands

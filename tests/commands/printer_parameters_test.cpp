@@ -12,7 +12,7 @@
 #include "support/settings_fixture.h"
 #include "support/setup_table_builder.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 namespace {
 
 using platform::Key;
@@ -392,4 +392,4 @@ TEST(NumberRule, ReadsLikeTheOldNumberFields) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DemoDatabase : public DbTest {
+class DemoDatabase : public commands::DbTest {
  protected:
   void create() {
     const auto made = testdb::createDemoDatabase(dir.path());
@@ -31,11 +31,11 @@ class DemoDatabase : public DbTest {
 
 TEST_F(DemoDatabase, OpensCleanlyAndReadsAsAFamily) {
   create();
-  ASSERT_TRUE(openNameFile(ctx, database));
-  ASSERT_TRUE(openAddressFile(ctx, database));
-  ASSERT_TRUE(openMiscFile(ctx, database));
-  ASSERT_TRUE(loadSelection(ctx, database, false));
-  ASSERT_TRUE(openIndexFile(ctx, database));
+  ASSERT_TRUE(commands::openNameFile(ctx, database));
+  ASSERT_TRUE(commands::openAddressFile(ctx, database));
+  ASSERT_TRUE(commands::openMiscFile(ctx, database));
+  ASSERT_TRUE(commands::loadSelection(ctx, database, false));
+  ASSERT_TRUE(commands::openIndexFile(ctx, database));
   EXPECT_TRUE(machine.rowsAtKey.empty());
   EXPECT_EQ(database.layoutVersion, 1);
   EXPECT_TRUE(database.useHusbandSurname);
@@ -79,8 +79,8 @@ TEST_F(DemoDatabase, OpensCleanlyAndReadsAsAFamily) {
 
 TEST_F(DemoDatabase, TheLayoutOneCopyHoldsTheSameAddresses) {
   create();
-  ASSERT_TRUE(openNameFile(ctx, database));
-  ASSERT_TRUE(openAddressFile(ctx, database));
+  ASSERT_TRUE(commands::openNameFile(ctx, database));
+  ASSERT_TRUE(commands::openAddressFile(ctx, database));
   struct Held {
     StoredDate date;
     std::string part1, phoneText;
@@ -94,7 +94,7 @@ TEST_F(DemoDatabase, TheLayoutOneCopyHoldsTheSameAddresses) {
 
   ctx.state.fileNames[state::slot::kAddress].store(testdb::kAddressLayout1File);
   Database other = database;
-  ASSERT_TRUE(openAddressFile(ctx, other));
+  ASSERT_TRUE(commands::openAddressFile(ctx, other));
   EXPECT_EQ(other.layoutVersion, 0);
   for (std::size_t i = 0; i < layout2.size(); ++i) {
     SCOPED_TRACE(i);
