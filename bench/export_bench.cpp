@@ -133,7 +133,7 @@ TestDatabase generate() {
   // Half of the persons in couples: persons 1 and 2, 5 and 6, 9 and 10 ...
   std::int16_t miscRef = 0;
   std::int16_t addressRef = 0;
-  auto newAddress = [&](commands::db::StoredDate date) {
+  auto newAddress = [&](db::StoredDate date) {
     testdb::TestAddress a;
     a.ref = ++addressRef;
     a.date = date;
@@ -229,7 +229,7 @@ TestDatabase generateFamilies() {
     return d.persons[static_cast<std::size_t>(id - 1)];
   };
   std::int16_t addressRef = 0;
-  auto newAddress = [&](commands::db::StoredDate date) {
+  auto newAddress = [&](db::StoredDate date) {
     testdb::TestAddress a;
     a.ref = ++addressRef;
     a.date = date;
@@ -303,7 +303,7 @@ TestDatabase generateFamilies() {
   const auto firstPlace = static_cast<std::int16_t>(miscRef + 1);
   for (testdb::TestPerson& p : d.persons) {
     if (miscRef >= kMiscRecords) break;
-    testdb::TestPlace place{++miscRef, word(), p.death != commands::db::StoredDate{} ? word() : ""};
+    testdb::TestPlace place{++miscRef, word(), p.death != db::StoredDate{} ? word() : ""};
     d.places.push_back(place);
     p.placesRef = place.ref;
   }
@@ -356,14 +356,14 @@ void BM_Export(benchmark::State& state) {
 void BM_ExportCore(benchmark::State& state) {
   platform::Screen screen;
   platform::FileTable files(screen, platform::defaultDevices(), gDirectory);
-  commands::db::Database db;
-  auto name = commands::db::openName(files, testdb::kNameFile);
+  db::Database db;
+  auto name = db::openName(files, testdb::kNameFile);
   if (name) db.take(*name);
-  auto address = commands::db::openAddress(files, testdb::kAddressFile, db);
+  auto address = db::openAddress(files, testdb::kAddressFile, db);
   if (address) db.take(*address);
-  auto misc = commands::db::openMisc(files, testdb::kMiscFile, db);
+  auto misc = db::openMisc(files, testdb::kMiscFile, db);
   if (misc) db.take(*misc);
-  auto selection = commands::db::selectAll(db);
+  auto selection = db::selectAll(db);
   if (!name || !address || !misc || !selection) {
     state.SkipWithError("cannot open the database");
     return;
@@ -395,10 +395,9 @@ void BM_Baseline(benchmark::State& state) {
     platform::FileTable files(screen, platform::defaultDevices(), gDirectory);
     std::vector<std::uint8_t> record;
     std::uint64_t sum = 0;
-    const std::pair<const char*, int> inputs[] = {
-        {testdb::kNameFile, commands::db::kNameRecordLength},
-        {testdb::kAddressFile, commands::db::kAddressRecordLength2},
-        {testdb::kMiscFile, commands::db::kMiscRecordLength}};
+    const std::pair<const char*, int> inputs[] = {{testdb::kNameFile, db::kNameRecordLength},
+                                                  {testdb::kAddressFile, db::kAddressRecordLength2},
+                                                  {testdb::kMiscFile, db::kMiscRecordLength}};
     for (const auto& [name, length] : inputs) {
       platform::RecordFile* file = files.openRecords(name, length);
       for (std::int64_t n = 1, last = file->recordsPresent(); n <= last; ++n) {

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ui::initialiseWorkingValues(ctx);
   ctx.screen.moveCursor(25, 79);
   ctx.screen.write("..");
-  commands::db::Database database;
+  db::Database database;
 
   commands::openNameFile(ctx, database);
   commands::openAddressFile(ctx, database);
@@ -105,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(ctx.selectionTable.size() == std::size_t(database.totalCount) + 2, "table");
   if (commands::openIndexFile(ctx, database)) {
     for (int k = 0; k < database.personCount; ++k) {
-      auto entry = commands::db::nextIndexEntry(database);
+      auto entry = db::nextIndexEntry(database);
       check(entry.ok, "index read");
-      commands::db::isSelected(database, entry.record);
+      db::isSelected(database, entry.record);
     }
   }
   // Every opener waits for one key at most.
@@ -153,14 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int reads = 0; reads < 64 && in.size >= 2; ++reads) {
     auto ref = static_cast<std::int16_t>(in.data[0] | in.data[1] << 8);
     in.take(2);
-    auto person = commands::db::readPersonView(database, ref);
-    commands::db::readMarriageView(database, person.record.marriageRef);
-    commands::db::readPlaceView(database, person.record.placesRef);
-    commands::db::readAddressView(database, person.record.addressRef);
-    auto marriage = commands::db::readMarriageView(database, ref);
-    commands::db::readPlaceView(database, marriage.record.marriagePlaceRef);
-    commands::db::readAddressView(database, marriage.record.coupleAddressRef);
-    commands::db::isSelected(database, ref);
+    auto person = db::readPersonView(database, ref);
+    db::readMarriageView(database, person.record.marriageRef);
+    db::readPlaceView(database, person.record.placesRef);
+    db::readAddressView(database, person.record.addressRef);
+    auto marriage = db::readMarriageView(database, ref);
+    db::readPlaceView(database, marriage.record.marriagePlaceRef);
+    db::readAddressView(database, marriage.record.coupleAddressRef);
+    db::isSelected(database, ref);
   }
   return 0;
 }

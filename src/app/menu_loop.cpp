@@ -12,7 +12,7 @@
 #include "ui/screen_drawing.h"
 #include "app/startup.h"
 
-namespace vestrope {
+namespace vestrope::app {
 
 namespace {
 using ui::statusLine::kRow;
@@ -143,4 +143,4 @@ void runMenuLoop(ui::Context& ctx, const MenuCommands& commands) {
   }
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::app

@@ -6,7 +6,7 @@
 #include "ui/context.h"
 #include "app/startup.h"
 
-namespace vestrope {
+namespace vestrope::app {
 
 // What the menu loop runs for each key: the commands F1 to F5, and the
 // hand-over to ORBELIN for F9.
@@ -25,4 +25,4 @@ MenuCommands defaultMenuCommands();
 void runMenuLoop(ui::Context& ctx);
 void runMenuLoop(ui::Context& ctx, const MenuCommands& commands);
 
-}  // namespace vestrope
+}  // namespace vestrope::app

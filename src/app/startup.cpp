@@ -7,7 +7,7 @@
 #include "app/print_jobs.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::app {
 
 namespace {
 
@@ -117,4 +117,4 @@ platform::ProgramEnd VestropeProgram::stopped(const platform::StopReason& reason
   return {kRunError, "vestrope: " + reason.words};
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::app

@@ -9,7 +9,7 @@
 #include "state/suite_state.h"
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::app {
 
 // The program from the moment it has its state: start-up and the menu
 // loop, until the state has been handed to ORBELIN. With no state, or a
@@ -58,4 +58,4 @@ class VestropeProgram : public platform::TerminalProgram {
   StartRequest request_;
 };
 
-}  // namespace vestrope
+}  // namespace vestrope::app

@@ -11,7 +11,7 @@
 #include "support/test_files.h"
 #include "support/main_screen_fixture.h"
 
-namespace vestrope {
+namespace vestrope::app {
 namespace {
 
 using support::cellsHaveAttribute;
@@ -341,4 +341,4 @@ TEST(MenuLoopHandOver, AStateFileThatCannotBeWrittenIsNamedWithTheReason) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::app

@@ -9,7 +9,7 @@
 #include "support/test_files.h"
 #include "support/screen_assert.h"
 
-namespace vestrope {
+namespace vestrope::app {
 namespace {
 
 using platform::FakeMachine;
@@ -210,4 +210,4 @@ TEST(StartRequest, FollowsTheCommandLine) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::app

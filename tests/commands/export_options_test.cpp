@@ -124,7 +124,7 @@ TEST_F(ExportOptionsTest, OtherKeysSoundOneToneEachAndChangeNothing) {
 TEST_F(ExportOptionsTest, FromTheMenuF3ReturnsToTheLoopWithItsLabelUnmarked) {
   machine.pressScan(platform::scan::kF3).type("15\r");
   try {
-    runMenuLoop(ctx);
+    app::runMenuLoop(ctx);
   } catch (const platform::KeyboardClosed&) {
   }
   EXPECT_EQ(machine.keysLeft(), 0u);
