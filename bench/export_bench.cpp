@@ -399,14 +399,14 @@ void BM_Baseline(benchmark::State& state) {
                                                   {testdb::kAddressFile, db::kAddressRecordLength2},
                                                   {testdb::kMiscFile, db::kMiscRecordLength}};
     for (const auto& [name, length] : inputs) {
-      platform::RecordFile* file = files.openRecords(name, length);
+      platform::Opened<platform::RecordFile> file = files.openRecords(name, length);
       for (std::int64_t n = 1, last = file->recordsPresent(); n <= last; ++n) {
         file->read(n, record);
         sum += record[n % record.size()];
       }
     }
     benchmark::DoNotOptimize(sum);
-    platform::TextWriter* out = files.createText("BASELINE.TXT");
+    platform::Opened<platform::TextWriter> out = files.createText("BASELINE.TXT");
     const std::string line(100, 'x');
     for (std::uint64_t written = 0; written < gExportBytes; written += line.size())
       out->write(std::string_view(line).substr(

@@ -54,12 +54,13 @@ Result listOnce(const BenchDirectory& dir) {
   ui::Context ctx(machine, std::move(s), {}, dir.path);
   ui::initialiseWorkingValues(ctx);
   Result result;
-  ctx.files.setPrintJobs([&](const platform::JobRequest& request,
-                             int&) -> std::unique_ptr<platform::PrintJob> {
+  ctx.files.setPrintJobs([&](const platform::JobRequest& request)
+                             -> platform::Result<std::unique_ptr<platform::PrintJob>> {
     paper::ListingLayout layout;
     layout.shape = request.shape;
     layout.title = request.title;
-    return std::make_unique<paper::ListingPdfJob>(std::make_unique<CountingJob>(&result), layout);
+    return std::unique_ptr<platform::PrintJob>(
+        std::make_unique<paper::ListingPdfJob>(std::make_unique<CountingJob>(&result), layout));
   });
   machine.type("2");
   // The key for "END of REPORT..." is found only by that wait.

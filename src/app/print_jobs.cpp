@@ -9,25 +9,28 @@
 namespace vestrope::app {
 
 platform::PrintJobFactory listingPrintJobs() {
-  return [](const platform::JobRequest& request, int& err) -> std::unique_ptr<platform::PrintJob> {
-    auto raw = [&] {
-      return printing::PrintJob::create(request.queue, request.title, request.timeoutMs, err);
+  return [](const platform::JobRequest& request)
+             -> platform::Result<std::unique_ptr<platform::PrintJob>> {
+    auto raw = [&]() -> platform::Result<std::unique_ptr<platform::PrintJob>> {
+      auto job = printing::PrintJob::create(request.queue, request.title, request.timeoutMs);
+      if (!job) return job.fault();
+      return std::unique_ptr<platform::PrintJob>(std::move(*job));
     };
     if (request.kind == platform::JobKind::raw) return raw();
-    std::optional<printing::QueueFormats> formats =
-        printing::askQueue(request.queue, request.timeoutMs, err);
-    if (!formats) return nullptr;
+    platform::Result<printing::QueueFormats> formats =
+        printing::askQueue(request.queue, request.timeoutMs);
+    if (!formats) return formats.fault();
     if (request.kind == platform::JobKind::fromQueue && formats->raw) return raw();
 
     paper::ListingLayout layout;
     layout.paper = paper::listingPaper(formats->mediaDefault);
     layout.shape = request.shape;
     layout.title = request.title;
-    std::unique_ptr<printing::PrintJob> pdf =
-        printing::PrintJob::create(request.queue, request.title, request.timeoutMs, err,
-                                   printing::pdfFormat(layout.paper.pwg));
-    if (pdf == nullptr) return nullptr;
-    return std::make_unique<paper::ListingPdfJob>(std::move(pdf), layout);
+    auto pdf = printing::PrintJob::create(request.queue, request.title, request.timeoutMs,
+                                          printing::pdfFormat(layout.paper.pwg));
+    if (!pdf) return pdf.fault();
+    return std::unique_ptr<platform::PrintJob>(
+        std::make_unique<paper::ListingPdfJob>(std::move(*pdf), layout));
   };
 }
 

@@ -60,7 +60,7 @@ platform::TextWriter* openExportFile(ui::Context& ctx) {
     if (!platform::isPortName(name) &&
         (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)))
       ctx.files.remove(name);
-    out = ctx.files.createText(name);
+    if (platform::Opened<platform::TextWriter> file = ctx.files.createText(name)) out = &*file;
   }
   if (out == nullptr) {
     ui::errorTone(ctx);

@@ -82,11 +82,12 @@ bool openListDevice(ui::Context& ctx, Listing& listing) {
   // listing's page: the lines printListLine puts on one, and its width.
   platform::PageShape shape{std::max(1, ctx.formsLength * 9 / 10),
                             std::max<int>(1, ctx.formsWidth)};
-  listing.listChannel = ctx.files.openChannel(
+  platform::Opened<platform::Channel> channel = ctx.files.openChannel(
       listing.listDevice,
       "MailMerge listing " + std::string(platform::trimName(listing.exportNameBuffer.view())),
       shape);
-  if (listing.listChannel == nullptr) return false;
+  if (!channel) return false;
+  listing.listChannel = &*channel;
 
   if (listing.listTarget == listTargetPrinter) {
     std::string start = printerString(ctx, 1) + printerString(ctx, 2) + printerString(ctx, 3);

@@ -170,8 +170,9 @@ void runListing(ui::Context& ctx, Listing& listing) {
 }  // namespace
 
 bool openExportForListing(ui::Context& ctx, Listing& listing) {
-  listing.exportFile = ctx.files.openText(listing.exportNameBuffer.view());
-  if (listing.exportFile != nullptr) return true;
+  platform::Opened<platform::TextReader> file = ctx.files.openText(listing.exportNameBuffer.view());
+  listing.exportFile = file ? &*file : nullptr;
+  if (file) return true;
   ui::errorTone(ctx);
   ui::setRole(ctx, ui::roleNormal);
   ui::showStatusMessage(ctx, 23, "Unable to Open File " + listing.exportNameBuffer.str() + "...");

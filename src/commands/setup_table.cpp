@@ -36,9 +36,9 @@ std::string_view tableName(const ui::Context& ctx) {
 // record past the end of the table reads as zero bytes.
 std::optional<Record> readRecord(ui::Context& ctx, std::int64_t recordNumber) {
   std::string_view name = tableName(ctx);
-  if (ctx.files.probe(name) != platform::FileError::none) return std::nullopt;
-  platform::RecordFile* table = ctx.files.openRecords(name, kSetupRecordLength);
-  if (table == nullptr) return std::nullopt;
+  if (!ctx.files.probe(name)) return std::nullopt;
+  platform::Opened<platform::RecordFile> table = ctx.files.openRecords(name, kSetupRecordLength);
+  if (!table) return std::nullopt;
   Record record;
   if (!table->read(recordNumber, record)) return std::nullopt;
   return record;

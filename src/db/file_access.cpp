@@ -30,15 +30,17 @@ Fault faultOf(FileRole role, std::string_view name, FaultKind kind, int err) {
 Result<OpenedFile> openHeader(platform::FileTable& files, FileRole role, std::string_view name) {
   OpenedFile opened;
   try {
-    opened.file = files.openRecords(name, specOf(role).recordLength);
+    platform::Opened<platform::RecordFile> file =
+        files.openRecords(name, specOf(role).recordLength);
+    if (!file) {
+      const int err = file.fault().err;
+      const bool missing = err == ENOENT || err == ENOTDIR;
+      if (err == ENOMEM) return faultOf(role, name, FaultKind::noMemory, err);
+      return faultOf(role, name, missing ? FaultKind::missing : FaultKind::cannotOpen, err);
+    }
+    opened.file = &*file;
   } catch (const std::bad_alloc&) {
     return faultOf(role, name, FaultKind::noMemory, ENOMEM);
-  }
-  if (opened.file == nullptr) {
-    const int err = files.lastErrno();
-    const bool missing = err == ENOENT || err == ENOTDIR;
-    if (err == ENOMEM) return faultOf(role, name, FaultKind::noMemory, err);
-    return faultOf(role, name, missing ? FaultKind::missing : FaultKind::cannotOpen, err);
   }
   return rereadHeader(files, role, name, std::move(opened));
 }

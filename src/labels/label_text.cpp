@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace vestrope::labels {
 
@@ -22,6 +23,14 @@ DrawnLabel drawLabelText(paper::PdfDocument& document, const LabelArea& area,
   style.area = area.area;
   const auto lost = [](const paper::TextBlockResult& r) { return r.leftOut.size() + r.cut.size(); };
   if (breakName && nameLines > 0 && nameLines <= lines.size()) {
+    // Broken for the style's size here, where the lines are measured for
+    // the drawing too: each is laid out once.
+    std::vector<std::string> named = breakName(1);
+    const auto end = lines.begin() + static_cast<std::ptrdiff_t>(nameLines);
+    nameLines = named.size();
+    lines.erase(lines.begin(), end);
+    lines.insert(lines.begin(), std::make_move_iterator(named.begin()),
+                 std::make_move_iterator(named.end()));
     const paper::TextBlockResult first = document.fitTextBlock(area.box, lines, style);
     if (first.blockPt < style.font.sizePt || lost(first) > 0) {
       // Broken for the size the block came to, then for the smallest.

@@ -28,7 +28,8 @@ LabelArea labelArea(const SheetTemplate& sheet, int n);
 using NameBreaker = std::function<std::vector<std::string>(double factor)>;
 
 // Sets the label's lines into its area in `style`'s font and alignment.
-// Its first `nameLines` lines are its name, broken to fit at the style's
+// Its first `nameLines` lines are its name, as one line or already
+// broken: with `breakName` they are broken here to fit at the style's
 // size; when the block must then be set smaller, or loses a line even so,
 // the name is broken again for the size the block is set at, and that is
 // taken when it loses no more lines. Gives the lines drawn and how.

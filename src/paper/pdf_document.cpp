@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <unordered_map>
@@ -16,9 +17,18 @@ namespace vestrope::paper {
 namespace {
 
 constexpr double kPango = PANGO_SCALE;
-// The most lines a document keeps laid out; past it they are let go all
-// at once and laid out again as they come.
+// The lines last set stay laid out, in a ring of this many: a label's
+// lines are measured to break its name and to fit the block, then drawn,
+// all within a few dozen lines, and each is laid out once for all that.
+constexpr std::size_t kRecentLines = 32;
+// A line set again after it left the ring (the same town, county or
+// country, label after label) is kept laid out from then on, up to this
+// many; past it they are let go all at once and kept again as they come.
+// A line seen only once (a name, a street) is never kept.
 constexpr std::size_t kKeptLayouts = 4096;
+// The lines set so far, by their hashes, in a table of this many slots
+// (a newer line takes an older one's slot): how a line set again is known.
+constexpr std::size_t kSeenSlots = std::size_t{1} << 16;
 
 struct TextHash {
   using is_transparent = void;
@@ -79,6 +89,23 @@ std::string printableText(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// `text` as the page may show it: itself when it is printable ASCII
+// already, as most lines are, else made so into `made`.
+std::string_view printable(std::string_view text, std::string& made) {
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F) {
+      made = printableText(text);
+      return made;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
 struct PdfDocument::Impl {
   PdfSink sink;
   bool sinkFailed = false;
@@ -86,32 +113,46 @@ struct PdfDocument::Impl {
   cairo_t* cr = nullptr;
   PangoFontMap* fontMap = nullptr;
   PangoContext* context = nullptr;
-  // The layout last set, the one show() draws: one of the fonts' own.
+  // The layout last set, the one show() draws: a kept one or the ring's.
   PangoLayout* layout = nullptr;
   bool pageOpen = false;
   bool finished = false;
   bool finishedOk = false;
+  // A line laid out, with its logical width and height in points.
+  struct LaidOut {
+    PangoLayout* layout = nullptr;
+    double width = 0;
+    double height = 0;
+  };
   // Font descriptions by their text and size, made once, with the height
   // of a line in them once it is measured: a run sets the same few
-  // thousands of times. Each keeps the lines set in it laid out: labels
-  // repeat lines (the same town, county and country, label after label),
-  // and one set before is then neither itemized nor shaped again, which
-  // is most of what setting a line costs.
+  // thousands of times. Each keeps the lines set in it that came again.
   struct Font {
     PangoFontDescription* desc = nullptr;
     double lineHeight = -1;
-    std::unordered_map<std::string, PangoLayout*, TextHash, std::equal_to<>> layouts;
+    std::size_t number = 0;
+    std::unordered_map<std::string, LaidOut, TextHash, std::equal_to<>> kept;
   };
   std::map<std::pair<std::string, int>, Font> fonts;
+  // The font last asked for, found again without a look-up.
+  Font* lastFont = nullptr;
+  std::string lastName;
+  int lastSize = 0;
   std::size_t keptLayouts = 0;
-  // The one layout of lines that are not kept: a listing's lines are all
-  // different, and keeping them would only fill memory.
-  PangoLayout* scratch = nullptr;
+  // The ring of the lines last set (kRecentLines), its next slot to take.
+  struct Recent {
+    const Font* font = nullptr;
+    std::string text;
+    LaidOut laidOut;
+  };
+  std::vector<Recent> recent;
+  std::size_t nextRecent = 0;
+  std::vector<std::uint64_t> seen;
 
   void forgetLayouts() {
     for (auto& [key, entry] : fonts) {
-      for (auto& [text, kept] : entry.layouts) g_object_unref(kept);
-      entry.layouts.clear();
+      for (auto& [text, kept] : entry.kept) g_object_unref(kept.layout);
+      entry.kept.clear();
     }
     keptLayouts = 0;
     layout = nullptr;
@@ -129,7 +170,8 @@ struct PdfDocument::Impl {
 
   ~Impl() {
     forgetLayouts();
-    if (scratch != nullptr) g_object_unref(scratch);
+    for (Recent& r : recent)
+      if (r.laidOut.layout != nullptr) g_object_unref(r.laidOut.layout);
     for (auto& [key, entry] : fonts) pango_font_description_free(entry.desc);
     if (context != nullptr) g_object_unref(context);
     if (fontMap != nullptr) g_object_unref(fontMap);
@@ -140,39 +182,77 @@ struct PdfDocument::Impl {
   // Sizes are kept to a 1/64 point, so near sizes share a description.
   Font& font(const FontSpec& spec, double sizePt) {
     const int size = static_cast<int>(std::lround(sizePt * 64));
-    auto key = std::make_pair(spec.description.empty() ? spec.family : spec.description, size);
+    const std::string& name = spec.description.empty() ? spec.family : spec.description;
+    if (lastFont != nullptr && size == lastSize && name == lastName) return *lastFont;
+    auto key = std::make_pair(name, size);
     auto it = fonts.find(key);
-    if (it != fonts.end()) return it->second;
-    PangoFontDescription* desc = pango_font_description_from_string(key.first.c_str());
-    pango_font_description_set_size(desc, size * PANGO_SCALE / 64);
-    return fonts.emplace(key, Font{desc, -1, {}}).first->second;
+    if (it == fonts.end()) {
+      PangoFontDescription* desc = pango_font_description_from_string(key.first.c_str());
+      pango_font_description_set_size(desc, size * PANGO_SCALE / 64);
+      it = fonts.emplace(key, Font{desc, -1, fonts.size(), {}}).first;
+    }
+    lastFont = &it->second;
+    lastName = name;
+    lastSize = size;
+    return *lastFont;
   }
 
-  // Sets `text` into the layout in the font at `sizePt`, kept for the
-  // next time unless `keep` is false; gives its logical width and height
-  // in points.
+  LaidOut layOut(PangoLayout* into, std::string_view text) {
+    pango_layout_set_text(into, text.data(), static_cast<int>(text.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(into, nullptr, &logical);
+    return {into, logical.width / kPango, logical.height / kPango};
+  }
+
+  // Whether `text` in `entry` was set before (as far as the table
+  // remembers), noting it for the next time.
+  bool seenBefore(const Font& entry, std::string_view text) {
+    if (seen.empty()) seen.assign(kSeenSlots, 0);
+    const std::uint64_t hash =
+        std::hash<std::string_view>{}(text) ^ ((entry.number + 1) * 0x9E3779B97F4A7C15ULL);
+    std::uint64_t& slot = seen[hash & (kSeenSlots - 1)];
+    if (slot == hash) return true;
+    slot = hash;
+    return false;
+  }
+
+  // Sets `text` into the layout in the font at `sizePt`: the one laid out
+  // already when it is among the last lines set or kept, else laid out
+  // now (and kept, unless `keep` is false, when it was set before); gives
+  // its logical width and height in points.
   std::pair<double, double> set(std::string_view text, const FontSpec& spec, double sizePt,
                                 bool keep = true) {
-    Font* entry = &font(spec, sizePt);
-    auto kept = entry->layouts.find(text);
-    if (!keep && kept == entry->layouts.end()) {
-      if (scratch == nullptr) scratch = pango_layout_new(context);
-      pango_layout_set_font_description(scratch, entry->desc);
-      pango_layout_set_text(scratch, text.data(), static_cast<int>(text.size()));
-      layout = scratch;
-    } else if (kept != entry->layouts.end()) {
-      layout = kept->second;
-    } else {
+    Font& entry = font(spec, sizePt);
+    const LaidOut* found = nullptr;
+    // The newest first: a line is most often set again soon after.
+    for (std::size_t back = 1; back <= recent.size() && found == nullptr; ++back) {
+      const Recent& r = recent[(nextRecent + recent.size() - back) % recent.size()];
+      if (r.font == &entry && r.text == text) found = &r.laidOut;
+    }
+    if (found == nullptr && !entry.kept.empty()) {
+      auto kept = entry.kept.find(text);
+      if (kept != entry.kept.end()) found = &kept->second;
+    }
+    if (found == nullptr && keep && seenBefore(entry, text)) {
       if (keptLayouts >= kKeptLayouts) forgetLayouts();
-      layout = pango_layout_new(context);
-      pango_layout_set_font_description(layout, entry->desc);
-      pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-      entry->layouts.emplace(std::string(text), layout);
+      PangoLayout* made = pango_layout_new(context);
+      pango_layout_set_font_description(made, entry.desc);
+      found = &entry.kept.emplace(std::string(text), layOut(made, text)).first->second;
       ++keptLayouts;
     }
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    return {logical.width / kPango, logical.height / kPango};
+    if (found == nullptr) {
+      if (recent.empty()) recent.resize(kRecentLines);
+      Recent& r = recent[nextRecent];
+      nextRecent = (nextRecent + 1) % recent.size();
+      if (r.laidOut.layout == nullptr) r.laidOut.layout = pango_layout_new(context);
+      if (r.font != &entry) pango_layout_set_font_description(r.laidOut.layout, entry.desc);
+      r.font = &entry;
+      r.text.assign(text);
+      r.laidOut = layOut(r.laidOut.layout, text);
+      found = &r.laidOut;
+    }
+    layout = found->layout;
+    return {found->width, found->height};
   }
 
   // The height of a line in the font at `sizePt`: the line pitch of a
@@ -186,7 +266,7 @@ struct PdfDocument::Impl {
   // The longest start of `text` that fits `width` with an ellipsis after
   // it, set into the layout. The ellipsis is made here, not by Pango, so
   // that the PDF's text is what the page shows.
-  std::string ellipsized(const std::string& text, const FontSpec& spec, double sizePt,
+  std::string ellipsized(std::string_view text, const FontSpec& spec, double sizePt,
                          double width) {
     static const std::string kEllipsis = "\u2026";
     set(text, spec, sizePt);
@@ -195,7 +275,7 @@ struct PdfDocument::Impl {
     const double room = std::max(0.0, width - set(kEllipsis, spec, sizePt).first);
     set(text, spec, sizePt);
     pango_layout_xy_to_index(layout, static_cast<int>(room * kPango), 0, &index, &trailing);
-    std::string prefix = text.substr(0, static_cast<std::size_t>(std::max(0, index)));
+    std::string prefix(text.substr(0, static_cast<std::size_t>(std::max(0, index))));
     for (;;) {
       while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
       const std::string candidate = prefix + kEllipsis;
@@ -276,7 +356,10 @@ void PdfDocument::endPage() {
 // the width each may take, and where the block's first line goes.
 struct PdfDocument::Plan {
   TextBlockResult result;
-  std::vector<std::string> texts;
+  // The lines as the page shows them: the block's own, or those made
+  // printable.
+  std::vector<std::string_view> texts;
+  std::vector<std::string> made;
   std::vector<double> factors;
   std::vector<double> rooms;
   double pitch = 0;  // a line's height at the style's size
@@ -310,9 +393,10 @@ PdfDocument::Plan PdfDocument::plan(const Rect& box, const std::vector<std::stri
   const std::size_t n = lines.size();
   std::vector<double> widths;
   p.texts.reserve(n);
+  p.made.resize(n);
   widths.reserve(n);
-  for (const std::string& line : lines) {
-    p.texts.push_back(printableText(line));
+  for (std::size_t i = 0; i < n; ++i) {
+    p.texts.push_back(printable(lines[i], p.made[i]));
     widths.push_back(impl_->set(p.texts.back(), font, full).first);
   }
   p.pitch = impl_->lineHeight(font, full);
@@ -426,14 +510,15 @@ TextBlockResult PdfDocument::drawTextBlock(const Rect& box, const std::vector<st
 
 double PdfDocument::drawText(double x, double y, std::string_view text, const FontSpec& font) {
   if (!impl_->pageOpen) return 0;
-  const std::string printable = printableText(text);
-  const double width = impl_->set(printable, font, font.sizePt, false).first;
+  std::string made;
+  const double width = impl_->set(printable(text, made), font, font.sizePt, false).first;
   impl_->show(x, y);
   return width;
 }
 
 Rect PdfDocument::measureText(std::string_view text, const FontSpec& font) {
-  auto [width, height] = impl_->set(printableText(text), font, font.sizePt);
+  std::string made;
+  auto [width, height] = impl_->set(printable(text, made), font, font.sizePt);
   return {0, 0, width, height};
 }
 

@@ -202,7 +202,7 @@ TEST_F(MenuLoopTest, AfterACommandTheLoopClosesFilesClearsTheLineAndUnmarks) {
   ui::Context withFiles(machine, support::sampleSuiteState(), {}, dir.path());
   ui::initialiseWorkingValues(withFiles);
   commands.createExport = [](ui::Context& c) {
-    ASSERT_NE(c.files.createText("OUT.TXT"), nullptr);
+    ASSERT_TRUE(c.files.createText("OUT.TXT"));
     ui::setRole(c, ui::roleHighlight);
     ui::showStatusMessage(c, 10, "a command's message");
     ui::writeAt(c, 3, 2, "x");

@@ -162,7 +162,7 @@ TEST(StateDirectory, RelativeNamesAreTakenBesideTheStateFile) {
       {"/tmp/MAILMRG.TXT", "/tmp/MAILMRG.TXT"},
   };
   for (const auto& [name, path] : cases) EXPECT_EQ(ctx.files.outputPath(name), path) << name;
-  EXPECT_EQ(ctx.files.probe("NAME.DAT"), platform::FileError::none);
+  EXPECT_EQ(platform::errorOf(ctx.files.probe("NAME.DAT")), platform::FileError::none);
   // The names as held are not changed by it.
   EXPECT_EQ(ctx.state.fileNames, state.fileNames);
 

@@ -224,9 +224,11 @@ int collectLabels(const LabelsRequest& request, tool::DatabaseSource& source,
   const mailing::LineFits fits = [&](std::string_view line) {
     return measure.measureText(line, style.font).width <= width;
   };
+  // On a sheet the name is broken where it is drawn (drawLabelText).
   set = mailing::makeLabels(
       db, request.indexOrder ? exporting::ExportOrder::byIndex : exporting::ExportOrder::byId,
-      rules, lineTemplate ? &*lineTemplate : nullptr, fits);
+      rules, lineTemplate ? &*lineTemplate : nullptr,
+      page.sheet != nullptr ? mailing::LineFits{} : fits);
   if (set.fault) {
     err << kProgram << source.describe(*set.fault) << '\n';
     return 1;
@@ -253,11 +255,14 @@ bool openDestination(const LabelsRequest& request, const labels::LabelPage& page
     return false;
   }
   if (request.print) {
-    int error = 0;
-    to.job_ = printing::PrintJob::create(request.queue, "vestrope-labels", kPrintTimeoutMs, error,
-                                         printing::pdfFormat(page.paper.pwg));
-    if (!to.job_) err << kProgram << printFault(error, request.queue) << '\n';
-    return to.job_ != nullptr;
+    auto job = printing::PrintJob::create(request.queue, "vestrope-labels", kPrintTimeoutMs,
+                                          printing::pdfFormat(page.paper.pwg));
+    if (!job) {
+      err << kProgram << printFault(job.fault().err, request.queue) << '\n';
+      return false;
+    }
+    to.job_ = std::move(*job);
+    return true;
   }
   std::string error;
   std::optional<tool::OutputFile> file = tool::OutputFile::open(request.output, error);

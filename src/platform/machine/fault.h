@@ -38,12 +38,13 @@ struct Fault {
   std::string reason;
 };
 
-// A value, or the fault that kept it from being made.
-template <class T>
+// A value, or the fault that kept it from being made. A layer whose
+// faults are its own (the file table's) names their type as `E`.
+template <class T, class E = Fault>
 class Result {
  public:
   Result(T value) : content_(std::move(value)) {}  // NOLINT: implicit by design
-  Result(Fault fault) : content_(std::move(fault)) {}  // NOLINT: implicit by design
+  Result(E fault) : content_(std::move(fault)) {}  // NOLINT: implicit by design
 
   bool ok() const { return content_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -57,10 +58,31 @@ class Result {
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const Fault& fault() const { return std::get<1>(content_); }
+  const E& fault() const { return std::get<1>(content_); }
 
  private:
-  std::variant<T, Fault> content_;
+  std::variant<T, E> content_;
+};
+
+// An object held elsewhere (an open file the table keeps), or the fault
+// that kept it from being had: never a null pointer.
+template <class T, class E>
+class Result<T&, E> {
+ public:
+  Result(T& value) : content_(&value) {}           // NOLINT: implicit by design
+  Result(E fault) : content_(std::move(fault)) {}  // NOLINT: implicit by design
+
+  bool ok() const { return content_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() const { return *std::get<0>(content_); }
+  T& operator*() const { return value(); }
+  T* operator->() const { return &value(); }
+
+  const E& fault() const { return std::get<1>(content_); }
+
+ private:
+  std::variant<T*, E> content_;
 };
 
 // The result of a step that makes no value.

@@ -95,69 +95,59 @@ std::filesystem::path FileTable::outputPath(std::string_view name) const {
   return isPortName(name) ? devicePath(name) : resolve(name);
 }
 
-FileError FileTable::fail(FileError value, int err) {
-  error_ = value;
-  errno_ = err;
-  return value;
+namespace {
+
+FileFault fault(FileError error, int err) { return FileFault{error, err}; }
+
+FileError errorOfErrno(int err) {
+  return err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed;
 }
+
+}  // namespace
 
 // Never waits: a FIFO without its other end fails at once (or, read,
 // opens at once) instead of blocking the program.
-int FileTable::openFd(const std::filesystem::path& path, int flags) {
-  if (path.empty()) {
-    fail(FileError::missing, ENOENT);
-    return -1;
-  }
+FileTable::Descriptor FileTable::openFd(const std::filesystem::path& path, int flags) {
+  if (path.empty()) return fault(FileError::missing, ENOENT);
   int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) {
     int err = errno;
-    fail(err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed, err);
-    return -1;
+    return fault(errorOfErrno(err), err);
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
-    fail(FileError::failed, EISDIR);
-    return -1;
+    return fault(FileError::failed, EISDIR);
   }
   return fd;
 }
 
-int FileTable::openInput(std::string_view name) {
-  if (isPortName(name)) {
-    fail(FileError::notFile, EINVAL);
-    return -1;
-  }
-  int fd = openFd(resolve(name), O_RDONLY);
-  if (fd < 0) return -1;
+FileTable::Descriptor FileTable::openInput(std::string_view name) {
+  if (isPortName(name)) return fault(FileError::notFile, EINVAL);
+  Descriptor opened = openFd(resolve(name), O_RDONLY);
+  if (!opened) return opened;
+  const int fd = *opened;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    fail(FileError::notFile, EINVAL);
-    return -1;
+    return fault(FileError::notFile, EINVAL);
   }
   return fd;
 }
 
 // A port is never created and never emptied; a file is created or
 // emptied, but never a device. `fileOnly` refuses a FIFO or socket too.
-int FileTable::openOutput(std::string_view name, bool fileOnly) {
+FileTable::Descriptor FileTable::openOutput(std::string_view name, bool fileOnly) {
   const bool port = isPortName(name);
-  if (port && deviceTarget(name).cups) {
-    fail(FileError::notFile, EINVAL);
-    return -1;
-  }
+  if (port && deviceTarget(name).cups) return fault(FileError::notFile, EINVAL);
   std::filesystem::path path = port ? devicePath(name) : resolve(name);
-  if (!port && !path.empty() && isOpenHere(path)) {
-    fail(FileError::busy, EBUSY);
-    return -1;
-  }
-  int fd = openFd(path, port ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT);
-  if (fd < 0) return -1;
-  auto refuse = [&](FileError value, int err) {
+  if (!port && !path.empty() && isOpenHere(path)) return fault(FileError::busy, EBUSY);
+  Descriptor opened = openFd(path, port ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT);
+  if (!opened) return opened;
+  const int fd = *opened;
+  auto refuse = [&](FileError value, int err) -> Descriptor {
     ::close(fd);
-    fail(value, err);
-    return -1;
+    return fault(value, err);
   };
   struct stat info {};
   if (::fstat(fd, &info) != 0) return refuse(FileError::failed, errno);
@@ -194,11 +184,11 @@ void FileTable::track(const void* file, int fd) {
   identities_.push_back(std::move(id));
 }
 
-FileError FileTable::probe(std::string_view name) {
-  int fd = openInput(name);
-  if (fd < 0) return error_;
-  ::close(fd);
-  return FileError::none;
+FileStatus FileTable::probe(std::string_view name) {
+  Descriptor opened = openInput(name);
+  if (!opened) return opened.fault();
+  ::close(*opened);
+  return std::monostate{};
 }
 
 namespace {
@@ -217,81 +207,81 @@ std::unique_ptr<File> owning(int fd, Make make) {
 
 }  // namespace
 
-RecordFile* FileTable::openRecords(std::string_view name, int recordLength) {
-  int fd = openInput(name);
-  if (fd < 0) return nullptr;
+Opened<RecordFile> FileTable::openRecords(std::string_view name, int recordLength) {
+  Descriptor opened = openInput(name);
+  if (!opened) return opened.fault();
+  const int fd = *opened;
   struct stat info {};
   ::fstat(fd, &info);
   records_.push_back(
       owning<RecordFile>(fd, [&] { return new RecordFile(fd, recordLength, info.st_size); }));
   track(records_.back().get(), fd);
-  return records_.back().get();
+  return *records_.back();
 }
 
-TextReader* FileTable::openText(std::string_view name) {
-  int fd = openInput(name);
-  if (fd < 0) return nullptr;
+Opened<TextReader> FileTable::openText(std::string_view name) {
+  Descriptor opened = openInput(name);
+  if (!opened) return opened.fault();
+  const int fd = *opened;
   readers_.push_back(owning<TextReader>(fd, [&] { return new TextReader(fd); }));
   track(readers_.back().get(), fd);
-  return readers_.back().get();
+  return *readers_.back();
 }
 
-TextWriter* FileTable::createText(std::string_view name) {
-  int fd = openOutput(name, true);
-  if (fd < 0) return nullptr;
+Opened<TextWriter> FileTable::createText(std::string_view name) {
+  Descriptor opened = openOutput(name, true);
+  if (!opened) return opened.fault();
+  const int fd = *opened;
   writers_.push_back(std::unique_ptr<TextWriter>(new TextWriter(fd, &wait_)));
   track(writers_.back().get(), fd);
-  return writers_.back().get();
+  return *writers_.back();
 }
 
-FileError FileTable::remove(std::string_view name) {
-  if (isPortName(name)) return fail(FileError::notFile, EINVAL);
+FileStatus FileTable::remove(std::string_view name) {
+  if (isPortName(name)) return fault(FileError::notFile, EINVAL);
   std::filesystem::path path = resolve(name);
-  if (path.empty()) return fail(FileError::missing, ENOENT);
-  if (isOpenHere(path)) return fail(FileError::busy, EBUSY);
+  if (path.empty()) return fault(FileError::missing, ENOENT);
+  if (isOpenHere(path)) return fault(FileError::busy, EBUSY);
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-    return fail(FileError::failed, EISDIR);
+    return fault(FileError::failed, EISDIR);
   // unlink takes a link itself away, never the file it names.
   if (::unlink(path.c_str()) != 0) {
     int err = errno;
-    return fail(err == ENOENT || err == ENOTDIR ? FileError::missing : FileError::failed, err);
+    return fault(errorOfErrno(err), err);
   }
-  return FileError::none;
+  return std::monostate{};
 }
 
-Channel* FileTable::openChannel(std::string_view device) {
+Opened<Channel> FileTable::openChannel(std::string_view device) {
   return openChannel(device, std::string_view());
 }
 
-Channel* FileTable::openChannel(std::string_view device, std::string_view jobName,
-                                const PageShape& shape) {
+Opened<Channel> FileTable::openChannel(std::string_view device, std::string_view jobName,
+                                       const PageShape& shape) {
   if (DeviceTarget target = deviceTarget(device); target.cups) {
     // A name no queue can have is refused before the scheduler is asked;
     // a program without print jobs has no printer there.
-    int err = isValidQueue(target.queue) ? ENODEV : EINVAL;
-    std::unique_ptr<PrintJob> job;
-    if (err != EINVAL && printJobs_)
-      job = printJobs_({target.queue, std::string(jobName), target.kind, shape, wait_.timeoutMs},
-                       err);
-    if (job == nullptr) {
-      fail(FileError::failed, err);
-      return nullptr;
-    }
-    channels_.push_back(std::unique_ptr<Channel>(new Channel(std::move(job))));
+    if (!isValidQueue(target.queue)) return fault(FileError::failed, EINVAL);
+    if (!printJobs_) return fault(FileError::failed, ENODEV);
+    Result<std::unique_ptr<PrintJob>> job =
+        printJobs_({target.queue, std::string(jobName), target.kind, shape, wait_.timeoutMs});
+    if (!job) return fault(FileError::failed, job.fault().err);
+    channels_.push_back(std::unique_ptr<Channel>(new Channel(std::move(*job))));
     track(channels_.back().get(), -1);
-    return channels_.back().get();
+    return *channels_.back();
   }
   if (isScreenName(device)) {
     channels_.push_back(std::unique_ptr<Channel>(new Channel(&screen_)));
     track(channels_.back().get(), -1);
-    return channels_.back().get();
+    return *channels_.back();
   }
-  int fd = openOutput(device, false);
-  if (fd < 0) return nullptr;
+  Descriptor opened = openOutput(device, false);
+  if (!opened) return opened.fault();
+  const int fd = *opened;
   channels_.push_back(std::unique_ptr<Channel>(new Channel(fd, &wait_)));
   track(channels_.back().get(), fd);
-  return channels_.back().get();
+  return *channels_.back();
 }
 
 void FileTable::forget(const void* file) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 // The table hands out every kind of open file, so its header gives them all.
+#include "platform/machine/fault.h"
 #include "platform/machine/port_names.h"
 #include "platform/machine/screen.h"
 #include "platform/os/channel.h"
@@ -29,6 +30,26 @@ enum class FileError {
   failed,   // any other failure of the system (permissions, a full disk, an I/O error)
   notFile,  // not a file this program may use there (a FIFO, socket or device in place of a file)
 };
+
+// Why an operation of the file table failed, and the errno it gave.
+struct FileFault {
+  FileError error = FileError::failed;
+  int err = 0;
+};
+
+// A file the table opened and keeps (it is closed through the table), or
+// why it could not be opened.
+template <class File>
+using Opened = Result<File&, FileFault>;
+// An operation of the table that opens nothing.
+using FileStatus = Result<std::monostate, FileFault>;
+
+// What an operation of the table failed with: FileError::none when it
+// did not.
+template <class T>
+FileError errorOf(const Result<T, FileFault>& result) {
+  return result ? FileError::none : result.fault().error;
+}
 
 // The directory the suite's relative names are taken in, by every program
 // of the suite: the state file's own. The old suite ran in its directory,
@@ -74,49 +95,45 @@ class FileTable {
 
   // Opens the file for reading and closes it again: proves that it is
   // there, and a regular file, without ever creating it.
-  FileError probe(std::string_view name);
+  FileStatus probe(std::string_view name);
 
-  // Each open gives null when it fails; lastError() and lastErrno() then
-  // say why.
+  // Each open gives the file, kept by the table, or why it failed.
   // Regular files only; never creates a missing file; a port is never read.
-  RecordFile* openRecords(std::string_view name, int recordLength);
-  TextReader* openText(std::string_view name);
+  Opened<RecordFile> openRecords(std::string_view name, int recordLength);
+  Opened<TextReader> openText(std::string_view name);
   // Creates the file, or empties it when it exists; a character device is
   // written as it is, and a port name goes where the device map sends it.
   // A FIFO or socket is refused (notFile), and so is a port mapped to a
   // CUPS destination, which takes only a listing.
-  TextWriter* createText(std::string_view name);
+  Opened<TextWriter> createText(std::string_view name);
   // Deletes the file: a link is removed itself, never the file it names;
   // a directory is refused.
-  FileError remove(std::string_view name);
+  FileStatus remove(std::string_view name);
   // "SCRN:" is the screen; "LPT1:", "LPT2:", "COM1:", "COM2:" go where
   // the device map sends them (a regular file there is appended to, as
   // paper piles up on a printer); any other name is a file, created or
   // emptied.
-  Channel* openChannel(std::string_view device);
+  Opened<Channel> openChannel(std::string_view device);
   // The same; a print job opened for a CUPS destination carries `jobName`,
   // and one that sets pages itself sets them in `shape`.
-  Channel* openChannel(std::string_view device, std::string_view jobName,
-                       const PageShape& shape = {});
+  Opened<Channel> openChannel(std::string_view device, std::string_view jobName,
+                              const PageShape& shape = {});
 
   void close(const void* file);
   void closeAll();
   std::size_t openCount() const;
 
-  // What the last failure of this table's operations was, and its errno.
-  FileError lastError() const { return error_; }
-  int lastErrno() const { return errno_; }
-
  private:
   bool isOpenHere(const std::filesystem::path& path) const;
   bool isOpenHere(std::uint64_t device, std::uint64_t inode) const;
-  int openFd(const std::filesystem::path& path, int flags);
-  int openInput(std::string_view name);
-  int openOutput(std::string_view name, bool fileOnly);
+  // A descriptor the caller closes, or why none was had.
+  using Descriptor = Result<int, FileFault>;
+  Descriptor openFd(const std::filesystem::path& path, int flags);
+  Descriptor openInput(std::string_view name);
+  Descriptor openOutput(std::string_view name, bool fileOnly);
   std::filesystem::path devicePath(std::string_view port) const;
   void track(const void* file, int fd);
   void forget(const void* file);
-  FileError fail(FileError value, int err);
 
   Screen& screen_;
   DeviceMap devices_;
@@ -133,8 +150,6 @@ class FileTable {
     std::uint64_t inode;
   };
   std::vector<Identity> identities_;
-  FileError error_ = FileError::none;
-  int errno_ = 0;
 };
 
 // The same file: the same device and inode when both are there; for a

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine/fault.h"
+
 // A print job as the file table sees it: bytes in, then the end of the
 // document. The system's print scheduler stands above the platform and
 // is given to a file table as a factory; a program that was given none
@@ -85,8 +87,8 @@ struct JobRequest {
   int timeoutMs = 0;
 };
 
-// Opens a job; null on failure, with an errno value in `err`.
-using PrintJobFactory =
-    std::function<std::unique_ptr<PrintJob>(const JobRequest& request, int& err)>;
+// Opens a job, or gives the fault (its errno in `err`) that kept it from
+// being opened.
+using PrintJobFactory = std::function<Result<std::unique_ptr<PrintJob>>(const JobRequest& request)>;
 
 }  // namespace vestrope::platform

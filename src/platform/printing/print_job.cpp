@@ -71,19 +71,25 @@ struct PrintJob::Connection {
 };
 
 platform::PrintJobFactory cupsPrintJobs() {
-  return [](const platform::JobRequest& request, int& err) -> std::unique_ptr<platform::PrintJob> {
-    return PrintJob::create(request.queue, request.title, request.timeoutMs, err);
+  return [](const platform::JobRequest& request)
+             -> platform::Result<std::unique_ptr<platform::PrintJob>> {
+    auto job = PrintJob::create(request.queue, request.title, request.timeoutMs);
+    if (!job) return job.fault();
+    return std::unique_ptr<platform::PrintJob>(std::move(*job));
   };
 }
 
-std::unique_ptr<PrintJob> PrintJob::create(std::string_view queue, const std::string& title,
-                                           int timeoutMs, int& err, const JobFormat& format) {
+platform::Fault queueFault(std::string_view queue, int err) {
+  return platform::Fault{platform::FaultKind::cannotOpen, {}, std::string(queue), err, {}};
+}
+
+platform::Result<std::unique_ptr<PrintJob>> PrintJob::create(std::string_view queue,
+                                                             const std::string& title,
+                                                             int timeoutMs,
+                                                             const JobFormat& format) {
   std::string name(queue);
   std::string instance;
-  if (!platform::isValidQueue(queue)) {
-    err = EINVAL;
-    return nullptr;
-  }
+  if (!platform::isValidQueue(queue)) return queueFault(queue, EINVAL);
   if (auto slash = name.find('/'); slash != std::string::npos) {
     instance = name.substr(slash + 1);
     name.resize(slash);
@@ -94,15 +100,11 @@ std::unique_ptr<PrintJob> PrintJob::create(std::string_view queue, const std::st
   cupsSetServer(nullptr);
   cupsSetPasswordCB2(noPassword, nullptr);
   http_t* http = connectToScheduler(timeoutMs);
-  if (http == nullptr) {
-    err = errno != 0 ? errno : ECONNREFUSED;
-    return nullptr;
-  }
+  if (http == nullptr) return queueFault(queue, errno != 0 ? errno : ECONNREFUSED);
 
-  auto give = [&](int value) -> std::unique_ptr<PrintJob> {
+  auto give = [&](int value) -> platform::Result<std::unique_ptr<PrintJob>> {
     httpClose(http);
-    err = value;
-    return nullptr;
+    return queueFault(queue, value);
   };
 
   cups_dest_t* dest = cupsGetNamedDest(http, queue.empty() ? nullptr : name.c_str(),

@@ -17,6 +17,10 @@ namespace vestrope::printing {
 // Opens raw jobs with PrintJob::create.
 platform::PrintJobFactory cupsPrintJobs();
 
+// The fault of a queue that could not be asked or given a job: `err` is
+// the errno value that says why.
+platform::Fault queueFault(std::string_view queue, int err);
+
 inline constexpr std::string_view kRawFormat = "application/vnd.cups-raw";
 inline constexpr std::string_view kPdfFormat = "application/pdf";
 
@@ -52,12 +56,13 @@ class PrintJob final : public platform::PrintJob {
   // the local default), finds the queue (empty: the user's default
   // destination, as lp would choose it), refuses a queue that is stopped
   // or not accepting jobs, and creates the job titled `title`. No step
-  // waits longer than `timeoutMs`. Null on failure, with an errno value
-  // in `err`: ECONNREFUSED/ENOENT for no scheduler, ENODEV for an unknown
+  // waits longer than `timeoutMs`. On failure the fault names the queue
+  // and gives an errno value in `err`: ECONNREFUSED/ENOENT for no scheduler, ENODEV for an unknown
   // queue or no default, EBUSY for a stopped or rejecting queue, EINVAL
   // for a name no queue can have, EACCES when the scheduler refuses.
-  static std::unique_ptr<PrintJob> create(std::string_view queue, const std::string& title,
-                                          int timeoutMs, int& err, const JobFormat& format = {});
+  static platform::Result<std::unique_ptr<PrintJob>> create(std::string_view queue,
+                                                            const std::string& title, int timeoutMs,
+                                                            const JobFormat& format = {});
   ~PrintJob() override;
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/os/print_job.h"
+#include "platform/printing/print_job.h"
 
 namespace vestrope::printing {
 
@@ -29,11 +30,8 @@ bool isRawQueue(std::string_view makeAndModel, const std::vector<std::string>& f
   return lists("application/vnd.cups-raw") && !lists("application/pdf");
 }
 
-std::optional<QueueFormats> askQueue(std::string_view queue, int timeoutMs, int& err) {
-  if (!platform::isValidQueue(queue)) {
-    err = EINVAL;
-    return std::nullopt;
-  }
+platform::Result<QueueFormats> askQueue(std::string_view queue, int timeoutMs) {
+  if (!platform::isValidQueue(queue)) return queueFault(queue, EINVAL);
   std::string name(queue);
   std::string instance;
   if (auto slash = name.find('/'); slash != std::string::npos) {
@@ -45,10 +43,7 @@ std::optional<QueueFormats> askQueue(std::string_view queue, int timeoutMs, int&
   errno = 0;
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                               timeoutMs, nullptr);
-  if (http == nullptr) {
-    err = errno != 0 ? errno : ECONNREFUSED;
-    return std::nullopt;
-  }
+  if (http == nullptr) return queueFault(queue, errno != 0 ? errno : ECONNREFUSED);
   httpSetTimeout(http, timeoutMs / 1000.0, nullptr, nullptr);
 
   cups_dest_t* dest = cupsGetNamedDest(http, queue.empty() ? nullptr : name.c_str(),
@@ -56,8 +51,8 @@ std::optional<QueueFormats> askQueue(std::string_view queue, int timeoutMs, int&
   if (dest == nullptr) {
     const int reason = httpError(http);
     httpClose(http);
-    err = reason == ETIMEDOUT || reason == EPIPE || reason == ECONNRESET ? reason : ENODEV;
-    return std::nullopt;
+    return queueFault(
+        queue, reason == ETIMEDOUT || reason == EPIPE || reason == ECONNRESET ? reason : ENODEV);
   }
   char uri[HTTP_MAX_URI];
   const char* supported = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
@@ -80,8 +75,8 @@ std::optional<QueueFormats> askQueue(std::string_view queue, int timeoutMs, int&
     const int reason = httpError(http);
     ippDelete(response);
     httpClose(http);
-    err = status == IPP_STATUS_ERROR_NOT_FOUND ? ENODEV : reason != 0 ? reason : EIO;
-    return std::nullopt;
+    const int err = status == IPP_STATUS_ERROR_NOT_FOUND ? ENODEV : reason != 0 ? reason : EIO;
+    return queueFault(queue, err);
   }
 
   std::string makeAndModel;

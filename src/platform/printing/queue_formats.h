@@ -1,9 +1,10 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/machine/fault.h"
 
 // What a CUPS queue says it takes, asked once before a job is opened on
 // it, so that a printer that takes PDF is never sent a raw job it would
@@ -24,9 +25,9 @@ struct QueueFormats {
 bool isRawQueue(std::string_view makeAndModel, const std::vector<std::string>& formats);
 
 // Asks `queue` (empty: the user's default destination) through the
-// scheduler, waiting no step longer than `timeoutMs`. Empty on failure,
-// with the errno values of PrintJob::create in `err` (ECONNREFUSED or
-// ENOENT for no scheduler, ENODEV for an unknown queue).
-std::optional<QueueFormats> askQueue(std::string_view queue, int timeoutMs, int& err);
+// scheduler, waiting no step longer than `timeoutMs`. On failure the
+// fault's `err` holds the errno values of PrintJob::create (ECONNREFUSED
+// or ENOENT for no scheduler, ENODEV for an unknown queue).
+platform::Result<QueueFormats> askQueue(std::string_view queue, int timeoutMs);
 
 }  // namespace vestrope::printing

@@ -55,8 +55,8 @@ TEST_F(DeviceTargetTest, APortGoesToACupsQueueOrAPath) {
     EXPECT_EQ(target.queue, c.queue) << c.name;
     EXPECT_EQ(target.path, c.path) << c.name;
   }
-  Channel* scrn = files.openChannel("SCRN:");
-  ASSERT_NE(scrn, nullptr);
+  auto scrn = files.openChannel("SCRN:");
+  ASSERT_TRUE(scrn);
   EXPECT_TRUE(scrn->isScreen());
   EXPECT_TRUE(scrn->finish());
 }
@@ -74,8 +74,7 @@ TEST_F(DeviceTargetTest, MissingNamesTakeTheDefaults) {
 // refused, and never lands in a file called "cups:".
 TEST_F(DeviceTargetTest, APortMappedToCupsIsNoFileToWrite) {
   FileTable files(screen, {{"LPT1:", "cups:Office_Laser"}}, dir);
-  EXPECT_EQ(files.createText("LPT1:"), nullptr);
-  EXPECT_EQ(files.lastError(), FileError::notFile);
+  EXPECT_EQ(errorOf(files.createText("LPT1:")), FileError::notFile);
   EXPECT_TRUE(files.outputPath("LPT1:").empty());
   EXPECT_FALSE(fs::exists(dir / "cups:Office_Laser"));
 }
@@ -101,12 +100,13 @@ class ScopedVariable {
 TEST_F(DeviceTargetTest, ACupsQueueThatCannotBeReachedCannotBeOpened) {
   ScopedVariable server("CUPS_SERVER", (dir / "no-scheduler.sock").string());
   FileTable files(screen, {{"LPT1:", "cups:"}, {"LPT2:", "cups:two words"}}, dir);
-  EXPECT_EQ(files.openChannel("LPT1:", "MailMerge listing MAILMRG.TXT"), nullptr);
-  EXPECT_EQ(files.lastError(), FileError::failed);
-  EXPECT_NE(files.lastErrno(), 0);
+  auto unreached = files.openChannel("LPT1:", "MailMerge listing MAILMRG.TXT");
+  ASSERT_EQ(errorOf(unreached), FileError::failed);
+  EXPECT_NE(unreached.fault().err, 0);
   // A name no queue can have is refused before the scheduler is asked.
-  EXPECT_EQ(files.openChannel("LPT2:"), nullptr);
-  EXPECT_EQ(files.lastErrno(), EINVAL);
+  auto unnamed = files.openChannel("LPT2:");
+  ASSERT_FALSE(unnamed);
+  EXPECT_EQ(unnamed.fault().err, EINVAL);
   EXPECT_EQ(files.openCount(), 0u);
 }
 

@@ -57,25 +57,24 @@ TEST_F(FilesTest, NamesLoseTrailingBlanksAndAreFoundWhateverTheirCase) {
   put("name.dat", "N");
   FileTable files(screen, {}, dir);
   EXPECT_EQ(files.resolve("NAME.DAT      "), dir / "name.dat");
-  EXPECT_EQ(files.probe("NAME.DAT      "), FileError::none);
+  EXPECT_EQ(errorOf(files.probe("NAME.DAT      ")), FileError::none);
   EXPECT_EQ(files.resolve("NEW.TXT  "), dir / "NEW.TXT");
 }
 
 TEST_F(FilesTest, OpeningAMissingFileNeverCreatesIt) {
   FileTable files(screen, {}, dir);
-  EXPECT_EQ(files.probe("NAME.DAT"), FileError::missing);
-  EXPECT_EQ(files.openRecords("NAME.DAT", 100), nullptr);
-  EXPECT_EQ(files.lastError(), FileError::missing);
-  EXPECT_EQ(files.openText("NAME.DAT"), nullptr);
-  EXPECT_EQ(files.probe("   "), FileError::missing);
+  EXPECT_EQ(errorOf(files.probe("NAME.DAT")), FileError::missing);
+  EXPECT_EQ(errorOf(files.openRecords("NAME.DAT", 100)), FileError::missing);
+  EXPECT_FALSE(files.openText("NAME.DAT"));
+  EXPECT_EQ(errorOf(files.probe("   ")), FileError::missing);
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST_F(FilesTest, RecordsPastTheEndReadAsZeroBytes) {
   put("f.dat", std::string("abcdefg"));
   FileTable files(screen, {}, dir);
-  RecordFile* f = files.openRecords("F.DAT", 3);
-  ASSERT_NE(f, nullptr);
+  auto f = files.openRecords("F.DAT", 3);
+  ASSERT_TRUE(f);
   std::vector<std::uint8_t> out;
   ASSERT_TRUE(f->read(2, out));
   EXPECT_EQ(std::string(out.begin(), out.end()), "def");
@@ -95,8 +94,8 @@ TEST_F(FilesTest, RecordsAnywhereInTheFileReadAsItsBytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
   put("big.dat", bytes);
   FileTable files(screen, {}, dir);
-  RecordFile* f = files.openRecords("big.dat", 152);
-  ASSERT_NE(f, nullptr);
+  auto f = files.openRecords("big.dat", 152);
+  ASSERT_TRUE(f);
   std::vector<std::uint8_t> out;
   for (std::int64_t r : {1, 431, 432, 862, 1000, 1316}) {
     ASSERT_TRUE(f->read(r, out));
@@ -120,8 +119,8 @@ TEST_F(FilesTest, AFileReadsWholeUpToTheBoundAndAsEndedThere) {
   const std::string held = bytes.substr(0, static_cast<std::size_t>(kRecordBytesHeld));
   put("huge.dat", bytes);
   FileTable files(screen, {}, dir);
-  RecordFile* f = files.openRecords("huge.dat", kLength);
-  ASSERT_NE(f, nullptr);
+  auto f = files.openRecords("huge.dat", kLength);
+  ASSERT_TRUE(f);
   EXPECT_EQ(f->recordsPresent(), kMostRecords);
   std::vector<std::uint8_t> out;
   for (std::int64_t r = 1; r <= kMostRecords + 5; ++r) {
@@ -147,8 +146,8 @@ TEST_F(FilesTest, AFileReadsWholeUpToTheBoundAndAsEndedThere) {
 TEST_F(FilesTest, RecordViewsAreTheBytesReadAtTheOpen) {
   put("v.dat", "abcdefg");
   FileTable files(screen, {}, dir);
-  RecordFile* f = files.openRecords("v.dat", 3);
-  ASSERT_NE(f, nullptr);
+  auto f = files.openRecords("v.dat", 3);
+  ASSERT_TRUE(f);
   std::span<const std::uint8_t> two;
   std::span<const std::uint8_t> three;
   std::span<const std::uint8_t> past;
@@ -174,8 +173,8 @@ TEST_F(FilesTest, RecordViewsAreTheBytesReadAtTheOpen) {
   EXPECT_EQ(f->recordsPresent(), 2);
 
   put("empty.dat", "");
-  RecordFile* e = files.openRecords("empty.dat", 3);
-  ASSERT_NE(e, nullptr);
+  auto e = files.openRecords("empty.dat", 3);
+  ASSERT_TRUE(e);
   ASSERT_TRUE(e->view(1, past));
   EXPECT_EQ(std::vector<std::uint8_t>(past.begin(), past.end()),
             (std::vector<std::uint8_t>{0, 0, 0}));
@@ -185,8 +184,8 @@ TEST_F(FilesTest, RecordViewsAreTheBytesReadAtTheOpen) {
 TEST_F(FilesTest, TextLinesEndAtCrLfLfOrCr) {
   put("t.txt", "one\r\ntwo\nthree\rfour");
   FileTable files(screen, {}, dir);
-  TextReader* r = files.openText("t.txt");
-  ASSERT_NE(r, nullptr);
+  auto r = files.openText("t.txt");
+  ASSERT_TRUE(r);
   std::string line;
   std::vector<std::string> lines;
   while (!r->atEnd() && r->readLine(line)) lines.push_back(line);
@@ -215,8 +214,8 @@ TEST_F(FilesTest, TextLinesAcrossTheReadersPiecesComeWhole) {
     put("edge.txt", bytes);
     for (bool viewed : {false, true}) {
       FileTable files(screen, {}, dir);
-      TextReader* r = files.openText("edge.txt");
-      ASSERT_NE(r, nullptr);
+      auto r = files.openText("edge.txt");
+      ASSERT_TRUE(r);
       std::vector<std::string> lines;
       while (!r->atEnd()) {
         if (viewed) {
@@ -239,17 +238,15 @@ TEST_F(FilesTest, TextLinesAcrossTheReadersPiecesComeWhole) {
 TEST_F(FilesTest, AFileOpenHereCannotBeEmptiedDeletedOrRecreated) {
   put("NAME.DAT", "Nkeep");
   FileTable files(screen, {}, dir);
-  ASSERT_NE(files.openRecords("NAME.DAT", 100), nullptr);
-  EXPECT_EQ(files.createText("name.dat"), nullptr);
-  EXPECT_EQ(files.lastError(), FileError::busy);
-  EXPECT_EQ(files.remove("NAME.DAT"), FileError::busy);
-  EXPECT_EQ(files.openChannel("name.dat"), nullptr);
-  EXPECT_EQ(files.lastError(), FileError::busy);
+  ASSERT_TRUE(files.openRecords("NAME.DAT", 100));
+  EXPECT_EQ(errorOf(files.createText("name.dat")), FileError::busy);
+  EXPECT_EQ(errorOf(files.remove("NAME.DAT")), FileError::busy);
+  EXPECT_EQ(errorOf(files.openChannel("name.dat")), FileError::busy);
   EXPECT_EQ(get("NAME.DAT"), "Nkeep");
   files.closeAll();
   EXPECT_EQ(files.openCount(), 0u);
-  EXPECT_EQ(files.remove("NAME.DAT"), FileError::none);
-  EXPECT_EQ(files.remove("NAME.DAT"), FileError::missing);
+  EXPECT_EQ(errorOf(files.remove("NAME.DAT")), FileError::none);
+  EXPECT_EQ(errorOf(files.remove("NAME.DAT")), FileError::missing);
 }
 
 // A file removed is gone at once: a new file of that name starts empty,
@@ -260,23 +257,24 @@ TEST_F(FilesTest, AFileRemovedIsGoneAtOnceALinkIsRemovedAloneAndADirectoryStays)
   FileTable files(screen, {}, dir);
   for (int round = 0; round < 2; ++round) {
     put("OUT.TXT", large);
-    EXPECT_EQ(files.remove("OUT.TXT"), FileError::none);
+    EXPECT_EQ(errorOf(files.remove("OUT.TXT")), FileError::none);
     EXPECT_FALSE(fs::exists(dir / "OUT.TXT"));
-    TextWriter* w = files.createText("OUT.TXT");
-    ASSERT_NE(w, nullptr);
+    auto w = files.createText("OUT.TXT");
+    ASSERT_TRUE(w);
     EXPECT_TRUE(w->write("new\r\n"));
     EXPECT_TRUE(w->close());
-    files.close(w);
+    files.close(&*w);
     EXPECT_EQ(get("OUT.TXT"), "new\r\n");
   }
   put("TARGET.TXT", large);
   fs::create_symlink(dir / "TARGET.TXT", dir / "LINK.TXT");
-  EXPECT_EQ(files.remove("LINK.TXT"), FileError::none);
+  EXPECT_EQ(errorOf(files.remove("LINK.TXT")), FileError::none);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "LINK.TXT")));
   EXPECT_EQ(fs::file_size(dir / "TARGET.TXT"), large.size());
   fs::create_directory(dir / "FOLDER");
-  EXPECT_EQ(files.remove("FOLDER"), FileError::failed);
-  EXPECT_EQ(files.lastErrno(), EISDIR);
+  auto removed = files.remove("FOLDER");
+  ASSERT_EQ(errorOf(removed), FileError::failed);
+  EXPECT_EQ(removed.fault().err, EISDIR);
   EXPECT_TRUE(fs::is_directory(dir / "FOLDER"));
 }
 
@@ -291,8 +289,8 @@ TEST_F(FilesTest, AFileWrittenInPiecesArrivesWholeOrStopsAtItsFirstFailure) {
         "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.') + "\r\n";
   for (std::size_t limit : {std::size_t{0}, kWritePiece / 2 + 100, 2 * kWritePiece + 5}) {
     FileTable files(screen, {}, dir);
-    TextWriter* w = files.createText("AHEAD.TXT");
-    ASSERT_NE(w, nullptr);
+    auto w = files.createText("AHEAD.TXT");
+    ASSERT_TRUE(w);
     bool wrote = true;
     bool finished = false;
     {
@@ -329,8 +327,8 @@ TEST_F(FilesTest, AFileWrittenInPiecesArrivesWholeOrStopsAtItsFirstFailure) {
 
 TEST_F(FilesTest, WriterReportsAFullDisk) {
   FileTable files(screen, {}, dir);
-  TextWriter* w = files.createText("/dev/full");
-  ASSERT_NE(w, nullptr);
+  auto w = files.createText("/dev/full");
+  ASSERT_TRUE(w);
   EXPECT_TRUE(w->write("line\r\n"));
   EXPECT_FALSE(w->flush());
   EXPECT_EQ(w->lastErrno(), ENOSPC);
@@ -343,23 +341,22 @@ TEST_F(FilesTest, ChannelsGoToTheScreenPortsOrFiles) {
       screen,
       {{"LPT1:", (dir / "printer.out").string()}, {"LPT2:", (dir / "absent" / "lp1").string()}},
       dir);
-  Channel* lpt = files.openChannel("LPT1:");
-  ASSERT_NE(lpt, nullptr);
+  auto lpt = files.openChannel("LPT1:");
+  ASSERT_TRUE(lpt);
   EXPECT_TRUE(lpt->send("\x1b@hello\r\n"));
   // Paper piles up on a printer: a port mapped to a file is appended to.
   EXPECT_EQ(get("printer.out"), "old contents\x1b@hello\r\n");
 
-  EXPECT_EQ(files.openChannel("LPT2:"), nullptr);
-  EXPECT_EQ(files.lastError(), FileError::missing);
+  EXPECT_EQ(errorOf(files.openChannel("LPT2:")), FileError::missing);
   EXPECT_FALSE(fs::exists(dir / "absent"));
 
-  Channel* file = files.openChannel("LIST.TXT ");
-  ASSERT_NE(file, nullptr);
+  auto file = files.openChannel("LIST.TXT ");
+  ASSERT_TRUE(file);
   EXPECT_TRUE(file->send("x"));
   EXPECT_EQ(get("LIST.TXT"), "x");
 
-  Channel* scrn = files.openChannel("SCRN:");
-  ASSERT_NE(scrn, nullptr);
+  auto scrn = files.openChannel("SCRN:");
+  ASSERT_TRUE(scrn);
   screen.moveCursor(24, 1);
   EXPECT_TRUE(scrn->send(std::string("a\x01\x1b") + "\r" + "b"));
   EXPECT_EQ(screen.text(23, 1, 3), "a\x01\x1b");
@@ -368,8 +365,8 @@ TEST_F(FilesTest, ChannelsGoToTheScreenPortsOrFiles) {
 
 TEST_F(FilesTest, AFailingDeviceIsSeenAtTheSend) {
   FileTable files(screen, {{"LPT1:", "/dev/full"}}, dir);
-  Channel* lpt = files.openChannel("LPT1:");
-  ASSERT_NE(lpt, nullptr);
+  auto lpt = files.openChannel("LPT1:");
+  ASSERT_TRUE(lpt);
   EXPECT_FALSE(lpt->send("line"));
   EXPECT_EQ(lpt->lastErrno(), ENOSPC);
 }
@@ -380,11 +377,11 @@ TEST_F(FilesTest, AFailingDeviceIsSeenAtTheSend) {
 // nothing.
 TEST_F(FilesTest, AGatheringChannelRetriesExactlyWhatTheFileDidNotTake) {
   FileTable files(screen, {}, dir);
-  Channel* device = files.openChannel("/dev/null");
-  ASSERT_NE(device, nullptr);
+  auto device = files.openChannel("/dev/null");
+  ASSERT_TRUE(device);
   EXPECT_FALSE(device->gather());
-  Channel* file = files.openChannel("GATHER.TXT");
-  ASSERT_NE(file, nullptr);
+  auto file = files.openChannel("GATHER.TXT");
+  ASSERT_TRUE(file);
   ASSERT_TRUE(file->gather());
 
   std::string expected;
@@ -422,21 +419,16 @@ TEST_F(FilesTest, AGatheringChannelRetriesExactlyWhatTheFileDidNotTake) {
 TEST_F(FilesTest, AFifoIsNeverWaitedOnAndIsNoFileToReadOrExportInto) {
   ASSERT_EQ(::mkfifo((dir / "NAME.DAT").c_str(), 0600), 0);
   FileTable files(screen, {{"COM1:", (dir / "NAME.DAT").string()}}, dir);
-  EXPECT_EQ(files.probe("NAME.DAT"), FileError::notFile);
-  EXPECT_EQ(files.openRecords("name.dat", 100), nullptr);
-  EXPECT_EQ(files.lastError(), FileError::notFile);
-  EXPECT_EQ(files.openText("NAME.DAT"), nullptr);
-  EXPECT_EQ(files.lastError(), FileError::notFile);
+  EXPECT_EQ(errorOf(files.probe("NAME.DAT")), FileError::notFile);
+  EXPECT_EQ(errorOf(files.openRecords("name.dat", 100)), FileError::notFile);
+  EXPECT_EQ(errorOf(files.openText("NAME.DAT")), FileError::notFile);
   // No reader: the open fails at once, as a port or as a file.
-  EXPECT_EQ(files.openChannel("COM1:"), nullptr);
-  EXPECT_EQ(files.lastError(), FileError::failed);
-  EXPECT_EQ(files.createText("NAME.DAT"), nullptr);
-  EXPECT_EQ(files.lastError(), FileError::failed);
+  EXPECT_EQ(errorOf(files.openChannel("COM1:")), FileError::failed);
+  EXPECT_EQ(errorOf(files.createText("NAME.DAT")), FileError::failed);
   // With a reader, the export still refuses it.
   int reader = ::open((dir / "NAME.DAT").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  EXPECT_EQ(files.createText("NAME.DAT"), nullptr);
-  EXPECT_EQ(files.lastError(), FileError::notFile);
+  EXPECT_EQ(errorOf(files.createText("NAME.DAT")), FileError::notFile);
   EXPECT_EQ(files.openCount(), 0u);
   ::close(reader);
   EXPECT_TRUE(fs::is_fifo(dir / "NAME.DAT"));
@@ -448,10 +440,10 @@ TEST_F(FilesTest, PortsAreNeitherReadNorDeletedAndTheExportGoesToThem) {
   // A relative device path is taken in the table's directory.
   FileTable files(screen, {{"LPT1:", "../lpt1.out"}}, dir / "suite");
   EXPECT_EQ(files.outputPath("lpt1:  "), dir / "suite" / "../lpt1.out");
-  EXPECT_EQ(files.probe("LPT1:"), FileError::notFile);
-  EXPECT_EQ(files.remove("LPT1:"), FileError::notFile);
-  TextWriter* out = files.createText("LPT1:  ");
-  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(errorOf(files.probe("LPT1:")), FileError::notFile);
+  EXPECT_EQ(errorOf(files.remove("LPT1:")), FileError::notFile);
+  auto out = files.createText("LPT1:  ");
+  ASSERT_TRUE(out);
   EXPECT_TRUE(out->write("1,\"Mr.\"\r\n"));
   EXPECT_TRUE(out->close());
   EXPECT_EQ(get("lpt1.out"), "earlier page\r\n1,\"Mr.\"\r\n");
@@ -462,8 +454,8 @@ TEST_F(FilesTest, PortsAreNeitherReadNorDeletedAndTheExportGoesToThem) {
 TEST_F(FilesTest, AWriterCutBackKeepsWhatWasThereBeforeIt) {
   put("lpt1.out", "before");
   FileTable files(screen, {{"LPT1:", (dir / "lpt1.out").string()}}, dir);
-  TextWriter* out = files.createText("LPT1:");
-  ASSERT_NE(out, nullptr);
+  auto out = files.createText("LPT1:");
+  ASSERT_TRUE(out);
   ASSERT_TRUE(out->write("line\r\nfrag"));
   ASSERT_TRUE(out->flush());
   EXPECT_EQ(out->bytesWritten(), 10u);
@@ -498,17 +490,17 @@ TEST_F(StuckPrinter, AWriteThatMakesNoProgressFailsAfterTheDeviceTimeout) {
   FileTable files(screen, {{"LPT1:", fifo.string()}}, dir);
   int shown = 0;
   files.setWaitHook([&shown] { ++shown; });
-  Channel* lpt = files.openChannel("LPT1:");
-  ASSERT_NE(lpt, nullptr);
+  auto lpt = files.openChannel("LPT1:");
+  ASSERT_TRUE(lpt);
   EXPECT_FALSE(lpt->send(page));
   EXPECT_EQ(lpt->lastErrno(), ETIMEDOUT);
   EXPECT_GT(lpt->lastSent(), 0u);
   EXPECT_LT(lpt->lastSent(), page.size());
   EXPECT_EQ(shown, 1);
-  files.close(lpt);
+  files.close(&*lpt);
 
-  TextWriter* out = files.createText("LPT1:");
-  ASSERT_NE(out, nullptr);
+  auto out = files.createText("LPT1:");
+  ASSERT_TRUE(out);
   EXPECT_TRUE(out->write("x"));
   EXPECT_FALSE(out->close());
   EXPECT_EQ(out->lastErrno(), ETIMEDOUT);
@@ -519,8 +511,8 @@ TEST_F(StuckPrinter, AHangUpEndsTheWaitAtOnce) {
   // The full timeout: only the hang-up can end this wait in time.
   FileTable files(screen, {{"LPT1:", fifo.string()}}, dir);
   files.setWaitHook([] { noteHangUp(); });
-  Channel* lpt = files.openChannel("LPT1:");
-  ASSERT_NE(lpt, nullptr);
+  auto lpt = files.openChannel("LPT1:");
+  ASSERT_TRUE(lpt);
   EXPECT_FALSE(lpt->send(page));
   EXPECT_EQ(lpt->lastErrno(), EINTR);
 }
