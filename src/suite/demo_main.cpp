@@ -90,9 +90,9 @@ int withSetupTable(const char* directory, int status) {
 }
 
 int createDemo(const char* directory) {
-  using vestrope::dbwrite::DemoResult;
-  const vestrope::platform::Result<vestrope::dbwrite::DemoOutcome> made =
-      vestrope::dbwrite::createDemoDatabase(directory);
+  using vestrope::demo::DemoResult;
+  const vestrope::platform::Result<vestrope::demo::DemoOutcome> made =
+      vestrope::demo::createDemoDatabase(directory);
   if (!made) {
     std::cerr << kProgram << ": " << made.fault().reason << "\n";
     return 1;

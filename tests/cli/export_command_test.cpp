@@ -70,14 +70,14 @@ TEST(CliExport, MailMergeIsF4sFileForEveryOptionSelectionAndOrder) {
   };
   {
     testdb::TempDir demo;
-    const auto made = testdb::createDemoDatabase(demo.path());
+    const auto made = demo::createDemoDatabase(demo.path());
     ASSERT_TRUE(made) << made.fault().reason;
-    ASSERT_EQ(made->result, testdb::DemoResult::created) << made->message;
+    ASSERT_EQ(made->result, demo::DemoResult::created) << made->message;
     runAll("demo2", {"-d", demo.path().string()});
     // The layout-1 copy through a state file that names it.
     state::SuiteState state = support::sampleSuiteState();
     state.fileNames[3] = state::FixedText(14);
-    state.fileNames[3].store(testdb::kAddressLayout1File);
+    state.fileNames[3].store(demo::kAddressLayout1File);
     ASSERT_TRUE(state::writeStateFile(demo / "LAYOUT1.STA", state));
     runAll("demo1", {(demo / "LAYOUT1.STA").string()});
   }

@@ -70,11 +70,11 @@ TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
 
   {
     testdb::TempDir dir;
-    const auto made = testdb::createDemoDatabase(dir.path());
+    const auto made = demo::createDemoDatabase(dir.path());
     ASSERT_TRUE(made) << made.fault().reason;
-    ASSERT_EQ(made->result, testdb::DemoResult::created) << made->message;
+    ASSERT_EQ(made->result, demo::DemoResult::created) << made->message;
     runAll("demo2", dir, "ADDRESS.DAT");
-    runAll("demo1", dir, testdb::kAddressLayout1File);
+    runAll("demo1", dir, demo::kAddressLayout1File);
   }
   for (std::int16_t layout : {0, 2}) {
     testdb::TempDir dir;
