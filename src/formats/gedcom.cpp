@@ -241,7 +241,7 @@ class RecordWriter {
 
  private:
   bool fail(db::FileRole role) {
-    fault_ = readFault(db_, role);
+    fault_ = exporting::readFault(db_, role);
     return false;
   }
 
@@ -249,7 +249,7 @@ class RecordWriter {
   // the stored bytes themselves when each is a printable ASCII character
   // (which shows as itself), else their glyphs in `into`.
   static std::string_view shown(std::string& into, std::string_view stored) {
-    const std::string_view text = workTextColumn(stored);
+    const std::string_view text = exporting::workTextColumn(stored);
     if (std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7F; }))
       return mailing::trimBlanks(text);
     into.clear();
@@ -269,8 +269,8 @@ class RecordWriter {
     if (!read.present) return true;
     const db::AddressView& a = read.record;
     const bool layout2 = db::isLayout2(db_.layoutVersion);
-    const PhoneBuffer phone = formatPhone(a, layout2);
-    const bool withPhone = dialable(viewOf(phone));
+    const exporting::PhoneBuffer phone = exporting::formatPhone(a, layout2);
+    const bool withPhone = dialable(exporting::viewOf(phone));
     const std::size_t parts = layout2 ? 6 : 5;
     std::array<std::string_view, 6> lines;
     std::size_t count = 0;
@@ -282,7 +282,7 @@ class RecordWriter {
     appendDated(out, 2, a.date);
     for (std::size_t i = 0; i < count; ++i)
       appendLine(out, i == 0 ? 2 : 3, i == 0 ? "ADDR" : "CONT", lines[i]);
-    if (withPhone) appendLine(out, 2, "PHON", shown(place1_, viewOf(phone)));
+    if (withPhone) appendLine(out, 2, "PHON", shown(place1_, exporting::viewOf(phone)));
     return true;
   }
 
@@ -360,10 +360,11 @@ std::string headerText(const Header& header) {
 }
 
 std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree, const Header& header,
-                                           LineSink& out) {
+                                           exporting::LineSink& out) {
   // The text goes out in pieces of about this size.
   constexpr std::size_t kPiece = 1 << 16;
-  const platform::Fault writeFault{platform::FaultKind::writeError, kExportFileRole, {}, 0, {}};
+  const platform::Fault writeFault{
+      platform::FaultKind::writeError, exporting::kExportFileRole, {}, 0, {}};
   auto failed = [&out, writeFault]() {
     platform::Fault fault = writeFault;
     fault.err = out.lastErrno();
@@ -399,7 +400,8 @@ namespace {
 
 class GedcomFormat final : public PersonFormat {
  public:
-  FormatResult write(db::Database& db, const FormatChoices& choices, LineSink& out) override {
+  FormatResult write(db::Database& db, const FormatChoices& choices,
+                     exporting::LineSink& out) override {
     gedcom::TreeOptions options;
     options.rule = choices.living;
     options.living = choices.treeLiving;
