@@ -328,14 +328,14 @@ void BM_Export(benchmark::State& state) {
   for (auto _ : state) {
     {
       platform::FakeMachine machine;
-      Context ctx(machine, support::sampleSuiteState(), {}, gDirectory);
-      initialiseWorkingValues(ctx);
+      ui::Context ctx(machine, support::sampleSuiteState(), {}, gDirectory);
+      ui::initialiseWorkingValues(ctx);
       ctx.exportOptions = 127;
       machine.type("12");
       // The key for the finish message, never seen by the loop's polls.
       machine.pressAfterPolls(1 << 30, platform::Key::character(13));
       const auto start = std::chrono::steady_clock::now();
-      createMailMergeFile(ctx);
+      commands::createMailMergeFile(ctx);
       state.SetIterationTime(
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       ctx.files.closeAll();
@@ -369,18 +369,19 @@ void BM_ExportCore(benchmark::State& state) {
     return;
   }
   db.take(std::move(*selection));
-  struct CountingSink final : LineSink {
+  struct CountingSink final : exporting::LineSink {
     std::uint64_t bytes = 0;
     platform::WriteStatus write(std::string_view line) override {
       bytes += line.size();
       return platform::WriteStatus::done();
     }
   } sink;
-  ExportObserver quiet;
-  const ExportFlags flags = fixExportFlags(127, false, false);
+  exporting::ExportObserver quiet;
+  const exporting::ExportFlags flags = exporting::fixExportFlags(127, false, false);
   for (auto _ : state) {
     sink.bytes = 0;
-    benchmark::DoNotOptimize(exportPersons(db, flags, ExportOrder::byId, sink, quiet));
+    benchmark::DoNotOptimize(
+        exporting::exportPersons(db, flags, exporting::ExportOrder::byId, sink, quiet));
   }
   state.counters["persons/s"] =
       benchmark::Counter(static_cast<double>(kPersons) * static_cast<double>(state.iterations()),

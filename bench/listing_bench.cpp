@@ -23,10 +23,10 @@ namespace {
 
 using namespace vestrope;
 
-SuiteState benchState(std::string_view destination) {
-  SuiteState s = support::sampleSuiteState();
-  s.fileNames[slot::kPrinterDestination] = FixedText(14);
-  s.fileNames[slot::kPrinterDestination].store(destination);
+state::SuiteState benchState(std::string_view destination) {
+  state::SuiteState s = support::sampleSuiteState();
+  s.fileNames[state::slot::kPrinterDestination] = state::FixedText(14);
+  s.fileNames[state::slot::kPrinterDestination].store(destination);
   return s;
 }
 
@@ -37,12 +37,12 @@ void runListing(benchmark::State& state, std::string_view destination, bool answ
   BenchDirectory dir("vestrope-listing-bench");
   for (auto _ : state) {
     platform::FakeMachine machine;
-    Context ctx(machine, benchState(destination), {}, dir.path);
-    initialiseWorkingValues(ctx);
+    ui::Context ctx(machine, benchState(destination), {}, dir.path);
+    ui::initialiseWorkingValues(ctx);
     if (answerQuestion) machine.type("2");
     // The key for "END of REPORT..." is found only by that wait.
     machine.pressAfterPolls(1 << 30, platform::Key::character('k'));
-    listExportFile(ctx);
+    commands::listExportFile(ctx);
     benchmark::DoNotOptimize(ctx.screen.changeCount());
   }
   state.SetItemsProcessed(state.iterations() * kLines);

@@ -46,13 +46,13 @@ struct CountingJob final : platform::PrintJob {
 };
 
 Result listOnce(const BenchDirectory& dir) {
-  SuiteState s = support::sampleSuiteState();
-  s.fileNames[slot::kPrinterDestination] = FixedText(14);
-  s.fileNames[slot::kPrinterDestination].store("LPT1:");
+  state::SuiteState s = support::sampleSuiteState();
+  s.fileNames[state::slot::kPrinterDestination] = state::FixedText(14);
+  s.fileNames[state::slot::kPrinterDestination].store("LPT1:");
   s.devices["LPT1:"] = "cups-pdf:bench";
   platform::FakeMachine machine;
-  Context ctx(machine, std::move(s), {}, dir.path);
-  initialiseWorkingValues(ctx);
+  ui::Context ctx(machine, std::move(s), {}, dir.path);
+  ui::initialiseWorkingValues(ctx);
   Result result;
   ctx.files.setPrintJobs([&](const platform::JobRequest& request)
                              -> platform::Result<std::unique_ptr<platform::PrintJob>> {
@@ -65,7 +65,7 @@ Result listOnce(const BenchDirectory& dir) {
   machine.type("2");
   // The key for "END of REPORT..." is found only by that wait.
   machine.pressAfterPolls(1 << 30, platform::Key::character('k'));
-  listExportFile(ctx);
+  commands::listExportFile(ctx);
   return result;
 }
 

@@ -91,19 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   platform::FakeMachine machine;
   machine.type(std::string(16, 'x'));
-  Context ctx(machine, support::sampleSuiteState(), {}, dir);
-  initialiseWorkingValues(ctx);
+  ui::Context ctx(machine, support::sampleSuiteState(), {}, dir);
+  ui::initialiseWorkingValues(ctx);
   ctx.screen.moveCursor(25, 79);
   ctx.screen.write("..");
   db::Database database;
 
-  openNameFile(ctx, database);
-  openAddressFile(ctx, database);
-  openMiscFile(ctx, database);
-  bool loaded = loadSelection(ctx, database, allRecords);
+  commands::openNameFile(ctx, database);
+  commands::openAddressFile(ctx, database);
+  commands::openMiscFile(ctx, database);
+  bool loaded = commands::loadSelection(ctx, database, allRecords);
   if (loaded && allRecords)
     check(ctx.selectionTable.size() == std::size_t(database.totalCount) + 2, "table");
-  if (openIndexFile(ctx, database)) {
+  if (commands::openIndexFile(ctx, database)) {
     for (int k = 0; k < database.personCount; ++k) {
       auto entry = db::nextIndexEntry(database);
       check(entry.ok, "index read");
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // once, that the counts never go down, and that it reports the counts of
   // the lines the sink took.
   if (loaded && database.nameFile && database.addressFile && database.miscFile) {
-    struct Lines : LineSink {
+    struct Lines : exporting::LineSink {
       std::int32_t written = 0;
       vestrope::platform::WriteStatus write(std::string_view line) override {
         check(line.ends_with("\r\n"), "a line ends in CR LF");
@@ -130,20 +130,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return vestrope::platform::WriteStatus::done();
       }
     } lines;
-    struct FirstPersons : ExportObserver {
+    struct FirstPersons : exporting::ExportObserver {
       explicit FirstPersons(const Lines& l) : lines(l) {}
       const Lines& lines;
-      ExportCounts last{};
-      void lineWritten(const ExportCounts& counts) override {
-        check(counts[counter::lines] == std::min<std::int32_t>(lines.written, kCounterLimit),
+      exporting::ExportCounts last{};
+      void lineWritten(const exporting::ExportCounts& counts) override {
+        check(counts[exporting::counter::lines] ==
+                  std::min<std::int32_t>(lines.written, exporting::kCounterLimit),
               "a line counted once");
         for (std::size_t k = 0; k < counts.size(); ++k) check(counts[k] >= last[k], "counts");
         last = counts;
       }
       bool personDone(std::int32_t step) override { return step < 64; }
     } observer(lines);
-    const ExportResult result = exportPersons(database, fixExportFlags(exportOptions, false, false),
-                                              ExportOrder::byId, lines, observer);
+    const exporting::ExportResult result =
+        exporting::exportPersons(database, exporting::fixExportFlags(exportOptions, false, false),
+                                 exporting::ExportOrder::byId, lines, observer);
     check(result.counts == observer.last, "the counts of the run");
   }
 

@@ -10,15 +10,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  vestrope::platform::Result<vestrope::SuiteState> read = vestrope::parseState(text);
+  vestrope::platform::Result<vestrope::state::SuiteState> read = vestrope::state::parseState(text);
   if (!read) {
     const std::string& reason = read.fault().reason;
     if (reason.empty() || reason.find('\n') != std::string::npos) std::abort();
     return 0;
   }
-  std::string written = vestrope::serializeState(*read);
-  vestrope::platform::Result<vestrope::SuiteState> again = vestrope::parseState(written);
+  std::string written = vestrope::state::serializeState(*read);
+  vestrope::platform::Result<vestrope::state::SuiteState> again =
+      vestrope::state::parseState(written);
   if (!again || !(*again == *read)) std::abort();
-  if (vestrope::serializeState(*again) != written) std::abort();
+  if (vestrope::state::serializeState(*again) != written) std::abort();
   return 0;
 }

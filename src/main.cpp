@@ -2,6 +2,6 @@
 #include "platform/terminal/program_entry.h"
 
 int main(int argc, char** argv) {
-  vestrope::VestropeProgram program;
+  vestrope::app::VestropeProgram program;
   return vestrope::platform::programMain(program, argc, argv);
 }

@@ -12,10 +12,10 @@
 #include "ui/screen_drawing.h"
 #include "app/startup.h"
 
-namespace vestrope {
+namespace vestrope::app {
 
 namespace {
-using statusLine::kRow;
+using ui::statusLine::kRow;
 constexpr int kLabelColumn = 8;
 
 // A key of the main screen: its code, the row of its label in the function
@@ -24,7 +24,7 @@ struct MenuKey {
   std::int16_t code;
   int labelRow;
   std::string_view label;
-  std::function<void(Context&)> MenuCommands::*command;
+  std::function<void(ui::Context&)> MenuCommands::*command;
 };
 constexpr MenuKey kMenuKeys[] = {
     {59, 15, "F1", &MenuCommands::fileNames},
@@ -42,23 +42,23 @@ const MenuKey* menuKey(std::int16_t code) {
   return nullptr;
 }
 
-constexpr auto kStatusWidth = static_cast<std::size_t>(statusLine::kLastColumn);
+constexpr auto kStatusWidth = static_cast<std::size_t>(ui::statusLine::kLastColumn);
 constexpr std::string_view kCutMark = "...";
 
 // The "Fn" at the start of a key's label in the function key box.
-void writeKeyLabel(Context& ctx, const MenuKey& key) {
-  writeAt(ctx, key.labelRow, kLabelColumn, std::string(key.label));
+void writeKeyLabel(ui::Context& ctx, const MenuKey& key) {
+  ui::writeAt(ctx, key.labelRow, kLabelColumn, std::string(key.label));
 }
 
 // Waits for a key that is F1 to F5 or F9, sounding the tone for any other.
-std::int16_t waitCommandKey(Context& ctx) {
-  setRole(ctx, roleHighlight);
+std::int16_t waitCommandKey(ui::Context& ctx) {
+  ui::setRole(ctx, ui::roleHighlight);
   for (;;) {
     // An ordinary character counts by its own code, so ";" acts as F1 and
     // "C" as F9, as they always have.
     std::int16_t code = ctx.machine.waitKey().code;
     if (menuKey(code) != nullptr) return code;
-    errorTone(ctx);
+    ui::errorTone(ctx);
   }
 }
 
@@ -70,7 +70,7 @@ std::string stateNotWrittenLine(const std::filesystem::path& statePath, const st
   const std::string tail = ": " + reason;
   std::error_code ec;
   std::filesystem::path shown = std::filesystem::absolute(statePath, ec);
-  std::string name = displayName(ec ? statePath : shown);
+  std::string name = state::displayName(ec ? statePath : shown);
   std::size_t used = lead.size() + tail.size();
   std::size_t room = used < kStatusWidth ? kStatusWidth - used : 0;
   if (name.size() > room) {
@@ -82,50 +82,50 @@ std::string stateNotWrittenLine(const std::filesystem::path& statePath, const st
   return line;
 }
 
-void leaveToMainMenu(Context& ctx, const MenuCommands& commands) {
+void leaveToMainMenu(ui::Context& ctx, const MenuCommands& commands) {
   ctx.files.closeAll();
-  setRole(ctx, roleFrameActive);
-  drawFrame(ctx, 1, 1);
-  setRole(ctx, roleNormal);
+  ui::setRole(ctx, ui::roleFrameActive);
+  ui::drawFrame(ctx, 1, 1);
+  ui::setRole(ctx, ui::roleNormal);
   // There is no way back into the menu: the user is asked to put right
   // what failed until ORBELIN starts.
   for (;;) {
     HandOverResult result;
     if (commands.handOverToMainMenu) result = commands.handOverToMainMenu(ctx);
     if (result.started) return;
-    setRole(ctx, roleNormal);
+    ui::setRole(ctx, ui::roleNormal);
     if (result.stateNotWritten) {
-      writeAt(ctx, kRow, 1, stateNotWrittenLine(ctx.statePath, *result.stateNotWritten));
+      ui::writeAt(ctx, kRow, 1, stateNotWrittenLine(ctx.statePath, *result.stateNotWritten));
     } else {
-      blankStatusColumns(ctx, 1, 21);
-      writeAt(ctx, kRow, 22, "Put PROGRAM disk in default drive...");
+      ui::blankStatusColumns(ctx, 1, 21);
+      ui::writeAt(ctx, kRow, 22, "Put PROGRAM disk in default drive...");
     }
     ctx.machine.waitKey();
-    clearStatusLine(ctx);
+    ui::clearStatusLine(ctx);
   }
 }
 }  // namespace
 
 MenuCommands defaultMenuCommands() {
   MenuCommands commands;
-  commands.fileNames = editFileNames;
-  commands.printerParameters = editPrinterParameters;
-  commands.exportOptions = toggleExportOptions;
-  commands.createExport = createMailMergeFile;
-  commands.listExport = listExportFile;
-  commands.handOverToMainMenu = [](Context& c) { return handOver(c, "ORBELIN"); };
+  commands.fileNames = commands::editFileNames;
+  commands.printerParameters = commands::editPrinterParameters;
+  commands.exportOptions = commands::toggleExportOptions;
+  commands.createExport = commands::createMailMergeFile;
+  commands.listExport = commands::listExportFile;
+  commands.handOverToMainMenu = [](ui::Context& c) { return handOver(c, "ORBELIN"); };
   return commands;
 }
 
-void runMenuLoop(Context& ctx) { runMenuLoop(ctx, defaultMenuCommands()); }
+void runMenuLoop(ui::Context& ctx) { runMenuLoop(ctx, defaultMenuCommands()); }
 
-void runMenuLoop(Context& ctx, const MenuCommands& commands) {
+void runMenuLoop(ui::Context& ctx, const MenuCommands& commands) {
   for (;;) {
     ctx.files.closeAll();
-    setRole(ctx, roleNormal);
+    ui::setRole(ctx, ui::roleNormal);
     ctx.screen.setCursorVisible(false);
     ctx.screen.moveCursor(kRow, 1);
-    clearStatusLine(ctx);
+    ui::clearStatusLine(ctx);
     // The last command's label, highlighted while it ran, is drawn plain again.
     const MenuKey* last = menuKey(ctx.keyCode);
     if (last != nullptr && last->command != nullptr) writeKeyLabel(ctx, *last);
@@ -137,10 +137,10 @@ void runMenuLoop(Context& ctx, const MenuCommands& commands) {
       leaveToMainMenu(ctx, commands);
       return;
     }
-    setRole(ctx, roleNormal);
-    const std::function<void(Context&)>& command = commands.*key.command;
+    ui::setRole(ctx, ui::roleNormal);
+    const std::function<void(ui::Context&)>& command = commands.*key.command;
     if (command) command(ctx);
   }
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::app

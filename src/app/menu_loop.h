@@ -6,23 +6,23 @@
 #include "ui/context.h"
 #include "app/startup.h"
 
-namespace vestrope {
+namespace vestrope::app {
 
 // What the menu loop runs for each key: the commands F1 to F5, and the
 // hand-over to ORBELIN for F9.
 struct MenuCommands {
-  std::function<void(Context&)> fileNames;
-  std::function<void(Context&)> printerParameters;
-  std::function<void(Context&)> exportOptions;
-  std::function<void(Context&)> createExport;
-  std::function<void(Context&)> listExport;
-  std::function<HandOverResult(Context&)> handOverToMainMenu;
+  std::function<void(ui::Context&)> fileNames;
+  std::function<void(ui::Context&)> printerParameters;
+  std::function<void(ui::Context&)> exportOptions;
+  std::function<void(ui::Context&)> createExport;
+  std::function<void(ui::Context&)> listExport;
+  std::function<HandOverResult(ui::Context&)> handOverToMainMenu;
 };
 // The program's own commands.
 MenuCommands defaultMenuCommands();
 
 // The function-key loop; returns when the state has been handed to ORBELIN.
-void runMenuLoop(Context& ctx);
-void runMenuLoop(Context& ctx, const MenuCommands& commands);
+void runMenuLoop(ui::Context& ctx);
+void runMenuLoop(ui::Context& ctx, const MenuCommands& commands);
 
-}  // namespace vestrope
+}  // namespace vestrope::app

@@ -6,7 +6,7 @@
 #include "platform/printing/print_job.h"
 #include "platform/printing/queue_formats.h"
 
-namespace vestrope {
+namespace vestrope::app {
 
 platform::PrintJobFactory listingPrintJobs() {
   return [](const platform::JobRequest& request)
@@ -34,4 +34,4 @@ platform::PrintJobFactory listingPrintJobs() {
   };
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::app

@@ -2,7 +2,7 @@
 
 #include "platform/os/print_job.h"
 
-namespace vestrope {
+namespace vestrope::app {
 
 // The print jobs of the screen program's file table. The queue is asked
 // what it takes when the job opens: a raw queue gets the listing's bytes
@@ -11,4 +11,4 @@ namespace vestrope {
 // destinations force one or the other.
 platform::PrintJobFactory listingPrintJobs();
 
-}  // namespace vestrope
+}  // namespace vestrope::app

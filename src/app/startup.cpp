@@ -7,7 +7,7 @@
 #include "app/print_jobs.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::app {
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int kTerminalError = 2;
 
 }  // namespace
 
-bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
+bool runVestrope(platform::Machine& machine, std::optional<state::SuiteState> state,
                  const std::filesystem::path& statePath) {
   if (!state) return machine.startProgram("quessal", {});
   // quessal puts the settings into the user's own state file, rather than
@@ -28,17 +28,17 @@ bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
     return machine.startProgram("quessal", arguments);
   }
 
-  Context ctx(machine, std::move(*state), statePath);
+  ui::Context ctx(machine, std::move(*state), statePath);
   ctx.files.setPrintJobs(listingPrintJobs());
-  initialiseWorkingValues(ctx);
-  clearFrameInterior(ctx, 1, 1);
-  paintMainScreen(ctx);
+  ui::initialiseWorkingValues(ctx);
+  ui::clearFrameInterior(ctx, 1, 1);
+  forms::paintMainScreen(ctx);
   runMenuLoop(ctx);
   return true;
 }
 
-HandOverResult handOver(Context& ctx, const char* program) {
-  platform::Status written = writeStateFile(ctx.statePath, ctx.state);
+HandOverResult handOver(ui::Context& ctx, const char* program) {
+  platform::Status written = state::writeStateFile(ctx.statePath, ctx.state);
   if (!written) {
     const platform::Fault& fault = written.fault();
     HandOverResult result;
@@ -57,10 +57,11 @@ StartRequest readStartRequest(int argc, const char* const* argv) {
     return request;
   }
   request.statePath = argv[1];
-  platform::Result<SuiteState> read = readStateFile(request.statePath);
+  platform::Result<state::SuiteState> read = state::readStateFile(request.statePath);
   if (!read) {
     request.exitStatus = kStateFileError;
-    request.message = "vestrope: " + displayName(request.statePath) + ": " + read.fault().reason;
+    request.message =
+        "vestrope: " + state::displayName(request.statePath) + ": " + read.fault().reason;
     return request;
   }
   request.state = std::move(read).value();
@@ -116,4 +117,4 @@ platform::ProgramEnd VestropeProgram::stopped(const platform::StopReason& reason
   return {kRunError, "vestrope: " + reason.words};
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::app

@@ -9,13 +9,13 @@
 #include "state/suite_state.h"
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::app {
 
 // The program from the moment it has its state: start-up and the menu
 // loop, until the state has been handed to ORBELIN. With no state, or a
 // toneFrequency of 0, it hands over to quessal at once. False only when
 // quessal could not be started.
-bool runVestrope(platform::Machine& machine, std::optional<SuiteState> state,
+bool runVestrope(platform::Machine& machine, std::optional<state::SuiteState> state,
                  const std::filesystem::path& statePath);
 
 // How a hand-over ended: the program started, or the state file could
@@ -32,13 +32,13 @@ struct HandOverResult {
 };
 
 // Writes the state back to ctx.statePath and starts `program` on it.
-HandOverResult handOver(Context& ctx, const char* program);
+HandOverResult handOver(ui::Context& ctx, const char* program);
 
 // What the command line asks for: the state of the file named (or none
 // when no file is named), or, when the file cannot be used, the exit
 // status and the one line for standard error.
 struct StartRequest {
-  std::optional<SuiteState> state;
+  std::optional<state::SuiteState> state;
   std::filesystem::path statePath;
   int exitStatus = 0;
   std::string message;
@@ -58,4 +58,4 @@ class VestropeProgram : public platform::TerminalProgram {
   StartRequest request_;
 };
 
-}  // namespace vestrope
+}  // namespace vestrope::app

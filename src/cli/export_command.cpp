@@ -275,21 +275,24 @@ constexpr const char* kProgram = "vestrope-export: ";
 // one a line, or the calc filter for the file.
 std::string columnsText(db::Database& db, const ExportRequest& request,
                         const formats::FormatChoices& choices) {
-  const std::vector<Column> columns = formats::formatColumns(db, choices);
+  const std::vector<exporting::Column> columns = formats::formatColumns(db, choices);
   std::string text;
   if (request.calcFilter) {
     text = formats::calcFilterText(request.format == "tsv" ? '\t' : request.delimiter, columns);
     text.push_back('\n');
   } else {
-    for (Column column : columns) text.append(columnName(column)).push_back('\n');
+    for (exporting::Column column : columns)
+      text.append(exporting::columnName(column)).push_back('\n');
   }
   return text;
 }
 
-formats::FormatChoices choicesOf(const ExportRequest& request, const ExportFlags& flags) {
+formats::FormatChoices choicesOf(const ExportRequest& request,
+                                 const exporting::ExportFlags& flags) {
   formats::FormatChoices choices;
   choices.flags = flags;
-  choices.order = request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId;
+  choices.order =
+      request.indexOrder ? exporting::ExportOrder::byIndex : exporting::ExportOrder::byId;
   choices.dates = request.dates;
   choices.header = request.header;
   choices.byteOrderMark = request.byteOrderMark;
@@ -339,8 +342,8 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
     return 1;
   };
 
-  const ExportFlags flags =
-      fixExportFlags(request.options, request.indexOrder, db.useHusbandSurname);
+  const exporting::ExportFlags flags =
+      exporting::fixExportFlags(request.options, request.indexOrder, db.useHusbandSurname);
   const formats::FormatChoices choices = choicesOf(request, flags);
   if (request.listColumns || request.calcFilter) {
     platform::WriteStatus written = out->write(columnsText(db, request, choices));

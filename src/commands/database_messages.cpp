@@ -11,25 +11,27 @@
 #include "ui/screen_drawing.h"
 #include "state/suite_state.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 
 using platform::Fault;
 using platform::FaultKind;
 
-using statusLine::kRow;
-using statusLine::kLastColumn;
+using ui::statusLine::kLastColumn;
+using ui::statusLine::kRow;
 
 // The message on row 25, then the wait for one key (read and discarded).
-void showAndWait(Context& ctx, int column, std::string_view text) {
-  showStatusMessage(ctx, column, text);
+void showAndWait(ui::Context& ctx, int column, std::string_view text) {
+  ui::showStatusMessage(ctx, column, text);
   ctx.machine.waitKey();
 }
 
 std::string unableText(const std::string& name) { return "Unable to open file " + name + "..."; }
 
-void showNoTable(Context& ctx) { showAndWait(ctx, 21, "Insufficient Memory to Build Table..."); }
+void showNoTable(ui::Context& ctx) {
+  showAndWait(ctx, 21, "Insufficient Memory to Build Table...");
+}
 
 // A table given back to its minimal size, entries 0 to 2; the old one
 // goes first, so that the memory it held can be had again.
@@ -42,16 +44,16 @@ void minimalTable(std::vector<std::int16_t>& table) {
   }
 }
 
-void showNameFault(Context& ctx, const Fault& fault) {
+void showNameFault(ui::Context& ctx, const Fault& fault) {
   if (fault.kind == FaultKind::wrongType) return showAndWait(ctx, 30, "Invalid NAME File...");
   showAndWait(ctx, 25, unableText(fault.file));
 }
 
-void showAddressFault(Context& ctx, const Fault& fault) {
+void showAddressFault(ui::Context& ctx, const Fault& fault) {
   switch (fault.kind) {
     case FaultKind::wrongType:
       showAndWait(ctx, 28, "Invalid ADDRESS File...");
-      clearStatusLine(ctx);
+      ui::clearStatusLine(ctx);
       return;
     case FaultKind::otherDatabase:
       return showAndWait(ctx, 23, "Unmatched NAME & ADDRESS Files...");
@@ -64,16 +66,16 @@ void showAddressFault(Context& ctx, const Fault& fault) {
   std::string text = unableText(fault.file);
   // A long name must not reach the two columns the status line never uses.
   text.resize(std::min<std::size_t>(text.size(), kLastColumn - kColumn + 1));
-  writeAt(ctx, kRow, kColumn, text);
+  ui::writeAt(ctx, kRow, kColumn, text);
   ctx.machine.waitKey();
-  blankStatusColumns(ctx, kColumn, 71);
+  ui::blankStatusColumns(ctx, kColumn, 71);
 }
 
-void showMiscFault(Context& ctx, const Fault& fault) {
+void showMiscFault(ui::Context& ctx, const Fault& fault) {
   switch (fault.kind) {
     case FaultKind::wrongType:
       showAndWait(ctx, 30, "Invalid MISC File...");
-      clearStatusLine(ctx);
+      ui::clearStatusLine(ctx);
       return;
     case FaultKind::otherDatabase:
       return showAndWait(ctx, 25, "Unmatched NAME & MISC Files...");
@@ -86,7 +88,7 @@ void showMiscFault(Context& ctx, const Fault& fault) {
   }
 }
 
-void showIndexFault(Context& ctx, const Fault& fault) {
+void showIndexFault(ui::Context& ctx, const Fault& fault) {
   switch (fault.kind) {
     case FaultKind::wrongType:
       return showAndWait(ctx, 30, "Invalid INDEX File...");
@@ -100,13 +102,13 @@ void showIndexFault(Context& ctx, const Fault& fault) {
   }
 }
 
-void showSelectUnable(Context& ctx, const std::string& name) {
+void showSelectUnable(ui::Context& ctx, const std::string& name) {
   showAndWait(ctx, 25, unableText(name));
-  clearStatusLine(ctx);
+  ui::clearStatusLine(ctx);
 }
 
-void showSelectFault(Context& ctx, const Fault& fault) {
-  setRole(ctx, roleNormal);
+void showSelectFault(ui::Context& ctx, const Fault& fault) {
+  ui::setRole(ctx, ui::roleNormal);
   switch (fault.kind) {
     case FaultKind::wrongType:
       return showAndWait(ctx, 27, "Invalid SELECT Work File...");
@@ -122,27 +124,27 @@ void showSelectFault(Context& ctx, const Fault& fault) {
 
 class LoadingMessages : public db::SelectionProgress {
  public:
-  explicit LoadingMessages(Context& ctx) : ctx_(ctx) {}
+  explicit LoadingMessages(ui::Context& ctx) : ctx_(ctx) {}
   void loadingTable() override {
-    setRole(ctx_, roleNormal);
-    showStatusMessage(ctx_, 23, "Loading Selection Table at " + timeOfDay(ctx_));
+    ui::setRole(ctx_, ui::roleNormal);
+    ui::showStatusMessage(ctx_, 23, "Loading Selection Table at " + ui::timeOfDay(ctx_));
   }
   void setLoaded(std::int16_t sets) override {
-    showStatusMessage(ctx_, 22,
-                      "Selection Set #" + printForm(sets) + "Loaded at " + timeOfDay(ctx_));
+    ui::showStatusMessage(
+        ctx_, 22, "Selection Set #" + ui::printForm(sets) + "Loaded at " + ui::timeOfDay(ctx_));
   }
 
  private:
-  Context& ctx_;
+  ui::Context& ctx_;
 };
 
 }  // namespace
 
-bool openNameFile(Context& ctx, db::Database& db) {
+bool openNameFile(ui::Context& ctx, db::Database& db) {
   db.personCount = 0;
   db.nameFile = nullptr;
-  setRole(ctx, roleNormal);
-  auto name = db::openName(ctx.files, db::heldFileName(ctx, slot::kName));
+  ui::setRole(ctx, ui::roleNormal);
+  auto name = db::openName(ctx.files, heldFileName(ctx, state::slot::kName));
   if (!name) {
     showNameFault(ctx, name.fault());
     return false;
@@ -151,9 +153,9 @@ bool openNameFile(Context& ctx, db::Database& db) {
   return true;
 }
 
-bool openAddressFile(Context& ctx, db::Database& db) {
+bool openAddressFile(ui::Context& ctx, db::Database& db) {
   db.addressFile = nullptr;
-  auto address = db::openAddress(ctx.files, db::heldFileName(ctx, slot::kAddress), db);
+  auto address = db::openAddress(ctx.files, heldFileName(ctx, state::slot::kAddress), db);
   if (!address) {
     showAddressFault(ctx, address.fault());
     return false;
@@ -162,10 +164,10 @@ bool openAddressFile(Context& ctx, db::Database& db) {
   return true;
 }
 
-bool openMiscFile(Context& ctx, db::Database& db) {
+bool openMiscFile(ui::Context& ctx, db::Database& db) {
   db.miscFile = nullptr;
-  setRole(ctx, roleNormal);
-  auto misc = db::openMisc(ctx.files, db::heldFileName(ctx, slot::kMisc), db);
+  ui::setRole(ctx, ui::roleNormal);
+  auto misc = db::openMisc(ctx.files, heldFileName(ctx, state::slot::kMisc), db);
   if (!misc) {
     showMiscFault(ctx, misc.fault());
     return false;
@@ -175,9 +177,9 @@ bool openMiscFile(Context& ctx, db::Database& db) {
   return true;
 }
 
-bool openIndexFile(Context& ctx, db::Database& db) {
+bool openIndexFile(ui::Context& ctx, db::Database& db) {
   db.indexFile = nullptr;
-  auto index = db::openIndex(ctx.files, db::heldFileName(ctx, slot::kIndex), db);
+  auto index = db::openIndex(ctx.files, heldFileName(ctx, state::slot::kIndex), db);
   if (!index) {
     showIndexFault(ctx, index.fault());
     return false;
@@ -186,11 +188,12 @@ bool openIndexFile(Context& ctx, db::Database& db) {
   return true;
 }
 
-bool loadSelection(Context& ctx, db::Database& db, bool allRecords) {
+bool loadSelection(ui::Context& ctx, db::Database& db, bool allRecords) {
   LoadingMessages messages(ctx);
-  auto selection = allRecords ? db::selectAll(db)
-                              : db::readSelection(ctx.files, db::heldFileName(ctx, slot::kSelect),
-                                                  db, &messages);
+  auto selection =
+      allRecords
+          ? db::selectAll(db)
+          : db::readSelection(ctx.files, heldFileName(ctx, state::slot::kSelect), db, &messages);
   if (!selection) {
     // An empty database ends the export without a word.
     if (selection.fault().kind != FaultKind::noRecords) showSelectFault(ctx, selection.fault());
@@ -203,14 +206,10 @@ bool loadSelection(Context& ctx, db::Database& db, bool allRecords) {
   return true;
 }
 
-}  // namespace vestrope
-
-namespace vestrope::db {
-
-std::string heldFileName(const Context& ctx, int slot) {
+std::string heldFileName(const ui::Context& ctx, int slot) {
   const auto& names = ctx.state.fileNames;
   if (slot < 0 || slot >= static_cast<int>(names.size())) return {};
   return names[static_cast<std::size_t>(slot)].str();
 }
 
-}  // namespace vestrope::db
+}  // namespace vestrope::commands

@@ -25,27 +25,27 @@
 #include "ui/colours.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 
 constexpr int kCountRow = 11;
 constexpr int kCountColumn = 39;
-using statusLine::kLastColumn;
+using ui::statusLine::kLastColumn;
 
 // True when the export would land on a file the suite needs: one of the
 // database files, the suite state the program was started with, or the
 // printer set-up table, under whatever name or link.
-bool isSuiteFile(Context& ctx, const std::filesystem::path& path) {
-  for (int slot : {slot::kName, slot::kAddress, slot::kMisc, slot::kIndex, slot::kSelect,
-                   slot::kSetupTable}) {
-    if (platform::sameFile(path, ctx.files.resolve(db::heldFileName(ctx, slot)))) return true;
+bool isSuiteFile(ui::Context& ctx, const std::filesystem::path& path) {
+  for (int slot : {state::slot::kName, state::slot::kAddress, state::slot::kMisc,
+                   state::slot::kIndex, state::slot::kSelect, state::slot::kSetupTable}) {
+    if (platform::sameFile(path, ctx.files.resolve(heldFileName(ctx, slot)))) return true;
   }
   return platform::sameFile(path, ctx.statePath);
 }
 
-platform::TextWriter* openExportFile(Context& ctx) {
-  const std::string name = db::heldFileName(ctx, slot::kExport);
+platform::TextWriter* openExportFile(ui::Context& ctx) {
+  const std::string name = heldFileName(ctx, state::slot::kExport);
   const std::filesystem::path path = ctx.files.outputPath(name);
   // No export may destroy a file of the suite: the NAME, ADDRESS and MISC
   // files are open here, and the file table refuses to delete or empty
@@ -63,9 +63,9 @@ platform::TextWriter* openExportFile(Context& ctx) {
     if (platform::Opened<platform::TextWriter> file = ctx.files.createText(name)) out = &*file;
   }
   if (out == nullptr) {
-    errorTone(ctx);
-    setRole(ctx, roleNormal);
-    showStatusMessage(ctx, 23, "Unable to Open File " + name + "...");
+    ui::errorTone(ctx);
+    ui::setRole(ctx, ui::roleNormal);
+    ui::showStatusMessage(ctx, 23, "Unable to Open File " + name + "...");
     ctx.machine.waitKey();
   }
   return out;
@@ -73,19 +73,19 @@ platform::TextWriter* openExportFile(Context& ctx) {
 
 // The person count line beside the options box; a count of five digits
 // each would run into the frame, so the line stops at column 78.
-void showCountLine(Context& ctx, const db::Database& db) {
-  std::string line = digitsOf(db.selectedCount) + " of " + digitsOf(db.totalCount) +
-                     " Records selected for export";
+void showCountLine(ui::Context& ctx, const db::Database& db) {
+  std::string line = exporting::digitsOf(db.selectedCount) + " of " +
+                     exporting::digitsOf(db.totalCount) + " Records selected for export";
   line.resize(std::min<std::size_t>(line.size(), kLastColumn - kCountColumn + 1));
-  setRole(ctx, roleNormal);
-  writeAt(ctx, kCountRow, kCountColumn, line);
+  ui::setRole(ctx, ui::roleNormal);
+  ui::writeAt(ctx, kCountRow, kCountColumn, line);
 }
 
 // "Select:" until 1 with a valid INDEX file, 2, or Esc (false).
-bool chooseSequence(Context& ctx, db::Database& db, bool& indexOrder) {
+bool chooseSequence(ui::Context& ctx, db::Database& db, bool& indexOrder) {
   for (;;) {
-    setRole(ctx, roleNormal);
-    showStatusMessage(ctx, 19, "Select:  1)INDEXed Sequence  2)ID # Sequence");
+    ui::setRole(ctx, ui::roleNormal);
+    ui::showStatusMessage(ctx, 19, "Select:  1)INDEXed Sequence  2)ID # Sequence");
     platform::Key key = ctx.machine.waitKey();
     if (key.isEsc()) return false;
     int value = !key.extended && key.code >= '0' && key.code <= '9' ? key.code - '0' : 0;
@@ -98,7 +98,7 @@ bool chooseSequence(Context& ctx, db::Database& db, bool& indexOrder) {
       indexOrder = false;
       return true;
     } else {
-      errorTone(ctx);
+      ui::errorTone(ctx);
     }
   }
 }
@@ -109,23 +109,24 @@ constexpr int kCounterRow = 14;
 constexpr int kCounterColumn = 43;
 constexpr std::size_t kCounterWidth = 5;
 
-static_assert(std::is_same_v<decltype(Context::exportCounters), ExportCounts>,
+static_assert(std::is_same_v<decltype(ui::Context::exportCounters), exporting::ExportCounts>,
               "the screen shows the counts of the run");
 
-void paintCounter(Context& ctx, std::size_t k) {
-  std::string field = digitsOf(std::max<std::int16_t>(ctx.exportCounters[k], 0));
+void paintCounter(ui::Context& ctx, std::size_t k) {
+  std::string field = exporting::digitsOf(std::max<std::int16_t>(ctx.exportCounters[k], 0));
   field.insert(0, kCounterWidth - std::min(field.size(), kCounterWidth), ' ');
-  setRole(ctx, roleCounter);
-  writeAt(ctx, kCounterRow + static_cast<int>(k), kCounterColumn, field);
+  ui::setRole(ctx, ui::roleCounter);
+  ui::writeAt(ctx, kCounterRow + static_cast<int>(k), kCounterColumn, field);
 }
 
-void blankCounter(Context& ctx, std::size_t k) {
-  setRole(ctx, roleNormal);
-  writeAt(ctx, kCounterRow + static_cast<int>(k), kCounterColumn, std::string(kCounterWidth, ' '));
+void blankCounter(ui::Context& ctx, std::size_t k) {
+  ui::setRole(ctx, ui::roleNormal);
+  ui::writeAt(ctx, kCounterRow + static_cast<int>(k), kCounterColumn,
+              std::string(kCounterWidth, ' '));
 }
 
 // Shows counter k at `value`; 0 shows as blanks, as before its first count.
-void setCounter(Context& ctx, std::size_t k, std::int16_t value) {
+void setCounter(ui::Context& ctx, std::size_t k, std::int16_t value) {
   if (ctx.exportCounters[k] == value) return;
   ctx.exportCounters[k] = value;
   if (value > 0)
@@ -134,21 +135,21 @@ void setCounter(Context& ctx, std::size_t k, std::int16_t value) {
     blankCounter(ctx, k);
 }
 
-std::string faultFileName(const Context& ctx, const platform::Fault& fault) {
-  constexpr std::pair<db::FileRole, int> kSlots[] = {{db::FileRole::name, slot::kName},
-                                                     {db::FileRole::address, slot::kAddress},
-                                                     {db::FileRole::misc, slot::kMisc},
-                                                     {db::FileRole::index, slot::kIndex}};
+std::string faultFileName(const ui::Context& ctx, const platform::Fault& fault) {
+  constexpr std::pair<db::FileRole, int> kSlots[] = {{db::FileRole::name, state::slot::kName},
+                                                     {db::FileRole::address, state::slot::kAddress},
+                                                     {db::FileRole::misc, state::slot::kMisc},
+                                                     {db::FileRole::index, state::slot::kIndex}};
   for (const auto& [role, fileSlot] : kSlots)
-    if (fault.role == db::specOf(role).role) return db::heldFileName(ctx, fileSlot);
-  return db::heldFileName(ctx, slot::kExport);
+    if (fault.role == db::specOf(role).role) return heldFileName(ctx, fileSlot);
+  return heldFileName(ctx, state::slot::kExport);
 }
 
 constexpr std::string_view kNoMemoryText = "Export Stopped: Insufficient Memory...";
 
 // A failure in the loop takes the place of the finish message: the file
 // and the reason, with the tone, until a key is pressed.
-void showFault(Context& ctx, const platform::Fault& fault) {
+void showFault(ui::Context& ctx, const platform::Fault& fault) {
   std::string text;
   if (fault.kind == platform::FaultKind::noMemory) {
     text = kNoMemoryText;
@@ -163,9 +164,9 @@ void showFault(Context& ctx, const platform::Fault& fault) {
     if (text.size() > kLastColumn) text.resize(kLastColumn);
   }
   int column = static_cast<int>((kLastColumn - text.size()) / 2) + 1;
-  errorTone(ctx);
-  setRole(ctx, roleNormal);
-  showStatusMessage(ctx, column, text);
+  ui::errorTone(ctx);
+  ui::setRole(ctx, ui::roleNormal);
+  ui::showStatusMessage(ctx, column, text);
   ctx.machine.waitKey();
 }
 
@@ -175,9 +176,9 @@ void showFault(Context& ctx, const platform::Fault& fault) {
 // yet known to be in the file are kept, with the last one that is.
 class LineMarks {
  public:
-  explicit LineMarks(const ExportCounts& start) { marks_.push_back({0, start}); }
+  explicit LineMarks(const exporting::ExportCounts& start) { marks_.push_back({0, start}); }
 
-  void add(const ExportCounts& counts, std::uint64_t end, std::uint64_t inFile) {
+  void add(const exporting::ExportCounts& counts, std::uint64_t end, std::uint64_t inFile) {
     marks_.push_back({end, counts});
     // The file takes bytes only a piece at a time: the marks it passed are
     // let go then, and their room is taken back once they are the most.
@@ -190,7 +191,7 @@ class LineMarks {
     }
   }
 
-  void keepWholeLines(Context& ctx, platform::TextWriter& out) const {
+  void keepWholeLines(ui::Context& ctx, platform::TextWriter& out) const {
     const std::uint64_t inFile = out.bytesWritten();
     const Mark* kept = &marks_[first_];
     for (std::size_t i = first_; i < marks_.size(); ++i)
@@ -203,7 +204,7 @@ class LineMarks {
  private:
   struct Mark {
     std::uint64_t end;
-    ExportCounts counters;
+    exporting::ExportCounts counters;
   };
   static constexpr std::size_t kCompactAfter = 1024;
   std::vector<Mark> marks_;
@@ -215,9 +216,9 @@ class LineMarks {
 // The run as F4 shows it: the lines go to the export file, each counter
 // is repainted when it changes, and the keyboard is polled after each
 // person.
-class ScreenRun final : public LineSink, public ExportObserver {
+class ScreenRun final : public exporting::LineSink, public exporting::ExportObserver {
  public:
-  ScreenRun(Context& ctx, platform::TextWriter& out)
+  ScreenRun(ui::Context& ctx, platform::TextWriter& out)
       : ctx_(ctx), out_(out), marks_(ctx.exportCounters), counts_(ctx.exportCounters) {}
 
   platform::WriteStatus write(std::string_view line) override {
@@ -233,7 +234,7 @@ class ScreenRun final : public LineSink, public ExportObserver {
     return out_.close() ? platform::WriteStatus::done() : failed();
   }
 
-  void lineWritten(const ExportCounts& counts) override {
+  void lineWritten(const exporting::ExportCounts& counts) override {
     counts_ = counts;
     marks_.add(counts, offered_, out_.bytesWritten());
   }
@@ -247,8 +248,8 @@ class ScreenRun final : public LineSink, public ExportObserver {
     if (!key) return true;
     showCounters();
     if (key->isEsc()) return false;
-    setRole(ctx_, roleNormal);
-    showStatusMessage(ctx_, 29, "Processing seq # " + digitsOf(step) + " ");
+    ui::setRole(ctx_, ui::roleNormal);
+    ui::showStatusMessage(ctx_, 29, "Processing seq # " + exporting::digitsOf(step) + " ");
     return true;
   }
 
@@ -267,38 +268,38 @@ class ScreenRun final : public LineSink, public ExportObserver {
  private:
   // The write fault with the errno the export file stopped on.
   platform::WriteStatus failed() const { return platform::WriteStatus::failed(out_.lastErrno()); }
-  Context& ctx_;
+  ui::Context& ctx_;
   platform::TextWriter& out_;
   LineMarks marks_;
   std::uint64_t offered_ = 0;
-  ExportCounts counts_;
+  exporting::ExportCounts counts_;
   int sincePainted_ = 0;
   static constexpr int kPaintEvery = 256;
 };
 
-void resetCounters(Context& ctx) {
+void resetCounters(ui::Context& ctx) {
   for (std::size_t k = 0; k < ctx.exportCounters.size(); ++k) {
     blankCounter(ctx, k);
     ctx.exportCounters[k] = 0;
   }
 }
 
-void closingRestore(Context& ctx) {
-  drawMainFrames(ctx, FrameFocus::screen);
-  setRole(ctx, roleNormal);
-  writeAt(ctx, kCountRow, kCountColumn, std::string(kLastColumn - kCountColumn + 1, ' '));
+void closingRestore(ui::Context& ctx) {
+  ui::drawMainFrames(ctx, ui::FrameFocus::screen);
+  ui::setRole(ctx, ui::roleNormal);
+  ui::writeAt(ctx, kCountRow, kCountColumn, std::string(kLastColumn - kCountColumn + 1, ' '));
   ctx.selectionTable = std::vector<std::int16_t>(3, 0);
   ctx.miscRecordTable = std::vector<std::int16_t>(3, 0);
 }
 
 // F4 up to its end; `out` is the export file once it is made.
-void exportToFile(Context& ctx, platform::TextWriter*& out) {
+void exportToFile(ui::Context& ctx, platform::TextWriter*& out) {
   db::Database db;
   if (!openNameFile(ctx, db) || !openAddressFile(ctx, db) || !openMiscFile(ctx, db))
     return;
 
-  setRole(ctx, roleNormal);
-  showStatusMessage(ctx, 18, "Export:  1) ALL Records   2) SELECTed Records");
+  ui::setRole(ctx, ui::roleNormal);
+  ui::showStatusMessage(ctx, 18, "Export:  1) ALL Records   2) SELECTed Records");
   platform::Key choice = ctx.machine.waitKey();
   if (choice.isEsc()) return;
   const bool allRecords = !choice.extended && choice.code == '1';
@@ -307,22 +308,23 @@ void exportToFile(Context& ctx, platform::TextWriter*& out) {
   out = openExportFile(ctx);
   if (out == nullptr) return;
 
-  drawMainFrames(ctx, FrameFocus::options);
+  ui::drawMainFrames(ctx, ui::FrameFocus::options);
   showCountLine(ctx, db);
 
   bool indexOrder = false;
   if (chooseSequence(ctx, db, indexOrder)) {
-    const ExportFlags flags = fixExportFlags(ctx.exportOptions, indexOrder, db.useHusbandSurname);
-    setRole(ctx, roleNormal);
-    showStatusMessage(ctx, 27, "Exporting Data at " + timeOfDay(ctx));
+    const exporting::ExportFlags flags =
+        exporting::fixExportFlags(ctx.exportOptions, indexOrder, db.useHusbandSurname);
+    ui::setRole(ctx, ui::roleNormal);
+    ui::showStatusMessage(ctx, 27, "Exporting Data at " + ui::timeOfDay(ctx));
     ScreenRun run(ctx, *out);
-    const ExportResult result =
-        exportPersons(db, flags, indexOrder ? ExportOrder::byIndex : ExportOrder::byId, run, run,
-                      ctx.exportCounters);
+    const exporting::ExportResult result = exporting::exportPersons(
+        db, flags, indexOrder ? exporting::ExportOrder::byIndex : exporting::ExportOrder::byId, run,
+        run, ctx.exportCounters);
     run.showCounters();
     if (!result.fault) {
-      setRole(ctx, roleNormal);
-      showStatusMessage(ctx, 29, "Export Finished at " + timeOfDay(ctx) + "...");
+      ui::setRole(ctx, ui::roleNormal);
+      ui::showStatusMessage(ctx, 29, "Export Finished at " + ui::timeOfDay(ctx) + "...");
       ctx.machine.waitKey();
     } else {
       // The complete lines before a read error are kept; whatever the
@@ -342,7 +344,7 @@ void exportToFile(Context& ctx, platform::TextWriter*& out) {
 
 }  // namespace
 
-void createMailMergeFile(Context& ctx) {
+void createMailMergeFile(ui::Context& ctx) {
   platform::TextWriter* out = nullptr;
   try {
     exportToFile(ctx, out);
@@ -351,10 +353,11 @@ void createMailMergeFile(Context& ctx) {
     // this is one before the export file was made or after it was
     // closed, which leaves the file empty or whole.
     if (out != nullptr) out->close();
-    showFault(ctx, platform::Fault{platform::FaultKind::noMemory, kExportFileRole, {}, ENOMEM, {}});
+    showFault(ctx, platform::Fault{
+                       platform::FaultKind::noMemory, exporting::kExportFileRole, {}, ENOMEM, {}});
     resetCounters(ctx);
     closingRestore(ctx);
   }
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -2,9 +2,9 @@
 
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 // F4: create the MailMerge export file.
-void createMailMergeFile(Context& ctx);
+void createMailMergeFile(ui::Context& ctx);
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

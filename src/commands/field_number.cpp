@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vestrope {
+namespace vestrope::commands {
 
 double fieldNumber(std::string_view text) {
   double whole = 0;
@@ -41,4 +41,4 @@ std::int16_t roundedNumber(double value) {
   return static_cast<std::int16_t>(r);
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

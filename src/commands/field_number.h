@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vestrope {
+namespace vestrope::commands {
 
 // The numbers typed into F2's fields, as the old program read them.
 
@@ -16,4 +16,4 @@ double fieldNumber(std::string_view text);
 // -2.5 gives -3), held within the 16-bit range.
 std::int16_t roundedNumber(double value);
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

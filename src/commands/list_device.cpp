@@ -5,40 +5,41 @@
 
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 
-using statusLine::kLastColumn;
-using statusLine::kRow;
+using ui::statusLine::kLastColumn;
+using ui::statusLine::kRow;
 
-std::string_view printerDestination(const Context& ctx) {
+std::string_view printerDestination(const ui::Context& ctx) {
   const auto& names = ctx.state.fileNames;
-  return names.size() > slot::kPrinterDestination ? names[slot::kPrinterDestination].view()
-                                                  : std::string_view();
+  return names.size() > state::slot::kPrinterDestination
+             ? names[state::slot::kPrinterDestination].view()
+             : std::string_view();
 }
 
 // Like showStatusMessage, but the blanks after the text reach only
 // column lastBlank: the rest of the line is left as it was.
-void showShortStatusMessage(Context& ctx, int column, std::string_view text, int lastBlank) {
+void showShortStatusMessage(ui::Context& ctx, int column, std::string_view text, int lastBlank) {
   std::string line(static_cast<std::size_t>(column - 1), ' ');
   line.append(text);
   if (line.size() < static_cast<std::size_t>(lastBlank))
     line.resize(static_cast<std::size_t>(lastBlank), ' ');
   if (line.size() > static_cast<std::size_t>(kLastColumn))
     line.resize(static_cast<std::size_t>(kLastColumn));
-  writeAt(ctx, kRow, 1, line);
+  ui::writeAt(ctx, kRow, 1, line);
 }
 
 // The question of the target; 0 when it was left with Esc.
-int askListTarget(Context& ctx) {
+int askListTarget(ui::Context& ctx) {
   showStatusMessage(ctx, 26, "ENTER  (1)SCREEN  (2)PRINTER");
   for (;;) {
     platform::Key key = ctx.machine.waitKey();
     if (key.isEsc()) return listTargetNone;
     int number = !key.extended && key.code >= '0' && key.code <= '9' ? key.code - '0' : 0;
     if (number == listTargetScreen || number == listTargetPrinter) return number;
-    errorTone(ctx);
+    ui::errorTone(ctx);
   }
 }
 
@@ -53,7 +54,7 @@ bool isScreenDevice(std::string_view name) {
          });
 }
 
-const std::string& printerString(const Context& ctx, int element) {
+const std::string& printerString(const ui::Context& ctx, int element) {
   static const std::string none;
   const auto& params = ctx.state.printerParams;
   return element >= 0 && static_cast<std::size_t>(element) < params.size()
@@ -61,7 +62,7 @@ const std::string& printerString(const Context& ctx, int element) {
              : none;
 }
 
-bool openListDevice(Context& ctx, Listing& listing) {
+bool openListDevice(ui::Context& ctx, Listing& listing) {
   showStatusMessage(ctx, 31, "Opening file " + listing.listDevice);
   // The open and the start strings may keep the program waiting on the
   // device: the user sees what it is waiting on.
@@ -99,7 +100,7 @@ bool openListDevice(Context& ctx, Listing& listing) {
   return true;
 }
 
-bool chooseListDevice(Context& ctx, Listing& listing) {
+bool chooseListDevice(ui::Context& ctx, Listing& listing) {
   bool opened = false;
   listing.listAborted = false;
   std::string_view destination = printerDestination(ctx);
@@ -113,7 +114,7 @@ bool chooseListDevice(Context& ctx, Listing& listing) {
     if (ask) {
       listing.listTarget = static_cast<std::int16_t>(askListTarget(ctx));
       if (listing.listTarget == listTargetNone) break;
-      clearStatusLine(ctx);
+      ui::clearStatusLine(ctx);
       listing.listDevice =
           listing.listTarget == listTargetScreen ? std::string("SCRN:") : std::string(destination);
     }
@@ -121,7 +122,7 @@ bool chooseListDevice(Context& ctx, Listing& listing) {
       opened = true;
       break;
     }
-    errorTone(ctx);
+    ui::errorTone(ctx);
     showShortStatusMessage(ctx, 26, "Unable to open file " + listing.listDevice + "...", 71);
     ctx.machine.waitKey();
     if (listing.listTarget == listTargetScreen) break;
@@ -134,4 +135,4 @@ bool chooseListDevice(Context& ctx, Listing& listing) {
   return opened;
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -9,7 +9,7 @@
 #include "state/fixed_text.h"
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 // Where a listing goes.
 enum ListTarget : std::int16_t {
@@ -30,7 +30,7 @@ struct Listing {
   // A failing printer was given up with Esc.
   bool listAborted = false;
 
-  FixedText exportNameBuffer = FixedText(14);
+  state::FixedText exportNameBuffer = state::FixedText(14);
   platform::TextReader* exportFile = nullptr;
   // The line being built: always kLineLength characters, blank around
   // the text.
@@ -51,15 +51,15 @@ bool isScreenDevice(std::string_view name);
 
 // The printer's control string `element` (1 to 5) of printerParams;
 // empty when the state has none.
-const std::string& printerString(const Context& ctx, int element);
+const std::string& printerString(const ui::Context& ctx, int element);
 
 // Asks for the target (unless the printer destination is the screen),
 // opens the channel and sends the start strings. A channel that cannot be
 // opened brings the question back. True when the listing can go ahead.
-bool chooseListDevice(Context& ctx, Listing& listing);
+bool chooseListDevice(ui::Context& ctx, Listing& listing);
 
 // Opens listChannel on listDevice and, for the printer destination, sends
 // the start strings. False when either fails.
-bool openListDevice(Context& ctx, Listing& listing);
+bool openListDevice(ui::Context& ctx, Listing& listing);
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -10,7 +10,7 @@
 #include "ui/number_text.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 
@@ -21,7 +21,7 @@ bool isLetter(platform::Key key, char upper) {
   return !key.extended && (key.code == upper || key.code == upper + ('a' - 'A'));
 }
 
-void showPrinting(Context& ctx) { showStatusMessage(ctx, 25, kPrintingText); }
+void showPrinting(ui::Context& ctx) { ui::showStatusMessage(ctx, 25, kPrintingText); }
 
 // Overwrites lineBuffer from position (counted from 1) with at most
 // `limit` characters of text, never past its end.
@@ -37,10 +37,10 @@ void placeText(Listing& listing, int position, std::string_view text, std::size_
 
 // The write-error handler: true to retry, false when the user gave up
 // with Esc (then nothing held for the channel is sent any more).
-bool retryAfterWriteError(Context& ctx, Listing& listing) {
-  showStatusMessage(ctx, 28, "Error writing to " + listing.listDevice + "...");
+bool retryAfterWriteError(ui::Context& ctx, Listing& listing) {
+  ui::showStatusMessage(ctx, 28, "Error writing to " + listing.listDevice + "...");
   platform::Key key = ctx.machine.waitKey();
-  clearStatusLine(ctx);
+  ui::clearStatusLine(ctx);
   if (key.isEsc()) {
     listing.listAborted = true;
     listing.listStopRequested = true;
@@ -57,7 +57,7 @@ bool retryAfterWriteError(Context& ctx, Listing& listing) {
 // that sets pages itself leaves the printer's strings out, and never
 // sends part of a piece); the rest of a piece a channel sent in part is
 // bytes only.
-bool sendPiece(Context& ctx, Listing& listing, std::string_view piece,
+bool sendPiece(ui::Context& ctx, Listing& listing, std::string_view piece,
                const platform::ListingPiece* parts = nullptr) {
   auto send = [&] {
     return parts != nullptr ? listing.listChannel->send(piece, *parts)
@@ -74,13 +74,13 @@ bool sendPiece(Context& ctx, Listing& listing, std::string_view piece,
 
 // What a file destination gathered goes out before the listing ends,
 // through the same handler.
-bool sendHeld(Context& ctx, Listing& listing) {
+bool sendHeld(ui::Context& ctx, Listing& listing) {
   while (!listing.listChannel->flush())
     if (!retryAfterWriteError(ctx, listing)) return false;
   return true;
 }
 
-std::string dateProduced(Context& ctx) {
+std::string dateProduced(ui::Context& ctx) {
   platform::DateTime now = ctx.machine.now();
   char text[32];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month % 100, now.day % 100,
@@ -89,40 +89,40 @@ std::string dateProduced(Context& ctx) {
 }
 
 // False when the user declined the listing.
-bool confirmNarrowForms(Context& ctx) {
+bool confirmNarrowForms(ui::Context& ctx) {
   if (ctx.formsWidth >= kScreenWidth) return true;
-  showStatusMessage(
+  ui::showStatusMessage(
       ctx, 11,
-      "Forms width is" + printForm(ctx.formsWidth) + "but line width is 79...continue? (Y/N)");
+      "Forms width is" + ui::printForm(ctx.formsWidth) + "but line width is 79...continue? (Y/N)");
   for (;;) {
     platform::Key key = ctx.machine.waitKey();
     if (key.isEsc() || isLetter(key, 'N')) return false;
     if (isLetter(key, 'Y')) return true;
-    errorTone(ctx);
+    ui::errorTone(ctx);
   }
 }
 
-void clearScreen(Context& ctx) {
-  setRole(ctx, roleNormal);
+void clearScreen(ui::Context& ctx) {
+  ui::setRole(ctx, ui::roleNormal);
   ctx.screen.clear();
 }
 
 // A read error ends the listing like a stop: what was printed stays, the
 // last page is still ejected.
-void reportReadError(Context& ctx, Listing& listing) {
-  showStatusMessage(ctx, 22, "Error reading from " + listing.exportNameBuffer.str() + "...");
+void reportReadError(ui::Context& ctx, Listing& listing) {
+  ui::showStatusMessage(ctx, 22, "Error reading from " + listing.exportNameBuffer.str() + "...");
   ctx.machine.waitKey();
-  clearStatusLine(ctx);
+  ui::clearStatusLine(ctx);
 }
 
 // Memory that cannot be had ends the listing as a read error does.
-void reportNoMemory(Context& ctx) {
-  showStatusMessage(ctx, 20, "Listing Stopped: Insufficient Memory...");
+void reportNoMemory(ui::Context& ctx) {
+  ui::showStatusMessage(ctx, 20, "Listing Stopped: Insufficient Memory...");
   ctx.machine.waitKey();
-  clearStatusLine(ctx);
+  ui::clearStatusLine(ctx);
 }
 
-void runListing(Context& ctx, Listing& listing) {
+void runListing(ui::Context& ctx, Listing& listing) {
   if (!chooseListDevice(ctx, listing)) return;
   if (!confirmNarrowForms(ctx)) return;
   const bool onScreen = listing.listTarget == listTargetScreen;
@@ -163,24 +163,24 @@ void runListing(Context& ctx, Listing& listing) {
   finishListing(ctx, listing);
   if (onScreen) {
     clearScreen(ctx);
-    paintMainScreen(ctx);
+    forms::paintMainScreen(ctx);
   }
 }
 
 }  // namespace
 
-bool openExportForListing(Context& ctx, Listing& listing) {
+bool openExportForListing(ui::Context& ctx, Listing& listing) {
   platform::Opened<platform::TextReader> file = ctx.files.openText(listing.exportNameBuffer.view());
   listing.exportFile = file ? &*file : nullptr;
   if (file) return true;
-  errorTone(ctx);
-  setRole(ctx, roleNormal);
-  showStatusMessage(ctx, 23, "Unable to Open File " + listing.exportNameBuffer.str() + "...");
+  ui::errorTone(ctx);
+  ui::setRole(ctx, ui::roleNormal);
+  ui::showStatusMessage(ctx, 23, "Unable to Open File " + listing.exportNameBuffer.str() + "...");
   ctx.machine.waitKey();
   return false;
 }
 
-void printListLine(Context& ctx, Listing& listing) {
+void printListLine(ui::Context& ctx, Listing& listing) {
   const bool onScreen = listing.listTarget == listTargetScreen;
   listing.listWidth = isScreenDevice(listing.listDevice) ? kScreenWidth : ctx.formsWidth;
 
@@ -223,10 +223,10 @@ void printListLine(Context& ctx, Listing& listing) {
   }
 }
 
-void pauseListing(Context& ctx, Listing& listing) {
+void pauseListing(ui::Context& ctx, Listing& listing) {
   const int row = ctx.screen.cursorRow();
   const int column = ctx.screen.cursorColumn();
-  showStatusMessage(ctx, 35, "Waiting...");
+  ui::showStatusMessage(ctx, 35, "Waiting...");
   while (ctx.machine.pollKey()) {
   }
   if (ctx.machine.waitKey().isEsc())
@@ -237,7 +237,7 @@ void pauseListing(Context& ctx, Listing& listing) {
   ctx.screen.setCursorVisible(false);
 }
 
-void finishListing(Context& ctx, Listing& listing) {
+void finishListing(ui::Context& ctx, Listing& listing) {
   const std::string& newPage = printerString(ctx, 4);
   if (listing.listTarget == listTargetPrinter && listing.pageLineCount > 0 &&
       !listing.listAborted && !newPage.empty()) {
@@ -250,31 +250,32 @@ void finishListing(Context& ctx, Listing& listing) {
   // before a stop is printed too. A printer already given up with Esc is
   // not reported again.
   if (listing.listChannel != nullptr && !listing.listChannel->finish() && !listing.listAborted) {
-    showStatusMessage(ctx, 28, "Error writing to " + listing.listDevice + "...");
+    ui::showStatusMessage(ctx, 28, "Error writing to " + listing.listDevice + "...");
     ctx.machine.waitKey();
-    clearStatusLine(ctx);
+    ui::clearStatusLine(ctx);
   }
-  showStatusMessage(ctx, 32, "END of REPORT...");
+  ui::showStatusMessage(ctx, 32, "END of REPORT...");
   ctx.machine.waitKey();
-  blankStatusColumns(ctx, 32, 49);
+  ui::blankStatusColumns(ctx, 32, 49);
   if (listing.listTarget == listTargetScreen) clearScreen(ctx);
 }
 
-void listExportFile(Context& ctx) {
+void listExportFile(ui::Context& ctx) {
   Listing listing;
-  setRole(ctx, roleNormal);
+  ui::setRole(ctx, ui::roleNormal);
   const auto& names = ctx.state.fileNames;
-  std::string_view exportName = names.size() > slot::kExport ? names[slot::kExport].view() : "";
+  std::string_view exportName =
+      names.size() > state::slot::kExport ? names[state::slot::kExport].view() : "";
   // A name longer than the buffer is kept whole rather than cut to
   // another file's name.
-  listing.exportNameBuffer =
-      FixedText(std::max(listing.exportNameBuffer.length(), platform::trimName(exportName).size()));
+  listing.exportNameBuffer = state::FixedText(
+      std::max(listing.exportNameBuffer.length(), platform::trimName(exportName).size()));
   listing.exportNameBuffer.store(exportName);
   listing.listStopRequested = false;
 
   // The files of the listing are closed however it ends.
   struct CloseFiles {
-    Context& ctx;
+    ui::Context& ctx;
     Listing& listing;
     ~CloseFiles() {
       if (listing.listChannel != nullptr) ctx.files.close(listing.listChannel);
@@ -291,4 +292,4 @@ void listExportFile(Context& ctx) {
   }
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -8,10 +8,10 @@
 #include "forms/main_screen_values.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
-constexpr EditRegion kPrinterRegion{6, 8, 53, 73};
+constexpr forms::EditRegion kPrinterRegion{6, 8, 53, 73};
 constexpr int kDestColumn = 54;
 constexpr int kPrinterGroupItem = 16;
 constexpr int kPrinterGroupCount = 12;
@@ -21,33 +21,34 @@ std::uint8_t lowByte(int value) { return static_cast<std::uint8_t>(value & 0xFF)
 // A width or length typed into its field: taken when the unrounded value
 // is above 0 and differs from the one in force; 0, blank or negative
 // leaves the stored value (perhaps just loaded with a set-up) alone.
-void takeFormsSize(Context& ctx, const std::string& text, std::int16_t inForce, int position) {
+void takeFormsSize(ui::Context& ctx, const std::string& text, std::int16_t inForce, int position) {
   double v = fieldNumber(text);
-  if (v > 0 && v != inForce) setPackedValue(ctx.state, position, lowByte(roundedNumber(v)));
+  if (v > 0 && v != inForce) ui::setPackedValue(ctx.state, position, lowByte(roundedNumber(v)));
 }
 }  // namespace
 
-void editPrinterParameters(Context& ctx) {
-  showStatusMessage(ctx, 20, "Change PRINTER Parameters, then Press F1");
-  std::int16_t ending = editRegion(ctx, kPrinterRegion, kPrinterRegion.topRow, kDestColumn);
+void editPrinterParameters(ui::Context& ctx) {
+  ui::showStatusMessage(ctx, 20, "Change PRINTER Parameters, then Press F1");
+  std::int16_t ending = forms::editRegion(ctx, kPrinterRegion, kPrinterRegion.topRow, kDestColumn);
   if (ending == platform::keys::kEsc) {
-    showPrinterValues(ctx);
+    forms::showPrinterValues(ctx);
     return;
   }
 
-  FormReader reader(ctx, mainForm, kPrinterGroupItem, kPrinterGroupCount);
+  forms::FormReader reader(ctx, forms::mainForm, kPrinterGroupItem, kPrinterGroupCount);
   std::string dest = reader.readInputField();
   // A destination longer than its field shows cut; only an edit may replace it.
   if (!ctx.state.fileNames.empty() &&
-      dest != slotFieldText(ctx, slot::kPrinterDestination, reader.width()))
-    ctx.state.fileNames[slot::kPrinterDestination].store(dest);
+      dest != forms::slotFieldText(ctx, state::slot::kPrinterDestination, reader.width()))
+    ctx.state.fileNames[state::slot::kPrinterDestination].store(dest);
 
   ctx.setupNumber = roundedNumber(fieldNumber(reader.readInputField()));
-  if (ctx.setupNumber > 0 && ctx.setupNumber != packedValue(ctx.state, packed::kSetupNumber))
+  if (ctx.setupNumber > 0 &&
+      ctx.setupNumber != ui::packedValue(ctx.state, ui::packed::kSetupNumber))
     loadSetupRecord(ctx);
 
-  takeFormsSize(ctx, reader.readInputField(), ctx.formsWidth, packed::kFormsWidth);
-  takeFormsSize(ctx, reader.readInputField(), ctx.formsLength, packed::kFormsLength);
+  takeFormsSize(ctx, reader.readInputField(), ctx.formsWidth, ui::packed::kFormsWidth);
+  takeFormsSize(ctx, reader.readInputField(), ctx.formsLength, ui::packed::kFormsLength);
 
   // The margin is a count of blank columns: a negative one is ignored as
   // a non-positive width is.
@@ -57,10 +58,10 @@ void editPrinterParameters(Context& ctx) {
   ctx.formsOffset = lowByte(roundedNumber(fieldNumber(reader.readInputField())));
 
   // A set-up number that was not loaded falls back to the one in force.
-  ctx.setupNumber = packedValue(ctx.state, packed::kSetupNumber);
-  ctx.formsWidth = packedValue(ctx.state, packed::kFormsWidth);
-  ctx.formsLength = packedValue(ctx.state, packed::kFormsLength);
-  showPrinterValues(ctx);
+  ctx.setupNumber = ui::packedValue(ctx.state, ui::packed::kSetupNumber);
+  ctx.formsWidth = ui::packedValue(ctx.state, ui::packed::kFormsWidth);
+  ctx.formsLength = ui::packedValue(ctx.state, ui::packed::kFormsLength);
+  forms::showPrinterValues(ctx);
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

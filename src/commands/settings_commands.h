@@ -2,13 +2,13 @@
 
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 // F1: change the six file names.
-void editFileNames(Context& ctx);
+void editFileNames(ui::Context& ctx);
 // F2: change the printer parameters, loading a set-up from the table.
-void editPrinterParameters(Context& ctx);
+void editPrinterParameters(ui::Context& ctx);
 // F3: switch the export options with the digit keys.
-void toggleExportOptions(Context& ctx);
+void toggleExportOptions(ui::Context& ctx);
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

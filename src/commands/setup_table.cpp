@@ -9,7 +9,7 @@
 #include "ui/number_text.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 
@@ -26,14 +26,15 @@ constexpr StringSlot kCutSlots[] = {{11, 10}, {22, 6}, {29, 6}, {36, 6}};
 // Element 5 is always taken whole.
 constexpr StringSlot kFifthSlot = {43, 6};
 
-std::string_view tableName(const Context& ctx) {
+std::string_view tableName(const ui::Context& ctx) {
   const auto& names = ctx.state.fileNames;
-  return names.size() > slot::kSetupTable ? names[slot::kSetupTable].view() : std::string_view{};
+  return names.size() > state::slot::kSetupTable ? names[state::slot::kSetupTable].view()
+                                                 : std::string_view{};
 }
 
 // The record, or nullopt when the table cannot be found or read. A
 // record past the end of the table reads as zero bytes.
-std::optional<Record> readRecord(Context& ctx, std::int64_t recordNumber) {
+std::optional<Record> readRecord(ui::Context& ctx, std::int64_t recordNumber) {
   std::string_view name = tableName(ctx);
   if (!ctx.files.probe(name)) return std::nullopt;
   platform::Opened<platform::RecordFile> table = ctx.files.openRecords(name, kSetupRecordLength);
@@ -57,14 +58,14 @@ std::string slotText(const Record& record, StringSlot slot, bool cutAt255) {
   return text;
 }
 
-void takeRecord(Context& ctx, const Record& record) {
+void takeRecord(ui::Context& ctx, const Record& record) {
   std::vector<std::string>& params = ctx.state.printerParams;
   if (params.size() < 6) params.resize(6);
-  setPackedValue(ctx.state, packed::kSetupNumber,
-                 static_cast<std::uint8_t>(ctx.setupNumber & 0xFF));
-  setPackedValue(ctx.state, packed::kPrinterByte, record[6]);
-  setPackedValue(ctx.state, packed::kFormsWidth, record[7]);
-  setPackedValue(ctx.state, packed::kFormsLength, record[8]);
+  ui::setPackedValue(ctx.state, ui::packed::kSetupNumber,
+                     static_cast<std::uint8_t>(ctx.setupNumber & 0xFF));
+  ui::setPackedValue(ctx.state, ui::packed::kPrinterByte, record[6]);
+  ui::setPackedValue(ctx.state, ui::packed::kFormsWidth, record[7]);
+  ui::setPackedValue(ctx.state, ui::packed::kFormsLength, record[8]);
   for (std::size_t i = 0; i < std::size(kCutSlots); ++i)
     params[i + 1] = slotText(record, kCutSlots[i], true);
   params[5] = slotText(record, kFifthSlot, false);
@@ -72,16 +73,16 @@ void takeRecord(Context& ctx, const Record& record) {
 
 // Shows a message on the status line in the normal colours and waits for
 // a key, which it returns; the line is blank again afterwards.
-platform::Key tellAndWait(Context& ctx, int column, const std::string& text) {
-  setRole(ctx, roleNormal);
-  showStatusMessage(ctx, column, text);
+platform::Key tellAndWait(ui::Context& ctx, int column, const std::string& text) {
+  ui::setRole(ctx, ui::roleNormal);
+  ui::showStatusMessage(ctx, column, text);
   platform::Key key = ctx.machine.waitKey();
-  clearStatusLine(ctx);
+  ui::clearStatusLine(ctx);
   return key;
 }
 
 // The diskette prompt: true to try again, false (Esc) to give up.
-bool askForDiskette(Context& ctx) {
+bool askForDiskette(ui::Context& ctx) {
   ctx.files.closeAll();
   std::string text = "Place diskette with ";
   text += tableName(ctx);
@@ -92,7 +93,7 @@ bool askForDiskette(Context& ctx) {
 
 }  // namespace
 
-void loadSetupRecord(Context& ctx) {
+void loadSetupRecord(ui::Context& ctx) {
   for (;;) {
     std::optional<Record> record = readRecord(ctx, std::int64_t{ctx.setupNumber} + 2);
     if (!record) {
@@ -102,12 +103,13 @@ void loadSetupRecord(Context& ctx) {
     if (initialised(*record)) {
       takeRecord(ctx, *record);
     } else {
-      tellAndWait(ctx, 18,
-                  "Table for SETUP" + printForm(ctx.setupNumber) + " has not been initialized...");
+      tellAndWait(
+          ctx, 18,
+          "Table for SETUP" + ui::printForm(ctx.setupNumber) + " has not been initialized...");
     }
     break;
   }
   ctx.files.closeAll();
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

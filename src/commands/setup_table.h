@@ -5,7 +5,7 @@
 #include "ui/context.h"
 #include "ui/printer_values.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 // The printer set-up table: 80-byte records, the record of set-up n is
 // record n + 2.
@@ -17,6 +17,6 @@ inline constexpr int kSetupRecordLength = 80;
 // unreadable table asks for the diskette and retries until Esc; a record
 // not initialised is reported and loads nothing. All files are closed
 // when it returns.
-void loadSetupRecord(Context& ctx);
+void loadSetupRecord(ui::Context& ctx);
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

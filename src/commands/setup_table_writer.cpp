@@ -4,7 +4,7 @@
 
 #include "platform/os/atomic_writer.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 
 namespace {
 
@@ -60,4 +60,4 @@ bool SetupTableWriter::write(const std::filesystem::path& path) const {
   return static_cast<bool>(platform::replaceFile(path, bytes()));
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-namespace vestrope {
+namespace vestrope::commands {
 
 // One record of a printer set-up table. Strings shorter than their slot
 // are ended with a byte 255; the rest of the slot and the bytes of the
@@ -38,4 +38,4 @@ class SetupTableWriter {
   std::map<int, SetupRecord> records_;
 };
 
-}  // namespace vestrope
+}  // namespace vestrope::commands

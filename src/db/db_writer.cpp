@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace vestrope::dbwrite {
+namespace vestrope::db::write {
 
 namespace {
 
@@ -240,4 +240,4 @@ bool writeDatabase(const std::filesystem::path& directory, const Contents& db,
          writeFile(directory / kSelectFile, selectFileBytes(db));
 }
 
-}  // namespace vestrope::dbwrite
+}  // namespace vestrope::db::write

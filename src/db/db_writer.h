@@ -15,7 +15,7 @@
 
 #include "db/records.h"
 
-namespace vestrope::dbwrite {
+namespace vestrope::db::write {
 
 using Bytes = std::vector<std::uint8_t>;
 using DatabaseId = std::array<std::uint8_t, 6>;
@@ -141,4 +141,4 @@ bool writeFile(const std::filesystem::path& path, const Bytes& bytes);
 bool writeDatabase(const std::filesystem::path& directory, const Contents& db,
                    std::int16_t layoutVersion = 1);
 
-}  // namespace vestrope::dbwrite
+}  // namespace vestrope::db::write

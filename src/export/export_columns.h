@@ -9,7 +9,7 @@
 
 #include "db/records.h"
 
-namespace vestrope {
+namespace vestrope::exporting {
 
 // The columns a line can have, in the order they stand in it. Which of
 // them a line has depends on the flags of the run and the ADDRESS layout.
@@ -118,4 +118,4 @@ class MailMergeFormat final : public LineFormat {
   std::size_t used_ = 0;
 };
 
-}  // namespace vestrope
+}  // namespace vestrope::exporting

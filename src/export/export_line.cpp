@@ -5,7 +5,7 @@
 
 #include "export/value_format.h"
 
-namespace vestrope {
+namespace vestrope::exporting {
 
 namespace {
 
@@ -341,4 +341,4 @@ std::vector<Column> ExportLineBuilder::columns() const {
   return recorder.columns;
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::exporting

@@ -11,7 +11,7 @@
 #include "db/records.h"
 #include "export/export_columns.h"
 
-namespace vestrope {
+namespace vestrope::exporting {
 
 // The seven switches of one export run, fixed before its loop starts.
 struct ExportFlags {
@@ -146,4 +146,4 @@ class ExportLineBuilder {
   db::FileRole faultRole_ = db::FileRole::name;
 };
 
-}  // namespace vestrope
+}  // namespace vestrope::exporting

@@ -8,7 +8,7 @@
 
 #include "db/file_access.h"
 
-namespace vestrope {
+namespace vestrope::exporting {
 
 platform::Fault readFault(const db::Database& db, db::FileRole role) {
   const platform::RecordFile* file = nullptr;
@@ -205,4 +205,4 @@ ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrd
   });
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::exporting

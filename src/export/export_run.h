@@ -9,7 +9,7 @@
 #include "export/export_line.h"
 #include "platform/machine/fault.h"
 
-namespace vestrope {
+namespace vestrope::exporting {
 
 // Where the lines of a run go.
 class LineSink {
@@ -82,4 +82,4 @@ ExportResult exportPersons(db::Database& db, const ExportFlags& flags, ExportOrd
                            LineFormat& format, LineSink& out, ExportObserver& observer,
                            const ExportCounts& start = {});
 
-}  // namespace vestrope
+}  // namespace vestrope::exporting

@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace vestrope {
+namespace vestrope::exporting {
 
 namespace {
 
@@ -208,4 +208,4 @@ PhoneBuffer formatPhone(const db::AddressView& address, bool layout2) {
   return out;
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::exporting

@@ -7,7 +7,7 @@
 
 #include "db/records.h"
 
-namespace vestrope {
+namespace vestrope::exporting {
 
 // Appends the decimal digits of |value|, without sign or fill (-5 gives "5").
 void appendDigits(std::string& out, std::int32_t value);
@@ -42,4 +42,4 @@ PhoneBuffer formatPhone(const db::AddressView& address, bool layout2);
 inline std::string_view viewOf(const DateBuffer& b) { return {b.data(), b.size()}; }
 inline std::string_view viewOf(const PhoneBuffer& b) { return {b.data(), b.size()}; }
 
-}  // namespace vestrope
+}  // namespace vestrope::exporting

@@ -9,13 +9,13 @@ CsvFormat::CsvFormat(DateStyle dates, bool header, bool byteOrderMark, Separatio
   line_.reserve(2048);
 }
 
-std::string CsvFormat::head(std::span<const Column> columns) {
+std::string CsvFormat::head(std::span<const exporting::Column> columns) {
   std::string out;
   if (byteOrderMark_) out.append("\xEF\xBB\xBF");
   if (!header_) return out;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) out.push_back(separation_.delimiter);
-    out.append(columnName(columns[i]));
+    out.append(exporting::columnName(columns[i]));
   }
   out.append(separation_.lineEnd);
   return out;
@@ -26,9 +26,9 @@ void CsvFormat::beginLine() {
   first_ = true;
 }
 
-void CsvFormat::number(Column, std::int16_t value) {
+void CsvFormat::number(exporting::Column, std::int16_t value) {
   separate();
-  appendDigits(line_, value);
+  exporting::appendDigits(line_, value);
 }
 
 // A delimiter below the blank is a tab, which a text shows as its glyph.
@@ -39,9 +39,9 @@ bool CsvFormat::needsQuotes(std::string_view value) const {
          value.find(separation_.delimiter) != std::string_view::npos;
 }
 
-void CsvFormat::text(Column, std::string_view value) { field(value, false); }
+void CsvFormat::text(exporting::Column, std::string_view value) { field(value, false); }
 
-void CsvFormat::shownText(Column, std::string_view utf8) { field(utf8, true); }
+void CsvFormat::shownText(exporting::Column, std::string_view utf8) { field(utf8, true); }
 
 void CsvFormat::field(std::string_view value, bool utf8) {
   separate();
@@ -63,29 +63,29 @@ void CsvFormat::field(std::string_view value, bool utf8) {
   line_.push_back('"');
 }
 
-void CsvFormat::date(Column, const db::StoredDate& value) {
+void CsvFormat::date(exporting::Column, const db::StoredDate& value) {
   separate();
   appendDate(line_, value, dates_);
 }
 
-void CsvFormat::emptyText(Column) { separate(); }
+void CsvFormat::emptyText(exporting::Column) { separate(); }
 
-std::unique_ptr<LineFormat> makeCsv(const FormatChoices& choices) {
+std::unique_ptr<exporting::LineFormat> makeCsv(const FormatChoices& choices) {
   return std::make_unique<CsvFormat>(choices.dates, choices.header, choices.byteOrderMark,
                                      Separation{choices.delimiter, true, "\r\n"});
 }
 
-std::unique_ptr<LineFormat> makeTsv(const FormatChoices& choices) {
+std::unique_ptr<exporting::LineFormat> makeTsv(const FormatChoices& choices) {
   return std::make_unique<CsvFormat>(choices.dates, choices.header, choices.byteOrderMark,
                                      kTabSeparated);
 }
 
-std::string calcFilterText(char delimiter, std::span<const Column> columns) {
+std::string calcFilterText(char delimiter, std::span<const exporting::Column> columns) {
   std::string out = "CSV:" + std::to_string(static_cast<unsigned char>(delimiter)) + ",34,76,1,";
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    const Column c = columns[i];
-    const bool number = c == Column::id || c == Column::parent1Id || c == Column::parent2Id ||
-                        c == Column::spouseId;
+    const exporting::Column c = columns[i];
+    const bool number = c == exporting::Column::id || c == exporting::Column::parent1Id ||
+                        c == exporting::Column::parent2Id || c == exporting::Column::spouseId;
     if (i > 0) out.push_back('/');
     // 1 the standard format, 2 text.
     out.append(std::to_string(i + 1)).append(number ? "/1" : "/2");

@@ -31,16 +31,16 @@ inline constexpr Separation kTabSeparated{'\t', true, "\n"};
 // the column names; a field is quoted when it holds the delimiter or a
 // double quote, and a double quote inside is doubled. Numbers are never
 // quoted. Texts are as the screen shows them: no control byte is written.
-class CsvFormat final : public LineFormat {
+class CsvFormat final : public exporting::LineFormat {
  public:
   CsvFormat(DateStyle dates, bool header, bool byteOrderMark, Separation separation = {});
-  std::string head(std::span<const Column> columns) override;
+  std::string head(std::span<const exporting::Column> columns) override;
   void beginLine() override;
-  void number(Column column, std::int16_t value) override;
-  void text(Column column, std::string_view value) override;
-  void date(Column column, const db::StoredDate& value) override;
-  void emptyText(Column column) override;
-  void shownText(Column column, std::string_view utf8) override;
+  void number(exporting::Column column, std::int16_t value) override;
+  void text(exporting::Column column, std::string_view value) override;
+  void date(exporting::Column column, const db::StoredDate& value) override;
+  void emptyText(exporting::Column column) override;
+  void shownText(exporting::Column column, std::string_view utf8) override;
   void endLine() override { line_.append(separation_.lineEnd); }
 
  private:
@@ -60,14 +60,14 @@ class CsvFormat final : public LineFormat {
 };
 
 // The table's CSV (RFC 4180, or another delimiter) and TSV.
-std::unique_ptr<LineFormat> makeCsv(const FormatChoices& choices);
-std::unique_ptr<LineFormat> makeTsv(const FormatChoices& choices);
+std::unique_ptr<exporting::LineFormat> makeCsv(const FormatChoices& choices);
+std::unique_ptr<exporting::LineFormat> makeTsv(const FormatChoices& choices);
 
 // The filter option LibreOffice's --infilter takes for a csv or tsv file
 // of these columns ("CSV:44,34,76,1,1/1/2/2/..."): the separator, the
 // double quote, UTF-8, from the first line, and every column but the IDs
 // read as text, so that a postcode, a telephone or a date of digits keeps
 // its leading zeros.
-std::string calcFilterText(char delimiter, std::span<const Column> columns);
+std::string calcFilterText(char delimiter, std::span<const exporting::Column> columns);
 
 }  // namespace vestrope::formats

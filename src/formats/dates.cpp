@@ -4,7 +4,7 @@ namespace vestrope::formats {
 
 namespace {
 
-int twoDigits(const DateBuffer& d, std::size_t at) {
+int twoDigits(const exporting::DateBuffer& d, std::size_t at) {
   return (d[at] - '0') * 10 + (d[at + 1] - '0');
 }
 
@@ -17,8 +17,8 @@ int daysIn(int month, int year) {
 
 }  // namespace
 
-void appendIsoDate(std::string& out, const DateBuffer& digits) {
-  const std::string_view all = viewOf(digits);
+void appendIsoDate(std::string& out, const exporting::DateBuffer& digits) {
+  const std::string_view all = exporting::viewOf(digits);
   const int year = twoDigits(digits, 0) * 100 + twoDigits(digits, 2);
   const int month = twoDigits(digits, 4);
   const int day = twoDigits(digits, 6);
@@ -38,10 +38,10 @@ void appendIsoDate(std::string& out, const DateBuffer& digits) {
 }
 
 void appendDate(std::string& out, const db::StoredDate& value, DateStyle style) {
-  const DateBuffer digits = formatDate(value.year, value.monthDay);
+  const exporting::DateBuffer digits = exporting::formatDate(value.year, value.monthDay);
   if (style == DateStyle::iso)
     appendIsoDate(out, digits);
   else
-    out.append(viewOf(digits));
+    out.append(exporting::viewOf(digits));
 }
 }  // namespace vestrope::formats

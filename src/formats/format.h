@@ -29,8 +29,8 @@ namespace vestrope::formats {
 
 // What a run asks of the formats; each takes what is its own.
 struct FormatChoices {
-  ExportFlags flags;
-  ExportOrder order = ExportOrder::byId;
+  exporting::ExportFlags flags;
+  exporting::ExportOrder order = exporting::ExportOrder::byId;
   // The line formats.
   DateStyle dates = DateStyle::iso;
   bool header = true;
@@ -75,14 +75,15 @@ class PersonFormat {
  public:
   virtual ~PersonFormat() = default;
   // The whole file of the run's persons into `out`, finished.
-  virtual FormatResult write(db::Database& db, const FormatChoices& choices, LineSink& out) = 0;
+  virtual FormatResult write(db::Database& db, const FormatChoices& choices,
+                             exporting::LineSink& out) = 0;
 };
 
 // One line of the table.
 struct Format {
   std::string_view word;  // as --format names it
   // The whole file of the run into `out`, finished.
-  FormatResult (*write)(db::Database& db, const FormatChoices& choices, LineSink& out);
+  FormatResult (*write)(db::Database& db, const FormatChoices& choices, exporting::LineSink& out);
   // Whether it writes columns: --list-columns and --dates are for it.
   bool columns = true;
 };
@@ -92,24 +93,25 @@ std::span<const Format> formatTable();
 const Format* findFormat(std::string_view word);
 
 // The line a line format's run ends in, and its counts in -v's words.
-FormatResult linesWritten(const ExportResult& result);
+FormatResult linesWritten(const exporting::ExportResult& result);
 
 // The columns of a line format's file: F4's for the flags, and for a
 // mailing name_line after them.
-std::vector<Column> formatColumns(db::Database& db, const FormatChoices& choices);
+std::vector<exporting::Column> formatColumns(db::Database& db, const FormatChoices& choices);
 
 // The run's lines in `format`: F4's lines, or a mailing's letters.
-FormatResult writeLineFormat(db::Database& db, const FormatChoices& choices, LineFormat& format,
-                             LineSink& out);
+FormatResult writeLineFormat(db::Database& db, const FormatChoices& choices,
+                             exporting::LineFormat& format, exporting::LineSink& out);
 
 // A table line's writer of a line format or a person format.
-template <std::unique_ptr<LineFormat> (*make)(const FormatChoices&)>
-FormatResult writeLines(db::Database& db, const FormatChoices& choices, LineSink& out) {
-  const std::unique_ptr<LineFormat> format = make(choices);
+template <std::unique_ptr<exporting::LineFormat> (*make)(const FormatChoices&)>
+FormatResult writeLines(db::Database& db, const FormatChoices& choices, exporting::LineSink& out) {
+  const std::unique_ptr<exporting::LineFormat> format = make(choices);
   return writeLineFormat(db, choices, *format, out);
 }
 template <std::unique_ptr<PersonFormat> (*make)(const FormatChoices&)>
-FormatResult writePersons(db::Database& db, const FormatChoices& choices, LineSink& out) {
+FormatResult writePersons(db::Database& db, const FormatChoices& choices,
+                          exporting::LineSink& out) {
   return make(choices)->write(db, choices, out);
 }
 

@@ -32,27 +32,28 @@ const Format* findFormat(std::string_view word) {
   return found != std::end(kFormats) ? found : nullptr;
 }
 
-FormatResult linesWritten(const ExportResult& result) {
+FormatResult linesWritten(const exporting::ExportResult& result) {
   FormatResult written;
   written.fault = result.fault;
-  const ExportCounts& n = result.counts;
-  written.counts = {{{n[counter::lines], "lines"},
-                     {n[counter::places], "places"},
-                     {n[counter::marriages], "marriages"},
-                     {n[counter::addresses], "addresses"}}};
+  const exporting::ExportCounts& n = result.counts;
+  written.counts = {{{n[exporting::counter::lines], "lines"},
+                     {n[exporting::counter::places], "places"},
+                     {n[exporting::counter::marriages], "marriages"},
+                     {n[exporting::counter::addresses], "addresses"}}};
   return written;
 }
 
-std::vector<Column> formatColumns(db::Database& db, const FormatChoices& choices) {
+std::vector<exporting::Column> formatColumns(db::Database& db, const FormatChoices& choices) {
   return choices.mailing ? mailingColumns(db, choices.flags)
-                         : ExportLineBuilder(db, choices.flags).columns();
+                         : exporting::ExportLineBuilder(db, choices.flags).columns();
 }
 
-FormatResult writeLineFormat(db::Database& db, const FormatChoices& choices, LineFormat& format,
-                             LineSink& out) {
+FormatResult writeLineFormat(db::Database& db, const FormatChoices& choices,
+                             exporting::LineFormat& format, exporting::LineSink& out) {
   if (!choices.mailing) {
-    ExportObserver quiet;
-    return linesWritten(exportPersons(db, choices.flags, choices.order, format, out, quiet));
+    exporting::ExportObserver quiet;
+    return linesWritten(
+        exporting::exportPersons(db, choices.flags, choices.order, format, out, quiet));
   }
   MailingRun run;
   run.flags = choices.flags;

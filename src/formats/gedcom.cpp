@@ -241,7 +241,7 @@ class RecordWriter {
 
  private:
   bool fail(db::FileRole role) {
-    fault_ = readFault(db_, role);
+    fault_ = exporting::readFault(db_, role);
     return false;
   }
 
@@ -249,7 +249,7 @@ class RecordWriter {
   // the stored bytes themselves when each is a printable ASCII character
   // (which shows as itself), else their glyphs in `into`.
   static std::string_view shown(std::string& into, std::string_view stored) {
-    const std::string_view text = workTextColumn(stored);
+    const std::string_view text = exporting::workTextColumn(stored);
     if (std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7F; }))
       return mailing::trimBlanks(text);
     into.clear();
@@ -269,8 +269,8 @@ class RecordWriter {
     if (!read.present) return true;
     const db::AddressView& a = read.record;
     const bool layout2 = db::isLayout2(db_.layoutVersion);
-    const PhoneBuffer phone = formatPhone(a, layout2);
-    const bool withPhone = dialable(viewOf(phone));
+    const exporting::PhoneBuffer phone = exporting::formatPhone(a, layout2);
+    const bool withPhone = dialable(exporting::viewOf(phone));
     const std::size_t parts = layout2 ? 6 : 5;
     std::array<std::string_view, 6> lines;
     std::size_t count = 0;
@@ -282,7 +282,7 @@ class RecordWriter {
     appendDated(out, 2, a.date);
     for (std::size_t i = 0; i < count; ++i)
       appendLine(out, i == 0 ? 2 : 3, i == 0 ? "ADDR" : "CONT", lines[i]);
-    if (withPhone) appendLine(out, 2, "PHON", shown(place1_, viewOf(phone)));
+    if (withPhone) appendLine(out, 2, "PHON", shown(place1_, exporting::viewOf(phone)));
     return true;
   }
 
@@ -360,7 +360,7 @@ std::string headerText(const Header& header) {
 }
 
 std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree, const Header& header,
-                                           LineSink& out) {
+                                           exporting::LineSink& out) {
   // The text goes out in pieces of about this size.
   constexpr std::size_t kPiece = 1 << 16;
   RecordWriter records(db, tree);
@@ -374,16 +374,18 @@ std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree, c
   };
   for (const Individual& person : tree.individuals) {
     if (!records.individual(text, person)) return records.fault();
-    if (platform::WriteStatus written = flushIfFull(); !written) return exportFileFault(written);
+    if (platform::WriteStatus written = flushIfFull(); !written)
+      return exporting::exportFileFault(written);
   }
   for (const Family& family : tree.families) {
     if (!records.family(text, family)) return records.fault();
-    if (platform::WriteStatus written = flushIfFull(); !written) return exportFileFault(written);
+    if (platform::WriteStatus written = flushIfFull(); !written)
+      return exporting::exportFileFault(written);
   }
   text += kTrailer;
   platform::WriteStatus written = out.write(text);
   if (written) written = out.finish();
-  if (!written) return exportFileFault(written);
+  if (!written) return exporting::exportFileFault(written);
   return std::nullopt;
 }
 
@@ -395,7 +397,8 @@ namespace {
 
 class GedcomFormat final : public PersonFormat {
  public:
-  FormatResult write(db::Database& db, const FormatChoices& choices, LineSink& out) override {
+  FormatResult write(db::Database& db, const FormatChoices& choices,
+                     exporting::LineSink& out) override {
     gedcom::TreeOptions options;
     options.rule = choices.living;
     options.living = choices.treeLiving;

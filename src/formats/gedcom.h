@@ -47,7 +47,7 @@ inline constexpr std::string_view kTrailer = "0 TRLR\r\n";
 // record is written. The fault of a read, or of a write (the export
 // file's role); on a fault the sink is not finished.
 std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree, const Header& header,
-                                           LineSink& out);
+                                           exporting::LineSink& out);
 
 }  // namespace vestrope::formats::gedcom
 

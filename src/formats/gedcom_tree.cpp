@@ -69,10 +69,10 @@ class Builder {
  public:
   Builder(db::Database& db, const TreeOptions& options) : db_(db), options_(options) {}
 
-  TreeResult run(ExportOrder order) {
+  TreeResult run(exporting::ExportOrder order) {
     const std::int16_t count = std::max<std::int16_t>(db_.personCount, 0);
     slots_.assign(static_cast<std::size_t>(count) + 1, Slot{});
-    std::vector<std::int16_t> persons = runOrder(db_, order, result_.fault);
+    std::vector<std::int16_t> persons = exporting::runOrder(db_, order, result_.fault);
     if (result_.fault) return std::move(result_);
     if (!readPersons(count)) return std::move(result_);
     markRun(persons);
@@ -93,7 +93,7 @@ class Builder {
   }
 
   bool fail(db::FileRole role) {
-    result_.fault = readFault(db_, role);
+    result_.fault = exporting::readFault(db_, role);
     return false;
   }
 
@@ -455,7 +455,7 @@ class Builder {
 
 }  // namespace
 
-TreeResult buildTree(db::Database& db, ExportOrder order, const TreeOptions& options) {
+TreeResult buildTree(db::Database& db, exporting::ExportOrder order, const TreeOptions& options) {
   return Builder(db, options).run(order);
 }
 

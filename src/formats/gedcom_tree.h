@@ -128,6 +128,6 @@ struct TreeResult {
 // the first), and every family among them: one for each marriage record
 // a person points to, one for each pair of parents (or lone parent)
 // without one.
-TreeResult buildTree(db::Database& db, ExportOrder order, const TreeOptions& options);
+TreeResult buildTree(db::Database& db, exporting::ExportOrder order, const TreeOptions& options);
 
 }  // namespace vestrope::formats::gedcom

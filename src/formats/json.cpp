@@ -29,7 +29,7 @@ JsonFormat::JsonFormat(DateStyle dates, bool array) : dates_(dates), array_(arra
   line_.reserve(4096);
 }
 
-std::string JsonFormat::head(std::span<const Column>) { return array_ ? "[" : ""; }
+std::string JsonFormat::head(std::span<const exporting::Column>) { return array_ ? "[" : ""; }
 
 std::string JsonFormat::tail() {
   if (!array_) return {};
@@ -44,37 +44,37 @@ void JsonFormat::beginLine() {
   firstMember_ = true;
 }
 
-void JsonFormat::member(Column column) {
+void JsonFormat::member(exporting::Column column) {
   if (!firstMember_) line_.push_back(',');
   firstMember_ = false;
   line_.push_back('"');
-  line_.append(columnName(column));
+  line_.append(exporting::columnName(column));
   line_.append("\":");
 }
 
-void JsonFormat::number(Column column, std::int16_t value) {
+void JsonFormat::number(exporting::Column column, std::int16_t value) {
   member(column);
-  appendDigits(line_, value);
+  exporting::appendDigits(line_, value);
 }
 
-void JsonFormat::text(Column column, std::string_view value) {
+void JsonFormat::text(exporting::Column column, std::string_view value) {
   member(column);
   appendJsonString(line_, value);
 }
 
-void JsonFormat::shownText(Column column, std::string_view utf8) {
+void JsonFormat::shownText(exporting::Column column, std::string_view utf8) {
   member(column);
   appendJsonString(line_, utf8, true);
 }
 
-void JsonFormat::date(Column column, const db::StoredDate& value) {
+void JsonFormat::date(exporting::Column column, const db::StoredDate& value) {
   member(column);
   line_.push_back('"');
   appendDate(line_, value, dates_);
   line_.push_back('"');
 }
 
-void JsonFormat::emptyText(Column column) {
+void JsonFormat::emptyText(exporting::Column column) {
   member(column);
   line_.append("\"\"");
 }
@@ -84,11 +84,11 @@ void JsonFormat::endLine() {
   if (!array_) line_.push_back('\n');
 }
 
-std::unique_ptr<LineFormat> makeJson(const FormatChoices& choices) {
+std::unique_ptr<exporting::LineFormat> makeJson(const FormatChoices& choices) {
   return std::make_unique<JsonFormat>(choices.dates, true);
 }
 
-std::unique_ptr<LineFormat> makeJsonLines(const FormatChoices& choices) {
+std::unique_ptr<exporting::LineFormat> makeJsonLines(const FormatChoices& choices) {
   return std::make_unique<JsonFormat>(choices.dates, false);
 }
 

@@ -16,7 +16,7 @@ namespace vestrope::formats {
 struct MailingRun {
   // The run's columns. Its couples and husband's-surname switches are
   // the labels' --no-couples and --own-surnames.
-  ExportFlags flags;
+  exporting::ExportFlags flags;
   mailing::LivingRule living;
 };
 
@@ -29,14 +29,15 @@ struct MailingResult {
 };
 
 // The columns of such a run: F4's for the flags, then name_line.
-std::vector<Column> mailingColumns(db::Database& db, const ExportFlags& flags);
+std::vector<exporting::Column> mailingColumns(db::Database& db,
+                                              const exporting::ExportFlags& flags);
 
 // The labels' rules over the selected persons in the run's order (the
 // living only, couples combined only when both name each other, nobody
 // twice, nobody without an address), each label one line of F4's columns
 // (a couple's line at the label's person, its address the label's) and
 // the label's first line as name_line; the head before, the tail after.
-MailingResult exportMailing(db::Database& db, ExportOrder order, const MailingRun& run,
-                            LineFormat& format, LineSink& out);
+MailingResult exportMailing(db::Database& db, exporting::ExportOrder order, const MailingRun& run,
+                            exporting::LineFormat& format, exporting::LineSink& out);
 
 }  // namespace vestrope::formats

@@ -46,7 +46,7 @@ std::optional<platform::Fault> chooseCards(db::Database& db,
     if (id <= 0 || slot >= slots || seen[slot] || !db::isSelected(db, id)) continue;
     seen[slot] = true;
     const db::ReadResult<db::PersonView> person = db::readPersonView(db, id);
-    if (!person.ok) return readFault(db, db::FileRole::name);
+    if (!person.ok) return exporting::readFault(db, db::FileRole::name);
     // A person the NAME file does not hold has no card.
     if (!person.present) continue;
     if (!hasName(person.record)) {
@@ -66,12 +66,13 @@ std::optional<platform::Fault> chooseCards(db::Database& db,
 std::optional<platform::Fault> cardOf(db::Database& db, std::int16_t id, const Carded& chosen,
                                       mailing::OwnLines& ownLines, vcard::Card& card) {
   const db::ReadResult<db::PersonView> read = db::readPersonView(db, id);
-  if (!read.ok) return readFault(db, db::FileRole::name);
+  if (!read.ok) return exporting::readFault(db, db::FileRole::name);
   const db::PersonView& person = read.record;
   const std::optional<mailing::OwnLine> own = ownLines.of(person);
-  if (!own) return readFault(db, ownLines.faultRole());
-  MostRecentMarriage marriage;
-  if (!findMostRecentMarriage(db, person, marriage)) return readFault(db, db::FileRole::misc);
+  if (!own) return exporting::readFault(db, ownLines.faultRole());
+  exporting::MostRecentMarriage marriage;
+  if (!exporting::findMostRecentMarriage(db, person, marriage))
+    return exporting::readFault(db, db::FileRole::misc);
 
   card.uid = vcard::personUid(db.databaseId, id);
   card.formattedName = mailing::nameLine({{}, own->name.givenNames, own->name.surname});
@@ -97,11 +98,12 @@ std::optional<platform::Fault> cardOf(db::Database& db, std::int16_t id, const C
 
 }  // namespace
 
-VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run, LineSink& out) {
+VcardResult exportCards(db::Database& db, exporting::ExportOrder order, const VcardRun& run,
+                        exporting::LineSink& out) {
   VcardResult result;
   // The persons of the run, in its order: ID order or the INDEX file's.
   std::optional<platform::Fault> indexFault;
-  const std::vector<std::int16_t> persons = runOrder(db, order, indexFault);
+  const std::vector<std::int16_t> persons = exporting::runOrder(db, order, indexFault);
   if (indexFault) {
     result.fault = indexFault;
     return result;
@@ -114,14 +116,14 @@ VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run
     if ((result.fault = cardOf(db, id, chosen, ownLines, card))) return result;
     if (platform::WriteStatus written = out.write(vcard::cardText(card, run.version, run.revision));
         !written) {
-      result.fault = exportFileFault(written);
+      result.fault = exporting::exportFileFault(written);
       return result;
     }
     ++result.counts.cards;
     if (card.addressLines.empty()) ++result.counts.withoutAddress;
   }
   if (platform::WriteStatus finished = out.finish(); !finished)
-    result.fault = exportFileFault(finished);
+    result.fault = exporting::exportFileFault(finished);
   return result;
 }
 
@@ -129,7 +131,8 @@ namespace {
 
 class VcardFormat final : public PersonFormat {
  public:
-  FormatResult write(db::Database& db, const FormatChoices& choices, LineSink& out) override {
+  FormatResult write(db::Database& db, const FormatChoices& choices,
+                     exporting::LineSink& out) override {
     VcardRun run;
     run.version = choices.vcardVersion;
     run.husbandSurname = choices.flags.husbandSurname;

@@ -44,7 +44,8 @@ struct VcardResult {
 // unless the rule says otherwise; the partners of a couple each get their
 // own card. The spouse of a marriage not divorced is named (RELATED)
 // only when the spouse has a card in the same file.
-VcardResult exportCards(db::Database& db, ExportOrder order, const VcardRun& run, LineSink& out);
+VcardResult exportCards(db::Database& db, exporting::ExportOrder order, const VcardRun& run,
+                        exporting::LineSink& out);
 
 // The table's vCard: exportCards with the run's choices.
 std::unique_ptr<PersonFormat> makeVcard(const FormatChoices& choices);

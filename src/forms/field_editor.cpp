@@ -6,7 +6,7 @@
 #include "ui/colours.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 
 namespace {
 
@@ -24,7 +24,7 @@ bool numberFieldCharacter(std::uint8_t code) {
 // current field on the cursor's row and the field's character filters.
 class FieldEditor {
  public:
-  FieldEditor(Context& ctx, const EditRegion& region)
+  FieldEditor(ui::Context& ctx, const EditRegion& region)
       : ctx_(ctx),
         screen_(ctx.screen),
         top_(region.topRow),
@@ -72,9 +72,9 @@ class FieldEditor {
   }
 
   void takeColours(std::uint8_t a) {
-    screen_.setAttribute(attributeOf(foregroundOf(a), backgroundOf(a)));
-    numbersOnly_ = a == roleAttribute(ctx_, roleNumberField);
-    upperOnly_ = a == roleAttribute(ctx_, roleTextField);
+    screen_.setAttribute(ui::attributeOf(ui::foregroundOf(a), ui::backgroundOf(a)));
+    numbersOnly_ = a == ui::roleAttribute(ctx_, ui::roleNumberField);
+    upperOnly_ = a == ui::roleAttribute(ctx_, ui::roleTextField);
   }
 
   // Moves to the first cell of the next field in reading order, wrapping
@@ -148,14 +148,14 @@ class FieldEditor {
     if (column_ < fieldEnd_)
       ++column_;
     else
-      errorTone(ctx_);
+      ui::errorTone(ctx_);
   }
 
   void moveLeft() {
     if (column_ > fieldStart_)
       --column_;
     else
-      errorTone(ctx_);
+      ui::errorTone(ctx_);
   }
 
   std::optional<std::int16_t> ordinaryKey(std::uint8_t code) {
@@ -183,12 +183,12 @@ class FieldEditor {
         break;
     }
     if (numbersOnly_ && !numberFieldCharacter(code)) {
-      errorTone(ctx_);
+      ui::errorTone(ctx_);
       return std::nullopt;
     }
     if (upperOnly_ && code >= 'a' && code <= 'z') code = static_cast<std::uint8_t>(code - 32);
     if (code < 32) {
-      errorTone(ctx_);
+      ui::errorTone(ctx_);
       return std::nullopt;
     }
     put(column_, code);
@@ -239,13 +239,13 @@ class FieldEditor {
         break;
       default:
         if (scanCode >= scan::kF1 && scanCode <= scan::kF10) return scanCode;
-        errorTone(ctx_);
+        ui::errorTone(ctx_);
         break;
     }
     return std::nullopt;
   }
 
-  Context& ctx_;
+  ui::Context& ctx_;
   platform::Screen& screen_;
   int top_;
   int bottom_;
@@ -261,8 +261,8 @@ class FieldEditor {
 
 }  // namespace
 
-std::int16_t editRegion(Context& ctx, const EditRegion& region, int startRow, int startColumn) {
+std::int16_t editRegion(ui::Context& ctx, const EditRegion& region, int startRow, int startColumn) {
   return FieldEditor(ctx, region).run(startRow, startColumn);
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::forms

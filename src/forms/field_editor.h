@@ -4,7 +4,7 @@
 
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 
 // The rectangle of the screen the field editor moves in (rows and
 // columns inclusive).
@@ -22,6 +22,6 @@ struct EditRegion {
 // Returns the code of the ending key: 27 for Esc (the cursor is left
 // shown), 59 to 68 for F1 to F10, 13 for Enter when the region is one row
 // high.
-std::int16_t editRegion(Context& ctx, const EditRegion& region, int startRow, int startColumn);
+std::int16_t editRegion(ui::Context& ctx, const EditRegion& region, int startRow, int startColumn);
 
-}  // namespace vestrope
+}  // namespace vestrope::forms

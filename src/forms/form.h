@@ -8,7 +8,7 @@
 
 #include "ui/context.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 
 // One text of a screen form, placed at a position in a colour role. An
 // input field is an item with a field identifier whose text is a run of
@@ -36,13 +36,13 @@ int formColumn(const FormItem& item);
 
 // Paints every item of the table in its role, in table order; the role of
 // the last item stays current.
-void paintForm(Context& ctx, FormTable table);
+void paintForm(ui::Context& ctx, FormTable table);
 
 // A cursor over `count` items of a table from item `firstItem` on
 // (numbered from 1), which finds the input fields among them in order.
 class FormReader {
  public:
-  FormReader(Context& ctx, FormTable table, int firstItem, int count);
+  FormReader(ui::Context& ctx, FormTable table, int firstItem, int count);
 
   // Moves to the next input field: sets its role, places the hidden cursor
   // on its first cell and returns true; false when the items are used up.
@@ -58,7 +58,7 @@ class FormReader {
   int width() const { return width_; }
 
  private:
-  Context& ctx_;
+  ui::Context& ctx_;
   FormTable table_;
   std::size_t next_;
   std::size_t end_;
@@ -68,4 +68,4 @@ class FormReader {
   int width_ = 0;
 };
 
-}  // namespace vestrope
+}  // namespace vestrope::forms

@@ -34,7 +34,7 @@ class LivingSelection {
 
 struct Person {
   db::PersonView view;
-  MostRecentMarriage marriage;
+  exporting::MostRecentMarriage marriage;
 };
 
 class LabelMaker {
@@ -49,13 +49,13 @@ class LabelMaker {
         ownSurnames_(db, false),
         couples_(db, mailingFlags(rules.husbandSurname, true), captured_) {}
 
-  LabelSet run(ExportOrder order);
+  LabelSet run(exporting::ExportOrder order);
 
  private:
   static constexpr std::int32_t kNotInOrder = std::numeric_limits<std::int32_t>::max();
 
   bool fail(db::FileRole role) {
-    set_.fault = readFault(db_, role);
+    set_.fault = exporting::readFault(db_, role);
     return false;
   }
   // The person and the most recent marriage; false on a fault, present
@@ -81,7 +81,7 @@ class LabelMaker {
   // Two persons named side by side each have their own surname.
   OwnLines ownSurnames_;
   CapturedLine captured_;
-  ExportLineBuilder couples_;
+  exporting::ExportLineBuilder couples_;
   std::vector<std::int32_t> position_;
   std::vector<bool> done_;
   const LivingSelection* living_ = nullptr;
@@ -95,7 +95,8 @@ bool LabelMaker::read(std::int16_t id, Person& person, bool& present) {
   if (!present) return true;
   person.view = read.record;
   person.marriage = {};
-  if (!findMostRecentMarriage(db_, person.view, person.marriage)) return fail(db::FileRole::misc);
+  if (!exporting::findMostRecentMarriage(db_, person.view, person.marriage))
+    return fail(db::FileRole::misc);
   return true;
 }
 
@@ -109,7 +110,7 @@ bool LabelMaker::ownLine(const Person& person, OwnLine& line, bool ownSurname) {
 
 bool LabelMaker::partnerOf(const Person& person, std::int16_t& partnerId) {
   partnerId = 0;
-  const MostRecentMarriage& m = person.marriage;
+  const exporting::MostRecentMarriage& m = person.marriage;
   if (!rules_.combineCouples || !m.married || m.divorced || m.spouseId <= 0) return true;
   if (!db::isSelected(db_, m.spouseId)) return true;
   Person spouse;
@@ -160,7 +161,7 @@ LabelFields fieldsOf(const OwnLine& line) {
 bool LabelMaker::single(const Person& person) {
   OwnLine line;
   if (!ownLine(person, line)) return false;
-  const MostRecentMarriage& m = person.marriage;
+  const exporting::MostRecentMarriage& m = person.marriage;
   // F4 would have folded this person into a couple's line, or made one.
   if (rules_.combineCouples && m.married && !m.divorced && m.spouseId > 0 &&
       living_->wasSelected(m.spouseId)) {
@@ -187,14 +188,14 @@ bool LabelMaker::pair(const Person& first, const Person& second) {
   const db::PersonView& wife = second.view;
   if (first.view.sex == 'M' && wife.sex == 'F' && !wife.keepsOwnSurname() &&
       rules_.husbandSurname) {
-    if (couples_.build(first.view) != ExportLineBuilder::Outcome::line)
+    if (couples_.build(first.view) != exporting::ExportLineBuilder::Outcome::line)
       return fail(couples_.faultRole());
-    std::vector<NameParts> names = {{captured_.shown(Column::title),
-                                     captured_.shown(Column::givenNames),
-                                     captured_.shown(Column::surname)}};
+    std::vector<NameParts> names = {{captured_.shown(exporting::Column::title),
+                                     captured_.shown(exporting::Column::givenNames),
+                                     captured_.shown(exporting::Column::surname)}};
     fields.title = names[0].title;
     if (rules_.names == CoupleNames::both) {
-      std::string wifeGiven(trimBlanks(captured_.shown(Column::spouseGivenNames)));
+      std::string wifeGiven(trimBlanks(captured_.shown(exporting::Column::spouseGivenNames)));
       // "Mr. & Mrs. John & Mary Smith": the husband's part, then the
       // wife's given names with the surname.
       if (!wifeGiven.empty())
@@ -211,9 +212,9 @@ bool LabelMaker::pair(const Person& first, const Person& second) {
   return true;
 }
 
-LabelSet LabelMaker::run(ExportOrder order) {
+LabelSet LabelMaker::run(exporting::ExportOrder order) {
   std::optional<platform::Fault> indexFault;
-  const std::vector<std::int16_t> persons = runOrder(db_, order, indexFault);
+  const std::vector<std::int16_t> persons = exporting::runOrder(db_, order, indexFault);
   LivingSelection living(db_);
   living_ = &living;
   const auto n = static_cast<std::size_t>(std::max<std::int32_t>(db_.personCount, 0));
@@ -346,7 +347,7 @@ std::vector<std::string> nameLines(const std::vector<NameParts>& names, const Li
   return lines;
 }
 
-LabelSet makeLabels(db::Database& db, ExportOrder order, const LabelRules& rules,
+LabelSet makeLabels(db::Database& db, exporting::ExportOrder order, const LabelRules& rules,
                     const LabelTemplate* lineTemplate, const LineFits& fits) {
   LabelMaker maker(db, rules, lineTemplate, fits);
   return maker.run(order);

@@ -100,7 +100,7 @@ struct LabelSet {
 // order), made into labels. `lineTemplate` null: the name line and the
 // address parts that are not empty. `fits` decides whether a couple's two
 // name lines may stand on one line.
-LabelSet makeLabels(db::Database& db, ExportOrder order, const LabelRules& rules,
+LabelSet makeLabels(db::Database& db, exporting::ExportOrder order, const LabelRules& rules,
                     const LabelTemplate* lineTemplate, const LineFits& fits);
 
 }  // namespace vestrope::mailing

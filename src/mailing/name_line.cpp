@@ -13,7 +13,7 @@ std::string_view trimBlanks(std::string_view text) {
 
 std::string mailingText(std::string_view stored) {
   std::string out;
-  platform::appendShown(out, workTextColumn(stored));
+  platform::appendShown(out, exporting::workTextColumn(stored));
   return out;
 }
 
@@ -37,26 +37,29 @@ void CapturedLine::beginLine() {
   numbers_.fill(0);
 }
 
-void CapturedLine::number(Column column, std::int16_t value) { numbers_[index(column)] = value; }
+void CapturedLine::number(exporting::Column column, std::int16_t value) {
+  numbers_[index(column)] = value;
+}
 
-void CapturedLine::text(Column column, std::string_view value) {
+void CapturedLine::text(exporting::Column column, std::string_view value) {
   texts_[index(column)].assign(value);
 }
 
-void CapturedLine::date(Column column, const db::StoredDate& value) {
-  texts_[index(column)].assign(viewOf(formatDate(value.year, value.monthDay)));
+void CapturedLine::date(exporting::Column column, const db::StoredDate& value) {
+  texts_[index(column)].assign(
+      exporting::viewOf(exporting::formatDate(value.year, value.monthDay)));
 }
 
-void CapturedLine::emptyText(Column column) { texts_[index(column)].clear(); }
+void CapturedLine::emptyText(exporting::Column column) { texts_[index(column)].clear(); }
 
-std::string CapturedLine::shown(Column column) const {
+std::string CapturedLine::shown(exporting::Column column) const {
   std::string out;
   platform::appendShown(out, bytes(column));
   return out;
 }
 
-ExportFlags mailingFlags(bool husbandSurname, bool combineCouples) {
-  ExportFlags flags;
+exporting::ExportFlags mailingFlags(bool husbandSurname, bool combineCouples) {
+  exporting::ExportFlags flags;
   // Parent IDs with the marriage give the spouse's ID column.
   flags.withParentIds = true;
   flags.withMarriage = true;
@@ -68,17 +71,17 @@ ExportFlags mailingFlags(bool husbandSurname, bool combineCouples) {
 
 OwnLine ownLineOf(const CapturedLine& captured, bool addressChosen) {
   OwnLine own;
-  own.id = captured.numberOf(Column::id);
-  own.spouseId = captured.numberOf(Column::spouseId);
-  own.name.title = captured.shown(Column::title);
-  own.name.givenNames = captured.shown(Column::givenNames);
-  own.name.surname = captured.shown(Column::surname);
+  own.id = captured.numberOf(exporting::Column::id);
+  own.spouseId = captured.numberOf(exporting::Column::spouseId);
+  own.name.title = captured.shown(exporting::Column::title);
+  own.name.givenNames = captured.shown(exporting::Column::givenNames);
+  own.name.surname = captured.shown(exporting::Column::surname);
   own.addressChosen = addressChosen;
   if (addressChosen) {
-    own.phone = captured.shown(Column::phone);
+    own.phone = captured.shown(exporting::Column::phone);
     for (std::size_t i = 0; i < own.address.size(); ++i)
-      own.address[i] =
-          captured.shown(static_cast<Column>(static_cast<std::size_t>(Column::address1) + i));
+      own.address[i] = captured.shown(static_cast<exporting::Column>(
+          static_cast<std::size_t>(exporting::Column::address1) + i));
   }
   return own;
 }
@@ -87,8 +90,8 @@ OwnLines::OwnLines(db::Database& db, bool husbandSurname)
     : builder_(db, mailingFlags(husbandSurname, false), captured_) {}
 
 std::optional<OwnLine> OwnLines::of(const db::PersonView& person) {
-  if (builder_.build(person) != ExportLineBuilder::Outcome::line) return std::nullopt;
-  return ownLineOf(captured_, builder_.lineCounts()[counter::addresses] > 0);
+  if (builder_.build(person) != exporting::ExportLineBuilder::Outcome::line) return std::nullopt;
+  return ownLineOf(captured_, builder_.lineCounts()[exporting::counter::addresses] > 0);
 }
 
 }  // namespace vestrope::mailing

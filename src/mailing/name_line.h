@@ -34,24 +34,24 @@ std::string nameLine(const NameParts& name);
 
 // The values of one line that F4's rule writes, as the line builder hands
 // them out: texts as stored bytes, already cut as the file cuts them.
-class CapturedLine final : public LineFormat {
+class CapturedLine final : public exporting::LineFormat {
  public:
   void beginLine() override;
-  void number(Column column, std::int16_t value) override;
-  void text(Column column, std::string_view value) override;
-  void date(Column column, const db::StoredDate& value) override;
-  void emptyText(Column column) override;
+  void number(exporting::Column column, std::int16_t value) override;
+  void text(exporting::Column column, std::string_view value) override;
+  void date(exporting::Column column, const db::StoredDate& value) override;
+  void emptyText(exporting::Column column) override;
   void endLine() override {}
 
-  std::string_view bytes(Column column) const { return texts_[index(column)]; }
-  std::int16_t numberOf(Column column) const { return numbers_[index(column)]; }
+  std::string_view bytes(exporting::Column column) const { return texts_[index(column)]; }
+  std::int16_t numberOf(exporting::Column column) const { return numbers_[index(column)]; }
   // The column's value in UTF-8 (mailingText).
-  std::string shown(Column column) const;
+  std::string shown(exporting::Column column) const;
 
  private:
-  static std::size_t index(Column column) { return static_cast<std::size_t>(column); }
-  std::array<std::string, kColumnCount> texts_;
-  std::array<std::int16_t, kColumnCount> numbers_{};
+  static std::size_t index(exporting::Column column) { return static_cast<std::size_t>(column); }
+  std::array<std::string, exporting::kColumnCount> texts_;
+  std::array<std::int16_t, exporting::kColumnCount> numbers_{};
 };
 
 // A person's own line as F4's rule writes it with couples not combined:
@@ -84,13 +84,13 @@ class OwnLines {
 
  private:
   CapturedLine captured_;
-  ExportLineBuilder builder_;
+  exporting::ExportLineBuilder builder_;
 };
 
 // Turns the values of a line the builder captured into an OwnLine.
 OwnLine ownLineOf(const CapturedLine& captured, bool addressChosen);
 
 // Flags of a builder whose lines carry every value a mailing needs.
-ExportFlags mailingFlags(bool husbandSurname, bool combineCouples);
+exporting::ExportFlags mailingFlags(bool husbandSurname, bool combineCouples);
 
 }  // namespace vestrope::mailing

@@ -113,22 +113,51 @@ struct PdfDocument::Impl {
   cairo_t* cr = nullptr;
   PangoFontMap* fontMap = nullptr;
   PangoContext* context = nullptr;
-  // The layout last set, the one show() draws: a kept one or the ring's.
-  PangoLayout* layout = nullptr;
   bool pageOpen = false;
   bool finished = false;
   bool finishedOk = false;
-  // A line laid out, with its logical width and height in points.
+  // A line laid out, with its logical width and height in points. A line
+  // in one direction, left to right, as nearly every line is, is only
+  // itemized and shaped: a single line needs none of a layout's paragraph
+  // work (its line-break analysis, its lines), and its runs are drawn as a
+  // layout draws them, so the page gets the same glyphs at the same
+  // places. A blank line and right-to-left text get a layout of their own.
   struct LaidOut {
+    struct Run {
+      PangoItem* item;
+      PangoGlyphString* glyphs;
+    };
+    std::vector<Run> runs;
     PangoLayout* layout = nullptr;
+    int baseline = 0;  // Pango units below the line's top
     double width = 0;
     double height = 0;
+    void clearRuns() {
+      for (Run& run : runs) {
+        pango_item_free(run.item);
+        pango_glyph_string_free(run.glyphs);
+      }
+      runs.clear();
+    }
+    void release() {
+      clearRuns();
+      if (layout != nullptr) g_object_unref(layout);
+      layout = nullptr;
+    }
   };
+  // The line last set, the one show() draws (a kept one or the ring's),
+  // and the text its runs index.
+  const LaidOut* current = nullptr;
+  const char* currentText = nullptr;
+  // A layout for finding where a line too wide is cut.
+  PangoLayout* measuring = nullptr;
   // Font descriptions by their text and size, made once, with the height
   // of a line in them once it is measured: a run sets the same few
   // thousands of times. Each keeps the lines set in it that came again.
   struct Font {
     PangoFontDescription* desc = nullptr;
+    // The description as an attribute, for itemizing a line in it.
+    PangoAttrList* attrs = nullptr;
     double lineHeight = -1;
     std::size_t number = 0;
     std::unordered_map<std::string, LaidOut, TextHash, std::equal_to<>> kept;
@@ -151,11 +180,11 @@ struct PdfDocument::Impl {
 
   void forgetLayouts() {
     for (auto& [key, entry] : fonts) {
-      for (auto& [text, kept] : entry.kept) g_object_unref(kept.layout);
+      for (auto& [text, kept] : entry.kept) kept.release();
       entry.kept.clear();
     }
     keptLayouts = 0;
-    layout = nullptr;
+    current = nullptr;
   }
 
   static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
@@ -170,9 +199,12 @@ struct PdfDocument::Impl {
 
   ~Impl() {
     forgetLayouts();
-    for (Recent& r : recent)
-      if (r.laidOut.layout != nullptr) g_object_unref(r.laidOut.layout);
-    for (auto& [key, entry] : fonts) pango_font_description_free(entry.desc);
+    for (Recent& r : recent) r.laidOut.release();
+    if (measuring != nullptr) g_object_unref(measuring);
+    for (auto& [key, entry] : fonts) {
+      pango_attr_list_unref(entry.attrs);
+      pango_font_description_free(entry.desc);
+    }
     if (context != nullptr) g_object_unref(context);
     if (fontMap != nullptr) g_object_unref(fontMap);
     if (cr != nullptr) cairo_destroy(cr);
@@ -189,7 +221,9 @@ struct PdfDocument::Impl {
     if (it == fonts.end()) {
       PangoFontDescription* desc = pango_font_description_from_string(key.first.c_str());
       pango_font_description_set_size(desc, size * PANGO_SCALE / 64);
-      it = fonts.emplace(key, Font{desc, -1, fonts.size(), {}}).first;
+      PangoAttrList* attrs = pango_attr_list_new();
+      pango_attr_list_insert(attrs, pango_attr_font_desc_new(desc));
+      it = fonts.emplace(key, Font{desc, attrs, -1, fonts.size(), {}}).first;
     }
     lastFont = &it->second;
     lastName = name;
@@ -197,11 +231,64 @@ struct PdfDocument::Impl {
     return *lastFont;
   }
 
-  LaidOut layOut(PangoLayout* into, std::string_view text) {
-    pango_layout_set_text(into, text.data(), static_cast<int>(text.size()));
+  // Lays `text` out in `entry` into `into`: its runs shaped, each run's
+  // logical box put after the last as a layout's line puts them (their
+  // union with the baseline), or a layout when the line is not one of
+  // left-to-right runs.
+  void layOut(LaidOut& into, const Font& entry, std::string_view text) {
+    into.clearRuns();
+    const int length = static_cast<int>(text.size());
+    if (length > 0 && shapeRuns(into, entry, text)) return;
+    into.clearRuns();
+    if (into.layout == nullptr) into.layout = pango_layout_new(context);
+    pango_layout_set_font_description(into.layout, entry.desc);
+    pango_layout_set_text(into.layout, text.data(), length);
     PangoRectangle logical;
-    pango_layout_get_extents(into, nullptr, &logical);
-    return {into, logical.width / kPango, logical.height / kPango};
+    pango_layout_get_extents(into.layout, nullptr, &logical);
+    into.width = logical.width / kPango;
+    into.height = logical.height / kPango;
+  }
+
+  // The runs of `text` shaped into `into`; false when a layout must set
+  // it: right-to-left text (runs of odd levels, in either base
+  // direction), or a glyph the font lacks or an invisible one, which
+  // pango-cairo draws in ways of its own.
+  bool shapeRuns(LaidOut& into, const Font& entry, std::string_view text) {
+    const int length = static_cast<int>(text.size());
+    GList* items = pango_itemize_with_base_dir(context, PANGO_DIRECTION_LTR, text.data(), 0, length,
+                                               entry.attrs, nullptr);
+    bool plain = true;
+    PangoRectangle line{0, 0, 0, 0};
+    int x = 0;
+    for (GList* l = items; l != nullptr; l = l->next) {
+      auto* item = static_cast<PangoItem*>(l->data);
+      if (!plain || (item->analysis.level & 1) != 0) {
+        plain = false;
+        pango_item_free(item);
+        continue;
+      }
+      PangoGlyphString* glyphs = pango_glyph_string_new();
+      pango_shape_item(item, text.data(), length, nullptr, glyphs, PANGO_SHAPE_NONE);
+      into.runs.push_back({item, glyphs});
+      for (int g = 0; g < glyphs->num_glyphs; ++g)
+        if ((glyphs->glyphs[g].glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0 ||
+            glyphs->glyphs[g].glyph == PANGO_GLYPH_EMPTY)
+          plain = false;
+      PangoRectangle run;
+      pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &run);
+      const int left = std::min(line.x, x + run.x);
+      line.width = std::max(line.x + line.width, x + run.x + run.width) - left;
+      line.x = left;
+      const int top = std::min(line.y, run.y);
+      line.height = std::max(line.y + line.height, run.y + run.height) - top;
+      line.y = top;
+      x += run.width;
+    }
+    g_list_free(items);
+    into.baseline = -line.y;
+    into.width = line.width / kPango;
+    into.height = line.height / kPango;
+    return plain;
   }
 
   // Whether `text` in `entry` was set before (as far as the table
@@ -224,34 +311,42 @@ struct PdfDocument::Impl {
                                 bool keep = true) {
     Font& entry = font(spec, sizePt);
     const LaidOut* found = nullptr;
+    const char* foundText = nullptr;
     // The newest first: a line is most often set again soon after.
     for (std::size_t back = 1; back <= recent.size() && found == nullptr; ++back) {
       const Recent& r = recent[(nextRecent + recent.size() - back) % recent.size()];
-      if (r.font == &entry && r.text == text) found = &r.laidOut;
+      if (r.font == &entry && r.text == text) {
+        found = &r.laidOut;
+        foundText = r.text.data();
+      }
     }
     if (found == nullptr && !entry.kept.empty()) {
       auto kept = entry.kept.find(text);
-      if (kept != entry.kept.end()) found = &kept->second;
+      if (kept != entry.kept.end()) {
+        found = &kept->second;
+        foundText = kept->first.data();
+      }
     }
     if (found == nullptr && keep && seenBefore(entry, text)) {
       if (keptLayouts >= kKeptLayouts) forgetLayouts();
-      PangoLayout* made = pango_layout_new(context);
-      pango_layout_set_font_description(made, entry.desc);
-      found = &entry.kept.emplace(std::string(text), layOut(made, text)).first->second;
+      auto made = entry.kept.emplace(std::string(text), LaidOut{}).first;
+      layOut(made->second, entry, made->first);
+      found = &made->second;
+      foundText = made->first.data();
       ++keptLayouts;
     }
     if (found == nullptr) {
       if (recent.empty()) recent.resize(kRecentLines);
       Recent& r = recent[nextRecent];
       nextRecent = (nextRecent + 1) % recent.size();
-      if (r.laidOut.layout == nullptr) r.laidOut.layout = pango_layout_new(context);
-      if (r.font != &entry) pango_layout_set_font_description(r.laidOut.layout, entry.desc);
       r.font = &entry;
       r.text.assign(text);
-      r.laidOut = layOut(r.laidOut.layout, text);
+      layOut(r.laidOut, entry, r.text);
       found = &r.laidOut;
+      foundText = r.text.data();
     }
-    layout = found->layout;
+    current = found;
+    currentText = foundText;
     return {found->width, found->height};
   }
 
@@ -273,8 +368,10 @@ struct PdfDocument::Impl {
     int index = 0;
     int trailing = 0;
     const double room = std::max(0.0, width - set(kEllipsis, spec, sizePt).first);
-    set(text, spec, sizePt);
-    pango_layout_xy_to_index(layout, static_cast<int>(room * kPango), 0, &index, &trailing);
+    if (measuring == nullptr) measuring = pango_layout_new(context);
+    pango_layout_set_font_description(measuring, font(spec, sizePt).desc);
+    pango_layout_set_text(measuring, text.data(), static_cast<int>(text.size()));
+    pango_layout_xy_to_index(measuring, static_cast<int>(room * kPango), 0, &index, &trailing);
     std::string prefix(text.substr(0, static_cast<std::size_t>(std::max(0, index))));
     for (;;) {
       while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
@@ -293,16 +390,67 @@ struct PdfDocument::Impl {
   void show(double x, double y, double factor = 1) {
     if (factor == 1) {
       cairo_move_to(cr, x, y);
-      pango_cairo_show_layout(cr, layout);
+      showCurrent();
       return;
     }
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, factor, factor);
     cairo_move_to(cr, 0, 0);
-    pango_cairo_show_layout(cr, layout);
+    showCurrent();
     cairo_restore(cr);
   }
+
+  // The line last set, its top-left corner at the current point. Its runs
+  // are drawn as pango-cairo draws a layout's line: each run's glyphs
+  // placed from the current point as it reads it, the run's offset and
+  // the baseline added in Pango units, the text's clusters beside them.
+  void showCurrent() {
+    if (current->runs.empty()) {
+      pango_cairo_show_layout(cr, current->layout);
+      return;
+    }
+    double x0 = 0;
+    double y0 = 0;
+    cairo_get_current_point(cr, &x0, &y0);
+    const double baseY = y0 + static_cast<double>(current->baseline) / kPango;
+    int x = 0;
+    for (const LaidOut::Run& run : current->runs) {
+      const double baseX = x0 + static_cast<double>(x) / kPango;
+      drawnGlyphs.clear();
+      drawnClusters.clear();
+      int position = 0;
+      for (int i = 0; i < run.glyphs->num_glyphs; ++i) {
+        const PangoGlyphInfo& info = run.glyphs->glyphs[i];
+        const double gy = info.geometry.y_offset == 0
+                              ? baseY
+                              : baseY + static_cast<double>(info.geometry.y_offset) / kPango;
+        drawnGlyphs.push_back(
+            {info.glyph, baseX + static_cast<double>(position + info.geometry.x_offset) / kPango,
+             gy});
+        position += info.geometry.width;
+      }
+      PangoGlyphItem item{};
+      item.item = run.item;
+      item.glyphs = run.glyphs;
+      PangoGlyphItemIter iter;
+      for (gboolean more = pango_glyph_item_iter_init_start(&iter, &item, currentText); more;
+           more = pango_glyph_item_iter_next_cluster(&iter))
+        drawnClusters.push_back(
+            {iter.end_index - iter.start_index, iter.end_glyph - iter.start_glyph});
+      cairo_save(cr);
+      cairo_set_scaled_font(
+          cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run.item->analysis.font)));
+      cairo_show_text_glyphs(cr, currentText + run.item->offset, run.item->length,
+                             drawnGlyphs.data(), static_cast<int>(drawnGlyphs.size()),
+                             drawnClusters.data(), static_cast<int>(drawnClusters.size()),
+                             cairo_text_cluster_flags_t{});
+      cairo_restore(cr);
+      x += pango_glyph_string_get_width(run.glyphs);
+    }
+  }
+  std::vector<cairo_glyph_t> drawnGlyphs;
+  std::vector<cairo_text_cluster_t> drawnClusters;
 };
 
 PdfDocument::PdfDocument(PdfSink sink, const DocumentInfo& info) : impl_(std::make_unique<Impl>()) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace vestrope {
+namespace vestrope::state {
 
 // A text that keeps its length for good: a value stored into it is
 // left-aligned, padded with blanks when shorter and cut when longer.
@@ -36,4 +36,4 @@ class FixedText {
   std::string text_;
 };
 
-}  // namespace vestrope
+}  // namespace vestrope::state

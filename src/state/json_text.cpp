@@ -4,7 +4,7 @@
 
 #include "state/suite_state.h"
 
-namespace vestrope {
+namespace vestrope::state {
 
 namespace {
 
@@ -55,4 +55,4 @@ const JsonText* JsonMembers::find(std::string_view name) const {
   return nullptr;
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::state

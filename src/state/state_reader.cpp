@@ -14,7 +14,7 @@
 #include "state/state_format.h"
 #include "state/suite_state.h"
 
-namespace vestrope {
+namespace vestrope::state {
 
 namespace {
 
@@ -313,4 +313,4 @@ platform::Result<SuiteState> parseState(std::string_view text) {
   return std::move(reading.state);
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::state

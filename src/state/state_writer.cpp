@@ -10,7 +10,7 @@
 #include "state/state_format.h"
 #include "state/suite_state.h"
 
-namespace vestrope {
+namespace vestrope::state {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::string serializeState(const SuiteState& state) {
   return out;
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::state

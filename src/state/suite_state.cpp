@@ -9,7 +9,7 @@
 
 #include "platform/os/atomic_writer.h"
 
-namespace vestrope {
+namespace vestrope::state {
 
 namespace {
 
@@ -99,4 +99,4 @@ platform::Status writeStateFile(const std::filesystem::path& path, const SuiteSt
   return platform::replaceFile(path, serializeState(state));
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::state

@@ -13,7 +13,7 @@
 #include "platform/machine/fault.h"
 #include "state/fixed_text.h"
 
-namespace vestrope {
+namespace vestrope::state {
 
 // A JSON value this program hands on without reading it, held as its text:
 // exactly as it stood in the file it came from, so that numbers no value
@@ -128,4 +128,4 @@ platform::Status writeStateFile(const std::filesystem::path& path, const SuiteSt
 // shown as "?".
 std::string displayName(const std::filesystem::path& path);
 
-}  // namespace vestrope
+}  // namespace vestrope::state

@@ -40,10 +40,10 @@ int withState(const char* directory, int status) {
   fs::path path = fs::path(directory) / vestrope::suite::kDefaultStateFile;
   std::error_code ec;
   if (fs::exists(path, ec)) return 0;
-  vestrope::SuiteState state = vestrope::suite::defaultSuiteState();
+  vestrope::state::SuiteState state = vestrope::suite::defaultSuiteState();
   state.devices["LPT1:"] = kPrinterFile;
   state.otherMembers.set("devices", vestrope::suite::devicesMember(state.devices));
-  vestrope::platform::Status written = vestrope::writeStateFile(path, state);
+  vestrope::platform::Status written = vestrope::state::writeStateFile(path, state);
   if (!written) {
     std::cerr << kProgram << ": " << path.string() << ": " << written.fault().reason << "\n";
     return 1;
@@ -73,16 +73,16 @@ int withSetupTable(const char* directory, int status) {
   fs::path path = fs::path(directory) / "PRINTER.TBL";
   std::error_code ec;
   if (fs::exists(path, ec)) return 0;
-  vestrope::SetupRecord normal;
+  vestrope::commands::SetupRecord normal;
   normal.start1 = "\x1b@";
   normal.lineEnd = "\r\n";
   normal.newPage = "\f";
-  vestrope::SetupRecord wide = normal;
+  vestrope::commands::SetupRecord wide = normal;
   wide.printerByte = 1;
   wide.width = 132;
   wide.length = 88;
   wide.start2 = "\x0f";
-  if (!vestrope::SetupTableWriter().setup(1, normal).setup(2, wide).write(path)) {
+  if (!vestrope::commands::SetupTableWriter().setup(1, normal).setup(2, wide).write(path)) {
     std::cerr << kProgram << ": " << path.string() << ": cannot be written\n";
     return 1;
   }
@@ -90,9 +90,9 @@ int withSetupTable(const char* directory, int status) {
 }
 
 int createDemo(const char* directory) {
-  using vestrope::dbwrite::DemoResult;
-  const vestrope::platform::Result<vestrope::dbwrite::DemoOutcome> made =
-      vestrope::dbwrite::createDemoDatabase(directory);
+  using vestrope::demo::DemoResult;
+  const vestrope::platform::Result<vestrope::demo::DemoOutcome> made =
+      vestrope::demo::createDemoDatabase(directory);
   if (!made) {
     std::cerr << kProgram << ": " << made.fault().reason << "\n";
     return 1;

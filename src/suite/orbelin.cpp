@@ -11,24 +11,24 @@ namespace {
 
 constexpr std::string_view kPrompt = "Press V or Q.";
 
-void paintMenu(Context& ctx) {
-  setRole(ctx, roleNormal);
+void paintMenu(ui::Context& ctx) {
+  ui::setRole(ctx, ui::roleNormal);
   ctx.screen.clear();
-  setRole(ctx, roleFrameActive);
-  drawFrame(ctx, 1, 1);
-  setRole(ctx, roleHighlight);
-  writeAt(ctx, 3, 24, "TARROWMERE  -  MAIN MENU (ORBELIN)");
-  setRole(ctx, roleNormal);
-  writeAt(ctx, 7, 24, "V   MailMerge export (vestrope)");
-  writeAt(ctx, 9, 24, "Q   Quit (or Esc)");
-  showStatusMessage(ctx, 2, kPrompt);
+  ui::setRole(ctx, ui::roleFrameActive);
+  ui::drawFrame(ctx, 1, 1);
+  ui::setRole(ctx, ui::roleHighlight);
+  ui::writeAt(ctx, 3, 24, "TARROWMERE  -  MAIN MENU (ORBELIN)");
+  ui::setRole(ctx, ui::roleNormal);
+  ui::writeAt(ctx, 7, 24, "V   MailMerge export (vestrope)");
+  ui::writeAt(ctx, 9, 24, "Q   Quit (or Esc)");
+  ui::showStatusMessage(ctx, 2, kPrompt);
 }
 
 // Where the state is, for the last line: the user starts the suite on it again.
 std::string keptIn(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return "the suite state is kept in " + displayName(ec ? path : absolute);
+  return "the suite state is kept in " + state::displayName(ec ? path : absolute);
 }
 
 bool isKey(platform::Key key, char upper) {
@@ -38,23 +38,23 @@ bool isKey(platform::Key key, char upper) {
 
 }  // namespace
 
-bool runOrbelin(platform::Machine& machine, SuiteState state,
+bool runOrbelin(platform::Machine& machine, state::SuiteState state,
                 const std::filesystem::path& statePath) {
-  Context ctx(machine, std::move(state), statePath);
+  ui::Context ctx(machine, std::move(state), statePath);
   paintMenu(ctx);
   for (;;) {
     platform::Key key = machine.waitKey();
     if (isKey(key, 'V')) {
       if (machine.startProgram("vestrope", {statePath.string()})) return true;
-      setRole(ctx, roleNormal);
-      showStatusMessage(ctx, 2, "vestrope cannot be started. Press any key.");
-      errorTone(ctx);
+      ui::setRole(ctx, ui::roleNormal);
+      ui::showStatusMessage(ctx, 2, "vestrope cannot be started. Press any key.");
+      ui::errorTone(ctx);
       machine.waitKey();
-      showStatusMessage(ctx, 2, kPrompt);
+      ui::showStatusMessage(ctx, 2, kPrompt);
     } else if (isKey(key, 'Q') || key.isEsc()) {
       return false;
     } else {
-      errorTone(ctx);
+      ui::errorTone(ctx);
     }
   }
 }
@@ -77,9 +77,10 @@ platform::ProgramHelp OrbelinProgram::help() const {
 std::optional<platform::ProgramEnd> OrbelinProgram::readCommandLine(int argc, char** argv) {
   if (argc != 2) return platform::ProgramEnd{2, "ORBELIN: usage: ORBELIN STATEFILE"};
   path_ = argv[1];
-  platform::Result<SuiteState> read = readStateFile(path_);
+  platform::Result<state::SuiteState> read = state::readStateFile(path_);
   if (!read)
-    return platform::ProgramEnd{2, "ORBELIN: " + displayName(path_) + ": " + read.fault().reason};
+    return platform::ProgramEnd{
+        2, "ORBELIN: " + state::displayName(path_) + ": " + read.fault().reason};
   state_ = std::move(read).value();
   return std::nullopt;
 }

@@ -11,7 +11,7 @@ namespace vestrope::suite {
 // ORBELIN's menu on the machine, in the state's colours and frame: "V"
 // starts vestrope on the state file, "Q" or Esc quits. True when vestrope
 // was started, false when the user quit.
-bool runOrbelin(platform::Machine& machine, SuiteState state,
+bool runOrbelin(platform::Machine& machine, state::SuiteState state,
                 const std::filesystem::path& statePath);
 
 // ORBELIN as the entry runs it: the state file named on the command line,
@@ -25,7 +25,7 @@ class OrbelinProgram : public platform::TerminalProgram {
 
  private:
   std::filesystem::path path_;
-  SuiteState state_;
+  state::SuiteState state_;
 };
 
 }  // namespace vestrope::suite

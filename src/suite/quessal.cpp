@@ -14,22 +14,22 @@ constexpr std::int16_t kToneDuration = 2;
 std::string where(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return displayName(ec ? path : absolute);
+  return state::displayName(ec ? path : absolute);
 }
 
 }  // namespace
 
-JsonText devicesMember(const platform::DeviceMap& devices) {
+state::JsonText devicesMember(const platform::DeviceMap& devices) {
   std::vector<std::pair<std::string, std::string>> ports;
   for (const char* port : {"LPT1:", "LPT2:", "COM1:", "COM2:"}) {
     auto it = devices.find(port);
     ports.emplace_back(port, it != devices.end() ? it->second : std::string());
   }
-  return JsonText::objectOfTexts(ports);
+  return state::JsonText::objectOfTexts(ports);
 }
 
-SuiteState defaultSuiteState() {
-  SuiteState s;
+state::SuiteState defaultSuiteState() {
+  state::SuiteState s;
   s.toneFrequency = kToneFrequency;
   s.toneDuration = kToneDuration;
   s.reservedValue = 0;
@@ -42,9 +42,9 @@ SuiteState defaultSuiteState() {
   for (const char* name :
        {"LPT1:", "PRINTER.TBL", "NAME.DAT      ", "ADDRESS.DAT   ", "MISC.DAT      ", "", "",
         "INDEX.DAT     ", "", "SELECT.WRK    ", "", "MAILMRG.TXT   "}) {
-    s.fileNames.push_back(FixedText::of(name));
+    s.fileNames.push_back(state::FixedText::of(name));
   }
-  s.reservedList = JsonText::emptyList();
+  s.reservedList = state::JsonText::emptyList();
   s.devices = platform::defaultDevices();
   s.otherMembers.set("devices", devicesMember(s.devices));
   return s;
@@ -53,18 +53,18 @@ SuiteState defaultSuiteState() {
 platform::ProgramEnd prepareSuiteState(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) {
-    platform::Status written = writeStateFile(path, defaultSuiteState());
+    platform::Status written = state::writeStateFile(path, defaultSuiteState());
     if (written) return {};
-    return {1, "quessal: " + displayName(path) + ": " + written.fault().reason};
+    return {1, "quessal: " + state::displayName(path) + ": " + written.fault().reason};
   }
-  platform::Result<SuiteState> read = readStateFile(path);
-  if (!read) return {2, "quessal: " + displayName(path) + ": " + read.fault().reason};
+  platform::Result<state::SuiteState> read = state::readStateFile(path);
+  if (!read) return {2, "quessal: " + state::displayName(path) + ": " + read.fault().reason};
   if (read->toneFrequency != 0) return {};
   read->toneFrequency = kToneFrequency;
   read->toneDuration = kToneDuration;
-  platform::Status written = writeStateFile(path, *read);
+  platform::Status written = state::writeStateFile(path, *read);
   if (written) return {};
-  return {1, "quessal: " + displayName(path) + ": " + written.fault().reason};
+  return {1, "quessal: " + state::displayName(path) + ": " + written.fault().reason};
 }
 
 platform::ProgramEnd runQuessal(platform::Machine& machine, const std::filesystem::path& path) {

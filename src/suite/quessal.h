@@ -15,10 +15,10 @@ inline constexpr const char* kDefaultStateFile = "SUITE.STA";
 // The suite's initial settings: double-line frames, light text on blue
 // with the input fields on red and green, an 800 Hz error tone of two
 // ticks, the printer on LPT1: and the usual data file names.
-SuiteState defaultSuiteState();
+state::SuiteState defaultSuiteState();
 // The "devices" member a new state hands on: the four ports, in the order
 // LPT1:, LPT2:, COM1:, COM2:, each where `devices` sends it.
-JsonText devicesMember(const platform::DeviceMap& devices);
+state::JsonText devicesMember(const platform::DeviceMap& devices);
 
 // Makes `path` hold a state the suite can run on: the default state when
 // there is no file, the default tone for a state whose toneFrequency is

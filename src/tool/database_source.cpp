@@ -51,29 +51,30 @@ DatabaseSource DatabaseSource::inDirectory(const std::filesystem::path& director
 }
 
 platform::Result<DatabaseSource> DatabaseSource::fromState(const std::filesystem::path& statePath) {
-  platform::Result<SuiteState> read = readStateFile(statePath);
+  platform::Result<state::SuiteState> read = state::readStateFile(statePath);
   if (!read) {
     platform::Fault fault = read.fault();
-    fault.reason = displayName(statePath) + ": " + fault.reason;
+    fault.reason = state::displayName(statePath) + ": " + fault.reason;
     return fault;
   }
-  const SuiteState& state = *read;
+  const state::SuiteState& state = *read;
   auto held = [&state](int fileSlot) {
     return std::string(
         platform::trimName(state.fileNames[static_cast<std::size_t>(fileSlot)].view()));
   };
-  DatabaseSource source(platform::suiteDirectory(statePath),
-                        {held(slot::kName), held(slot::kAddress), held(slot::kMisc),
-                         held(slot::kIndex), held(slot::kSelect)});
+  DatabaseSource source(
+      platform::suiteDirectory(statePath),
+      {held(state::slot::kName), held(state::slot::kAddress), held(state::slot::kMisc),
+       held(state::slot::kIndex), held(state::slot::kSelect)});
   source.statePath_ = statePath;
-  source.setupTable_ = held(slot::kSetupTable);
+  source.setupTable_ = held(state::slot::kSetupTable);
   return source;
 }
 
 std::string DatabaseSource::displayPath(db::FileRole role) const {
   const std::filesystem::path path = files_->resolve(name(role));
   if (path.empty()) return "(no " + std::string(db::specOf(role).role) + " file name)";
-  return displayName(path);
+  return state::displayName(path);
 }
 
 std::optional<std::filesystem::path> DatabaseSource::setupTablePath() const {

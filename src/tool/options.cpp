@@ -46,11 +46,14 @@ const OptionInfo maxAge{.longName = "max-age",
                             "born more than N years ago with no death\n"
                             "date counts as deceased (0 to 999; default:\n"
                             "110, 0: never)"};
+// An empty name is no file; standard output is named -.
 const OptionInfo output{.longName = "output",
                         .letter = 'o',
                         .kind = ValueKind::text,
                         .valueName = "FILE",
-                        .help = "write FILE (-: standard output)"};
+                        .takes = "a file name, or - for standard output",
+                        .help = "write FILE (-: standard output)",
+                        .nonEmpty = true};
 const OptionInfo verbose{
     .longName = "verbose", .letter = 'v', .help = "the counts on standard error"};
 const OptionInfo help{.longName = "help", .letter = 'h', .help = "this help"};
@@ -166,6 +169,8 @@ platform::Result<Value> readValue(const OptionInfo& info, std::string_view text)
         number < info.min || (info.max >= info.min && number > info.max))
       return platform::worded(platform::FaultKind::badContent, refusal(info, text));
     value.number = number;
+  } else if (info.nonEmpty && text.empty()) {
+    return platform::worded(platform::FaultKind::badContent, refusal(info, text));
   }
   return value;
 }

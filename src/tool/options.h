@@ -54,6 +54,8 @@ struct OptionInfo {
   int max = -1;
   // The help's text; a '\n' starts a line of its own under the first.
   std::string_view help = {};
+  // A text that may not be empty: refused as "--name takes `takes`, not ''".
+  bool nonEmpty = false;
 
   bool takesValue() const { return kind != ValueKind::none && kind != ValueKind::optional; }
   // "0 to 999", "1 or more"; empty for an option that is no number.

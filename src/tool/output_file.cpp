@@ -31,7 +31,7 @@ platform::Result<OutputFile> OutputFile::open(const std::string& name) {
     out.display_ = "standard output";
     return out;
   }
-  out.display_ = vestrope::displayName(name);
+  out.display_ = vestrope::state::displayName(name);
   struct stat info {};
   if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     if (S_ISDIR(info.st_mode))
@@ -125,22 +125,22 @@ std::optional<std::string> refusedOutput(const std::string& output, DatabaseSour
   for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
                             db::FileRole::index, db::FileRole::select}) {
     if (platform::sameFile(path, source.files().resolve(source.name(role)))) {
-      const std::string shown = displayName(path);
+      const std::string shown = state::displayName(path);
       const std::string known = source.displayPath(role);
       return shown + ": is the database's " + std::string(db::specOf(role).role) + " file" +
              (known != shown ? " " + known : std::string()) + "; " + std::string(notWritten);
     }
   }
   if (source.statePath() && platform::sameFile(path, *source.statePath()))
-    return displayName(path) + ": is the suite state file; " + std::string(notWritten);
+    return state::displayName(path) + ": is the suite state file; " + std::string(notWritten);
   if (auto table = source.setupTablePath(); table && platform::sameFile(path, *table))
-    return displayName(path) + ": is the printer set-up table; " + std::string(notWritten);
+    return state::displayName(path) + ": is the printer set-up table; " + std::string(notWritten);
   // Any suite's state, under any name, is kept as the one given is: a
   // mistyped -o must not cost a user the state of their work.
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (readStateFile(path))
-    return displayName(path) + ": is a suite state file; " + std::string(notWritten);
+  if (state::readStateFile(path))
+    return state::displayName(path) + ": is a suite state file; " + std::string(notWritten);
   // Nor the files of another database: the name a link leads to, or the
   // output's own, is one of a database's usual names.
   std::error_code ec;
@@ -152,10 +152,10 @@ std::optional<std::string> refusedOutput(const std::string& output, DatabaseSour
   for (db::FileRole role : {db::FileRole::name, db::FileRole::address, db::FileRole::misc,
                             db::FileRole::index, db::FileRole::select})
     if (file == usual.name(role))
-      return displayName(path) + ": is a database's " + std::string(db::specOf(role).role) +
+      return state::displayName(path) + ": is a database's " + std::string(db::specOf(role).role) +
              " file; " + std::string(notWritten);
   if (file == "PRINTER.TBL")
-    return displayName(path) + ": is a printer set-up table; " + std::string(notWritten);
+    return state::displayName(path) + ": is a printer set-up table; " + std::string(notWritten);
   return std::nullopt;
 }
 

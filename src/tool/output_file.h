@@ -14,7 +14,7 @@ namespace vestrope::tool {
 // replaced atomically (platform::AtomicWriter): an interrupted or failed
 // run leaves the old file as it was. Standard output, a FIFO or a device
 // is written as it is.
-class OutputFile final : public LineSink {
+class OutputFile final : public exporting::LineSink {
  public:
   // "-" or empty: standard output. The fault's reason is its one line
   // ("out.csv: is a directory").

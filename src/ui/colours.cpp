@@ -1,6 +1,6 @@
 #include "ui/colours.h"
 
-namespace vestrope {
+namespace vestrope::ui {
 
 std::uint8_t attributeOf(int foreground, int background) {
   int fg = ((foreground % 32) + 32) % 32;
@@ -12,4 +12,4 @@ int foregroundOf(std::uint8_t attribute) { return attribute % 16 + (attribute > 
 
 int backgroundOf(std::uint8_t attribute) { return (attribute % 128) / 16; }
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

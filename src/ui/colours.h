@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace vestrope {
+namespace vestrope::ui {
 
 // Colour roles: indices into the state's colourFg and colourBg.
 enum ColourRole : int {
@@ -22,4 +22,4 @@ std::uint8_t attributeOf(int foreground, int background);
 int foregroundOf(std::uint8_t attribute);
 int backgroundOf(std::uint8_t attribute);
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

@@ -3,9 +3,9 @@
 #include "ui/colours.h"
 #include "ui/printer_values.h"
 
-namespace vestrope {
+namespace vestrope::ui {
 
-Context::Context(platform::Machine& on, SuiteState startState, std::filesystem::path from,
+Context::Context(platform::Machine& on, state::SuiteState startState, std::filesystem::path from,
                  std::filesystem::path directory)
     : machine(on),
       screen(on.screen()),
@@ -19,7 +19,7 @@ Context::Context(platform::Machine& on, SuiteState startState, std::filesystem::
 }
 
 void initialiseWorkingValues(Context& ctx) {
-  const SuiteState& s = ctx.state;
+  const state::SuiteState& s = ctx.state;
   ctx.plainAttribute = attributeOf(s.colourFg.size() > roleNormal ? s.colourFg[roleNormal] : 7,
                                    s.colourBg.size() > roleNormal ? s.colourBg[roleNormal] : 0);
   ctx.setupNumber = packedValue(s, packed::kSetupNumber);
@@ -34,4 +34,4 @@ void initialiseWorkingValues(Context& ctx) {
   ctx.keyCode = 0;
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

@@ -10,7 +10,7 @@
 #include "platform/machine/machine.h"
 #include "state/suite_state.h"
 
-namespace vestrope {
+namespace vestrope::ui {
 
 // The export options at every start of the program: bits 4, 5 and 6, the
 // address, the husband's surname and couples on one line (options 5 to 7).
@@ -21,12 +21,12 @@ inline constexpr std::int16_t kStartExportOptions = 112;
 // Relative file names are taken in `directory`, or when it is empty in the
 // state file's directory (platform::suiteDirectory).
 struct Context {
-  Context(platform::Machine& machine, SuiteState state, std::filesystem::path statePath = {},
+  Context(platform::Machine& machine, state::SuiteState state, std::filesystem::path statePath = {},
           std::filesystem::path directory = {});
 
   platform::Machine& machine;
   platform::Screen& screen;
-  SuiteState state;
+  state::SuiteState state;
   // Where the state came from; the hand-over writes it back there.
   std::filesystem::path statePath;
   platform::FileTable files;
@@ -51,4 +51,4 @@ struct Context {
 // options at their start values, both tables at entries 0..2.
 void initialiseWorkingValues(Context& ctx);
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <iterator>
 
-namespace vestrope {
+namespace vestrope::ui {
 
 std::string numberText(std::int16_t n) {
   const int magnitude = n < 0 ? -n : n;
@@ -19,4 +19,4 @@ std::string printForm(std::int16_t n) {
   return out;
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vestrope {
+namespace vestrope::ui {
 
 // The decimal digits of n, without sign, blank or fill (-5 gives "5").
 std::string numberText(std::int16_t n);
@@ -12,4 +12,4 @@ std::string numberText(std::int16_t n);
 // the digits, and one blank (" 3 ", "-3 ").
 std::string printForm(std::int16_t n);
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

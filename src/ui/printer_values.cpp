@@ -2,12 +2,12 @@
 
 #include <string>
 
-namespace vestrope {
+namespace vestrope::ui {
 
 namespace {
 
 // The character at `position` of element 0, or null when there is none.
-const char* packedCharacter(const SuiteState& state, int position) {
+const char* packedCharacter(const state::SuiteState& state, int position) {
   if (state.printerParams.empty() || position < 1) return nullptr;
   const std::string& packed = state.printerParams.front();
   const auto index = static_cast<std::size_t>(position - 1);
@@ -16,15 +16,15 @@ const char* packedCharacter(const SuiteState& state, int position) {
 
 }  // namespace
 
-std::uint8_t packedValue(const SuiteState& state, int position) {
+std::uint8_t packedValue(const state::SuiteState& state, int position) {
   const char* character = packedCharacter(state, position);
   return character != nullptr ? static_cast<std::uint8_t>(*character) : 0;
 }
 
-void setPackedValue(SuiteState& state, int position, std::uint8_t value) {
+void setPackedValue(state::SuiteState& state, int position, std::uint8_t value) {
   const char* character = packedCharacter(state, position);
   if (character != nullptr)
     state.printerParams.front()[static_cast<std::size_t>(position - 1)] = static_cast<char>(value);
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

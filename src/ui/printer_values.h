@@ -4,7 +4,7 @@
 
 #include "state/suite_state.h"
 
-namespace vestrope {
+namespace vestrope::ui {
 
 // printerParams element 0 packs four printer values, one byte a
 // character, at these positions.
@@ -18,7 +18,7 @@ inline constexpr int kFormsLength = 4;
 // The byte at `position` (from 1) of printerParams element 0. A character
 // the element does not have reads as 0 and is never added: the element
 // keeps its length.
-std::uint8_t packedValue(const SuiteState& state, int position);
-void setPackedValue(SuiteState& state, int position, std::uint8_t value);
+std::uint8_t packedValue(const state::SuiteState& state, int position);
+void setPackedValue(state::SuiteState& state, int position, std::uint8_t value);
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-namespace vestrope {
+namespace vestrope::ui {
 
 namespace {
 using statusLine::kLastColumn;
@@ -23,7 +23,7 @@ int roleColour(const std::vector<std::int16_t>& colours, int role, int fallback)
 }  // namespace
 
 std::uint8_t roleAttribute(const Context& ctx, int role) {
-  const SuiteState& s = ctx.state;
+  const state::SuiteState& s = ctx.state;
   return attributeOf(roleColour(s.colourFg, role, 7), roleColour(s.colourBg, role, 0));
 }
 
@@ -92,4 +92,4 @@ std::string timeOfDay(Context& ctx) {
   return text;
 }
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

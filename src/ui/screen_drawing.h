@@ -7,7 +7,7 @@
 
 // What every screen draws with: role colours, text at a place, frames
 // and the status line, and the error tone and clock beside them.
-namespace vestrope {
+namespace vestrope::ui {
 
 // The status line is row 25; it is written through column 78 only, so
 // that columns 79 and 80 keep whatever they hold.
@@ -61,4 +61,4 @@ void errorTone(Context& ctx);
 // The current time of day as HH:MM:SS.
 std::string timeOfDay(Context& ctx);
 
-}  // namespace vestrope
+}  // namespace vestrope::ui

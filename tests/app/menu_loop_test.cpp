@@ -11,7 +11,7 @@
 #include "support/test_files.h"
 #include "support/main_screen_fixture.h"
 
-namespace vestrope {
+namespace vestrope::app {
 namespace {
 
 using support::cellsHaveAttribute;
@@ -27,8 +27,8 @@ class MainScreenTest : public support::ProgramFixture {
     // What the previous program left: column 80 and the status line stay.
     ctx.screen.setAttribute(0x70);
     ctx.screen.clear();
-    writeAt(ctx, 25, 1, "left by ORBELIN");
-    clearFrameInterior(ctx, 1, 1);
+    ui::writeAt(ctx, 25, 1, "left by ORBELIN");
+    ui::clearFrameInterior(ctx, 1, 1);
   }
 
   void expectCell(int row, int column, std::uint8_t character, int r) {
@@ -38,46 +38,46 @@ class MainScreenTest : public support::ProgramFixture {
 };
 
 TEST_F(MainScreenTest, PaintsFramesFormsAndValues) {
-  paintMainScreen(ctx);
+  forms::paintMainScreen(ctx);
   // The full-screen frame in the active role, the box over it in the
   // inactive role with its corners on the frame's edges.
-  expectCell(1, 1, kTopLeft, roleFrameActive);
-  expectCell(1, 40, kTop, roleFrameActive);
-  expectCell(1, 79, kTopRight, roleFrameActive);
-  expectCell(11, 79, kSide, roleFrameActive);
-  expectCell(24, 1, kBottomLeft, roleFrameActive);
-  expectCell(24, 40, kTop, roleFrameActive);
-  expectCell(12, 41, kTopLeft, roleFrameInactive);
-  expectCell(12, 79, kTopRight, roleFrameInactive);
-  expectCell(23, 79, kSide, roleFrameInactive);
-  expectCell(24, 41, kBottomLeft, roleFrameInactive);
-  expectCell(24, 79, kBottomRight, roleFrameInactive);
+  expectCell(1, 1, kTopLeft, ui::roleFrameActive);
+  expectCell(1, 40, kTop, ui::roleFrameActive);
+  expectCell(1, 79, kTopRight, ui::roleFrameActive);
+  expectCell(11, 79, kSide, ui::roleFrameActive);
+  expectCell(24, 1, kBottomLeft, ui::roleFrameActive);
+  expectCell(24, 40, kTop, ui::roleFrameActive);
+  expectCell(12, 41, kTopLeft, ui::roleFrameInactive);
+  expectCell(12, 79, kTopRight, ui::roleFrameInactive);
+  expectCell(23, 79, kSide, ui::roleFrameInactive);
+  expectCell(24, 41, kBottomLeft, ui::roleFrameInactive);
+  expectCell(24, 79, kBottomRight, ui::roleFrameInactive);
   for (int row = 1; row <= 24; ++row) EXPECT_EQ(screen().attributeAt(row, 80), 0x70) << row;
   EXPECT_TRUE(textAt(screen(), 25, 1, "left by ORBELIN"));
 
   EXPECT_TRUE(textInAttribute(screen(), 3, 21, "* * *  MailMerge Export Program  * * *",
-                              role(roleHighlight)));
+                              role(ui::roleHighlight)));
   for (int row = 6; row <= 11; ++row) {
-    EXPECT_TRUE(cellsHaveAttribute(screen(), row, 19, 14, role(roleTextField))) << row;
+    EXPECT_TRUE(cellsHaveAttribute(screen(), row, 19, 14, role(ui::roleTextField))) << row;
   }
   EXPECT_TRUE(textAt(screen(), 6, 19, "NAME.DAT      "));
   EXPECT_TRUE(textAt(screen(), 11, 19, "MAILMRG.TXT   "));
-  EXPECT_TRUE(textInAttribute(screen(), 6, 40, "Printer DEST:", role(roleNormal)));
-  EXPECT_TRUE(textInAttribute(screen(), 6, 54, "LPT1:", role(roleTextField)));
-  EXPECT_TRUE(textInAttribute(screen(), 6, 70, "1", role(roleNumberField)));
-  EXPECT_TRUE(textInAttribute(screen(), 7, 53, " 80", role(roleNumberField)));
-  EXPECT_TRUE(textInAttribute(screen(), 7, 66, " 66", role(roleNumberField)));
-  EXPECT_TRUE(textInAttribute(screen(), 8, 53, " 0", role(roleNumberField)));
-  EXPECT_TRUE(textInAttribute(screen(), 8, 66, "  0", role(roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 40, "Printer DEST:", role(ui::roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 54, "LPT1:", role(ui::roleTextField)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 70, "1", role(ui::roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 7, 53, " 80", role(ui::roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 7, 66, " 66", role(ui::roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 8, 53, " 0", role(ui::roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 8, 66, "  0", role(ui::roleNumberField)));
 
-  EXPECT_TRUE(textInAttribute(screen(), 13, 53, "EXPORT Options", role(roleHighlight)));
-  EXPECT_TRUE(textInAttribute(screen(), 14, 49, "0", role(roleHighlight)));
-  EXPECT_TRUE(textInAttribute(screen(), 15, 49, "1", role(roleNormal)));
-  EXPECT_TRUE(textInAttribute(screen(), 18, 49, "4", role(roleNormal)));
-  EXPECT_TRUE(textInAttribute(screen(), 19, 49, "5", role(roleHighlight)));
-  EXPECT_TRUE(textInAttribute(screen(), 21, 49, "6", role(roleHighlight)));
-  EXPECT_TRUE(textInAttribute(screen(), 22, 49, "7", role(roleHighlight)));
-  EXPECT_TRUE(textInAttribute(screen(), 15, 8, "F1  Change FILE Names", role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 13, 53, "EXPORT Options", role(ui::roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 14, 49, "0", role(ui::roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 15, 49, "1", role(ui::roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 18, 49, "4", role(ui::roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 19, 49, "5", role(ui::roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 21, 49, "6", role(ui::roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 22, 49, "7", role(ui::roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 15, 8, "F1  Change FILE Names", role(ui::roleNormal)));
   EXPECT_FALSE(screen().cursorVisible());
 }
 
@@ -86,13 +86,13 @@ TEST_F(MainScreenTest, PaintsFramesFormsAndValues) {
 class MenuLoopTest : public MainScreenTest {
  protected:
   MenuLoopTest() {
-    paintMainScreen(ctx);
+    forms::paintMainScreen(ctx);
     commands.fileNames = record(59);
     commands.printerParameters = record(60);
     commands.exportOptions = record(61);
     commands.createExport = record(62);
     commands.listExport = record(63);
-    commands.handOverToMainMenu = [this](Context&) {
+    commands.handOverToMainMenu = [this](ui::Context&) {
       ++handOvers;
       return handOverResults.empty() ? true : handOverResults[handOvers - 1];
     };
@@ -104,8 +104,8 @@ class MenuLoopTest : public MainScreenTest {
     std::uint8_t currentAttribute;
   };
 
-  std::function<void(Context&)> record(int code) {
-    return [this, code](Context& c) {
+  std::function<void(ui::Context&)> record(int code) {
+    return [this, code](ui::Context& c) {
       runs.push_back({code, c.screen.attributeAt(code - 44, 8), c.screen.attribute()});
       EXPECT_EQ(c.screen.text(code - 44, 8, 2), "F" + std::to_string(code - 58));
     };
@@ -131,9 +131,9 @@ TEST_F(MenuLoopTest, FirstPassClearsTheStatusLineAndMarksNoLabel) {
   support::ScreenImage painted(screen());
   EXPECT_FALSE(runLoop());
   EXPECT_TRUE(support::sameScreen(painted, screen(), 1, 24));
-  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(ui::roleNormal)));
   EXPECT_EQ(screen().attributeAt(25, 79), 0x70);
-  EXPECT_EQ(screen().attribute(), role(roleHighlight));
+  EXPECT_EQ(screen().attribute(), role(ui::roleHighlight));
   EXPECT_FALSE(screen().cursorVisible());
 }
 
@@ -176,22 +176,22 @@ TEST_F(MenuLoopTest, EachCommandKeyRunsItsCommandWithItsLabelMarked) {
   ASSERT_EQ(runs.size(), 10u);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     EXPECT_EQ(runs[i].keyCode, 59 + static_cast<int>(i % 5));
-    EXPECT_EQ(runs[i].labelAttribute, role(roleHighlight));
-    EXPECT_EQ(runs[i].currentAttribute, role(roleNormal));
+    EXPECT_EQ(runs[i].labelAttribute, role(ui::roleHighlight));
+    EXPECT_EQ(runs[i].currentAttribute, role(ui::roleNormal));
   }
   EXPECT_TRUE(machine.tones().empty());
   for (int row = 15; row <= 19; ++row) {
-    EXPECT_TRUE(cellsHaveAttribute(screen(), row, 8, 2, role(roleNormal))) << row;
+    EXPECT_TRUE(cellsHaveAttribute(screen(), row, 8, 2, role(ui::roleNormal))) << row;
   }
 }
 
 TEST_F(MainScreenTest, SemicolonRunsTheFileNamesCommandWithF1Marked) {
-  paintMainScreen(ctx);
+  forms::paintMainScreen(ctx);
   machine.type(";");
   // The keys run out while F1 waits in its editor.
   EXPECT_THROW(runMenuLoop(ctx), platform::KeyboardClosed);
-  EXPECT_TRUE(textInAttribute(screen(), 15, 8, "F1", role(roleHighlight)));
-  EXPECT_TRUE(textInAttribute(screen(), 15, 10, "  Change FILE Names", role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 15, 8, "F1", role(ui::roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 15, 10, "  Change FILE Names", role(ui::roleNormal)));
   EXPECT_EQ(ctx.keyCode, 59);
   EXPECT_TRUE(machine.tones().empty());
 }
@@ -199,13 +199,13 @@ TEST_F(MainScreenTest, SemicolonRunsTheFileNamesCommandWithF1Marked) {
 TEST_F(MenuLoopTest, AfterACommandTheLoopClosesFilesClearsTheLineAndUnmarks) {
   // A directory of its own, so that runs side by side cannot meet there.
   support::TempDir dir;
-  Context withFiles(machine, support::sampleSuiteState(), {}, dir.path());
-  initialiseWorkingValues(withFiles);
-  commands.createExport = [](Context& c) {
+  ui::Context withFiles(machine, support::sampleSuiteState(), {}, dir.path());
+  ui::initialiseWorkingValues(withFiles);
+  commands.createExport = [](ui::Context& c) {
     ASSERT_TRUE(c.files.createText("OUT.TXT"));
-    setRole(c, roleHighlight);
-    showStatusMessage(c, 10, "a command's message");
-    writeAt(c, 3, 2, "x");
+    ui::setRole(c, ui::roleHighlight);
+    ui::showStatusMessage(c, 10, "a command's message");
+    ui::writeAt(c, 3, 2, "x");
   };
   machine.pressScan(platform::scan::kF4);
   try {
@@ -214,8 +214,8 @@ TEST_F(MenuLoopTest, AfterACommandTheLoopClosesFilesClearsTheLineAndUnmarks) {
   }
   EXPECT_EQ(withFiles.files.openCount(), 0u);
   EXPECT_EQ(withFiles.keyCode, 62);
-  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
-  EXPECT_TRUE(textInAttribute(screen(), 18, 8, "F4", role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(ui::roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 18, 8, "F4", role(ui::roleNormal)));
   // The loop restores only these; the rest is the command's to put back.
   EXPECT_TRUE(textAt(screen(), 3, 2, "x"));
 }
@@ -224,13 +224,13 @@ TEST_F(MenuLoopTest, F9MarksItsLabelRedrawsTheFrameAndHandsOver) {
   machine.pressScan(platform::scan::kF9);
   EXPECT_TRUE(runLoop());
   EXPECT_EQ(handOvers, 1);
-  EXPECT_TRUE(textInAttribute(screen(), 21, 8, "F9", role(roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 21, 8, "F9", role(ui::roleHighlight)));
   // The full-screen frame over the box corners on its edges.
-  expectCell(12, 79, kSide, roleFrameActive);
-  expectCell(24, 41, kTop, roleFrameActive);
-  expectCell(24, 79, kBottomRight, roleFrameActive);
-  expectCell(12, 41, kTopLeft, roleFrameInactive);
-  EXPECT_EQ(screen().attribute(), role(roleNormal));
+  expectCell(12, 79, kSide, ui::roleFrameActive);
+  expectCell(24, 41, kTop, ui::roleFrameActive);
+  expectCell(24, 79, kBottomRight, ui::roleFrameActive);
+  expectCell(12, 41, kTopLeft, ui::roleFrameInactive);
+  EXPECT_EQ(screen().attribute(), role(ui::roleNormal));
   EXPECT_TRUE(machine.tones().empty());
 }
 
@@ -239,7 +239,7 @@ TEST_F(MenuLoopTest, CapitalCLeavesAsF9Does) {
   EXPECT_TRUE(runLoop());
   EXPECT_EQ(handOvers, 1);
   EXPECT_EQ(ctx.keyCode, 67);
-  EXPECT_TRUE(textInAttribute(screen(), 21, 8, "F9", role(roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 21, 8, "F9", role(ui::roleHighlight)));
 }
 
 TEST_F(MenuLoopTest, AFailedHandOverAsksForTheDiskAndTriesAgain) {
@@ -249,7 +249,7 @@ TEST_F(MenuLoopTest, AFailedHandOverAsksForTheDiskAndTriesAgain) {
   EXPECT_EQ(handOvers, 2);
   EXPECT_TRUE(textInAttribute(screen(), 25, 1,
                               std::string(21, ' ') + "Put PROGRAM disk in default drive...",
-                              role(roleNormal)));
+                              role(ui::roleNormal)));
   support::ScreenImage asking(screen());
 
   // Every retry clears the line and tries again, with nothing else changed.
@@ -260,16 +260,16 @@ TEST_F(MenuLoopTest, AFailedHandOverAsksForTheDiskAndTriesAgain) {
   EXPECT_EQ(machine.keysLeft(), 0u);
   EXPECT_TRUE(runs.empty());
   EXPECT_TRUE(support::sameScreen(asking, screen(), 1, 24));
-  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(ui::roleNormal)));
   EXPECT_TRUE(machine.tones().empty());
 }
 
 TEST_F(MainScreenTest, F9WritesTheStateAndStartsOrbelinRetryingAfterAKey) {
   support::TempDir dir;
-  Context run(machine, support::sampleSuiteState(), dir / "STATE.JSON", dir.path());
-  initialiseWorkingValues(run);
-  paintMainScreen(run);
-  run.state.fileNames[slot::kName].store("OTHER.DAT");
+  ui::Context run(machine, support::sampleSuiteState(), dir / "STATE.JSON", dir.path());
+  ui::initialiseWorkingValues(run);
+  forms::paintMainScreen(run);
+  run.state.fileNames[state::slot::kName].store("OTHER.DAT");
   machine.setStartResults({false, true});
   machine.pressScan(platform::scan::kF9).type("x");
 
@@ -279,11 +279,11 @@ TEST_F(MainScreenTest, F9WritesTheStateAndStartsOrbelinRetryingAfterAKey) {
     EXPECT_EQ(start.name, "ORBELIN");
     EXPECT_EQ(start.arguments, std::vector<std::string>{(dir / "STATE.JSON").string()});
   }
-  platform::Result<SuiteState> written = readStateFile(dir / "STATE.JSON");
+  platform::Result<state::SuiteState> written = state::readStateFile(dir / "STATE.JSON");
   ASSERT_TRUE(written) << written.fault().reason;
-  EXPECT_EQ(written->fileNames[slot::kName].str(), "OTHER.DAT     ");
+  EXPECT_EQ(written->fileNames[state::slot::kName].str(), "OTHER.DAT     ");
   EXPECT_EQ(machine.keysLeft(), 0u);
-  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(ui::roleNormal)));
 }
 
 // A machine that notes the status line at every wait for a key and may
@@ -322,9 +322,9 @@ TEST(MenuLoopHandOver, AStateFileThatCannotBeWrittenIsNamedWithTheReason) {
   };
   for (const Case& c : cases) {
     StatusWatchingMachine machine;
-    Context run(machine, support::sampleSuiteState(), c.path, dir.path());
-    initialiseWorkingValues(run);
-    paintMainScreen(run);
+    ui::Context run(machine, support::sampleSuiteState(), c.path, dir.path());
+    ui::initialiseWorkingValues(run);
+    forms::paintMainScreen(run);
     machine.atSecondWait = [&] { std::filesystem::create_directories(c.path.parent_path()); };
     machine.pressScan(platform::scan::kF9).type("x");
 
@@ -335,10 +335,10 @@ TEST(MenuLoopHandOver, AStateFileThatCannotBeWrittenIsNamedWithTheReason) {
     expected.resize(78, ' ');
     EXPECT_EQ(machine.statusLines[1], expected);
     ASSERT_EQ(machine.programStarts().size(), 1u);
-    EXPECT_TRUE(readStateFile(c.path));
+    EXPECT_TRUE(state::readStateFile(c.path));
     EXPECT_TRUE(support::textAt(machine.screen(), 25, 1, std::string(78, ' ')));
   }
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::app

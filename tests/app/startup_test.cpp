@@ -9,7 +9,7 @@
 #include "support/test_files.h"
 #include "support/screen_assert.h"
 
-namespace vestrope {
+namespace vestrope::app {
 namespace {
 
 using platform::FakeMachine;
@@ -32,10 +32,10 @@ void expectStarts(const FakeMachine& machine,
 // quessal repairs a state file that holds no settings in place, so it is
 // given the file's path.
 TEST(Startup, WithoutAStateOrWithToneFrequency0HandsOverToQuessalAndPaintsNothing) {
-  SuiteState silent = sampleSuiteState();
+  state::SuiteState silent = sampleSuiteState();
   silent.toneFrequency = 0;
   using Arguments = std::vector<std::string>;
-  for (const auto& [state, arguments] : {std::pair{std::optional<SuiteState>{}, Arguments{}},
+  for (const auto& [state, arguments] : {std::pair{std::optional<state::SuiteState>{}, Arguments{}},
                                          std::pair{std::optional(silent), Arguments{"STATE"}}}) {
     FakeMachine machine;
     support::ScreenImage before(machine.screen());
@@ -61,11 +61,11 @@ TEST(Startup, ReportsWhenQuessalCannotBeStarted) {
 TEST(Startup, RunsTheMenuAndHandsTheStateBackToOrbelin) {
   TempDir dir;
   std::filesystem::path path = dir / "SUITE.STA";
-  SuiteState state = sampleSuiteState();
-  state.fileNames[5] = FixedText::of("slot five \x01\xFF");
+  state::SuiteState state = sampleSuiteState();
+  state.fileNames[5] = state::FixedText::of("slot five \x01\xFF");
   state.reservedValue = 1234;
-  state.reservedList = *JsonText::of(R"([{"b": 1, "a": 2}, "x"])");
-  ASSERT_TRUE(writeStateFile(path, state));
+  state.reservedList = *state::JsonText::of(R"([{"b": 1, "a": 2}, "x"])");
+  ASSERT_TRUE(state::writeStateFile(path, state));
 
   FakeMachine machine;
   machine.screen().setAttribute(0x70);
@@ -75,14 +75,14 @@ TEST(Startup, RunsTheMenuAndHandsTheStateBackToOrbelin) {
     machine.screen().write(std::string(80, '#'));
   }
   machine.pressScan(platform::scan::kF9);
-  EXPECT_TRUE(runVestrope(machine, stateOf(readStateFile(path)), path));
+  EXPECT_TRUE(runVestrope(machine, stateOf(state::readStateFile(path)), path));
 
   expectStarts(machine, {{"ORBELIN", {path.string()}}});
   for (int row = 1; row <= 24; ++row) EXPECT_EQ(machine.screen().characterAt(row, 80), '#') << row;
   EXPECT_EQ(support::rowText(machine.screen(), 25, 79), "##");
   EXPECT_EQ(support::rowText(machine.screen(), 25, 1, 78), std::string(78, ' '));
   EXPECT_EQ(machine.screen().characterAt(12, 40), ' ');
-  platform::Result<SuiteState> back = readStateFile(path);
+  platform::Result<state::SuiteState> back = state::readStateFile(path);
   ASSERT_TRUE(back) << back.fault().reason;
   EXPECT_EQ(*back, state);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"SUITE.STA"});
@@ -97,14 +97,14 @@ TEST(Startup, WorkingValuesComeFromPrinterValuesAndFixedStarts) {
                         Case{std::string("\x00\x07\x00\x00", 4), 0, 0, 0},
                         Case{std::string("\xFF\x00\xC8\x42 extra", 10), 255, 200, 66}}) {
     FakeMachine machine;
-    SuiteState state = sampleSuiteState();
+    state::SuiteState state = sampleSuiteState();
     state.printerParams[0] = c.values;
-    Context ctx(machine, state);
+    ui::Context ctx(machine, state);
     ctx.formsMargin = 9;
     ctx.formsOffset = 3;
     ctx.exportOptions = 0;
     ctx.selectionTable.assign(10, 5);
-    initialiseWorkingValues(ctx);
+    ui::initialiseWorkingValues(ctx);
     EXPECT_EQ(ctx.setupNumber, c.setup);
     EXPECT_EQ(ctx.formsWidth, c.width);
     EXPECT_EQ(ctx.formsLength, c.length);
@@ -121,25 +121,25 @@ TEST(Startup, WorkingValuesComeFromPrinterValuesAndFixedStarts) {
 TEST(HandOver, WritesTheStateThenStartsTheProgramOnIt) {
   TempDir dir;
   FakeMachine machine;
-  Context ctx(machine, sampleSuiteState(), dir / "S.STA");
+  ui::Context ctx(machine, sampleSuiteState(), dir / "S.STA");
   ctx.state.fileNames[2].store("OTHER.DAT");
   EXPECT_TRUE(handOver(ctx, "ORBELIN"));
   expectStarts(machine, {{"ORBELIN", {(dir / "S.STA").string()}}});
-  EXPECT_EQ(stateOf(readStateFile(dir / "S.STA")), ctx.state);
+  EXPECT_EQ(stateOf(state::readStateFile(dir / "S.STA")), ctx.state);
 }
 
 TEST(HandOver, FailsWhenTheStateCannotBeWrittenOrTheProgramNotStarted) {
   TempDir dir;
   FakeMachine machine;
-  Context lost(machine, sampleSuiteState(), dir / "gone" / "S.STA");
+  ui::Context lost(machine, sampleSuiteState(), dir / "gone" / "S.STA");
   EXPECT_FALSE(handOver(lost, "ORBELIN"));
   EXPECT_TRUE(machine.programStarts().empty());
 
   machine.setStartResults({false});
-  Context ctx(machine, sampleSuiteState(), dir / "S.STA");
+  ui::Context ctx(machine, sampleSuiteState(), dir / "S.STA");
   EXPECT_FALSE(handOver(ctx, "ORBELIN"));
   EXPECT_EQ(machine.programStarts().size(), 1u);
-  EXPECT_TRUE(readStateFile(dir / "S.STA"));
+  EXPECT_TRUE(state::readStateFile(dir / "S.STA"));
 }
 
 // The suite runs in the state file's directory, wherever the program is
@@ -149,10 +149,10 @@ TEST(StateDirectory, RelativeNamesAreTakenBesideTheStateFile) {
   TempDir dir;
   std::filesystem::create_directories(dir / "suite");
   writeFile(dir / "suite" / "name.dat", "N");
-  SuiteState state = sampleSuiteState();
+  state::SuiteState state = sampleSuiteState();
   state.devices["LPT1:"] = "LPT1.OUT";
   FakeMachine machine;
-  Context ctx(machine, state, dir / "suite" / "S.STA");
+  ui::Context ctx(machine, state, dir / "suite" / "S.STA");
   const std::pair<const char*, std::filesystem::path> cases[] = {
       {"NAME.DAT      ", dir / "suite" / "name.dat"},
       {"PRINTER.TBL", dir / "suite" / "PRINTER.TBL"},
@@ -167,9 +167,9 @@ TEST(StateDirectory, RelativeNamesAreTakenBesideTheStateFile) {
   EXPECT_EQ(ctx.state.fileNames, state.fileNames);
 
   // A state named without a directory, and no state at all: the current one.
-  Context here(machine, state, "S.STA");
+  ui::Context here(machine, state, "S.STA");
   EXPECT_EQ(here.files.outputPath("MAILMRG.TXT"), "MAILMRG.TXT");
-  Context none(machine, state);
+  ui::Context none(machine, state);
   EXPECT_EQ(none.files.outputPath("LPT1:"), "LPT1.OUT");
 }
 
@@ -178,7 +178,7 @@ TEST(StartRequest, FollowsTheCommandLine) {
   std::string good = (dir / "good.sta").string();
   std::string bad = (dir / "bad.sta").string();
   std::string missing = (dir / "missing.sta").string();
-  ASSERT_TRUE(writeStateFile(good, sampleSuiteState()));
+  ASSERT_TRUE(state::writeStateFile(good, sampleSuiteState()));
   const std::string badText = R"({"format": "tarrowmere-suite-state", "version": 7})";
   writeFile(bad, badText);
 
@@ -210,4 +210,4 @@ TEST(StartRequest, FollowsTheCommandLine) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::app

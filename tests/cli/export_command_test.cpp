@@ -70,15 +70,15 @@ TEST(CliExport, MailMergeIsF4sFileForEveryOptionSelectionAndOrder) {
   };
   {
     testdb::TempDir demo;
-    const auto made = testdb::createDemoDatabase(demo.path());
+    const auto made = demo::createDemoDatabase(demo.path());
     ASSERT_TRUE(made) << made.fault().reason;
-    ASSERT_EQ(made->result, testdb::DemoResult::created) << made->message;
+    ASSERT_EQ(made->result, demo::DemoResult::created) << made->message;
     runAll("demo2", {"-d", demo.path().string()});
     // The layout-1 copy through a state file that names it.
-    SuiteState state = support::sampleSuiteState();
-    state.fileNames[3] = FixedText(14);
-    state.fileNames[3].store(testdb::kAddressLayout1File);
-    ASSERT_TRUE(writeStateFile(demo / "LAYOUT1.STA", state));
+    state::SuiteState state = support::sampleSuiteState();
+    state.fileNames[3] = state::FixedText(14);
+    state.fileNames[3].store(demo::kAddressLayout1File);
+    ASSERT_TRUE(state::writeStateFile(demo / "LAYOUT1.STA", state));
     runAll("demo1", {(demo / "LAYOUT1.STA").string()});
   }
   for (std::int16_t layout : {0, 2}) {
@@ -131,6 +131,9 @@ TEST(CliExport, UsageErrorsSayWhy) {
       // The values.
       {{"-s", "some"}, "--selection takes all or saved, not 'some'"},
       {{"-r", "name"}, "--order takes id or index, not 'name'"},
+      // An empty name is no file (standard output is -), as in vestrope-labels.
+      {{"-o", ""}, "--output takes a file name, or - for standard output, not ''"},
+      {{"--output="}, "--output takes a file name, or - for standard output, not ''"},
       {{"-c", "address,bogus"},
        "--columns: unknown column 'bogus' (the columns are parents, dates, places, marriage, "
        "address, husband-surname and couples, or all or none alone)"},
@@ -140,7 +143,8 @@ TEST(CliExport, UsageErrorsSayWhy) {
       {{"--options", "128"}, "--options takes a number from 0 to 127, not '128'"},
       {{"--options", "7x"}, "--options takes a number from 0 to 127, not '7x'"},
       {{"-c", "all", "--options", "1"}, "give either --columns or --options, not both"},
-      {{"-f", "xml"}, "--format takes mailmerge, csv, tsv, json, jsonl, vcard or gedcom, not 'xml'"},
+      {{"-f", "xml"},
+       "--format takes mailmerge, csv, tsv, json, jsonl, vcard or gedcom, not 'xml'"},
       {{"--bom"}, "--no-header and --bom are for --format csv or tsv"},
       {{"-f", "json", "--no-header"}, "--no-header and --bom are for --format csv or tsv"},
       {{"-f", "tsv", "--delimiter", ";"}, "--delimiter is for --format csv"},
@@ -228,7 +232,7 @@ TEST(CliExport, OptionsAreReadAsGnuToolsReadThem) {
       {{"-vfcsv"}, "csv", true, "-", false},
       {{"-vf", "json", "-oout"}, "json", true, "out", false},
       {{"S.STA", "--verb", "--format", "jsonl"}, "jsonl", true, "-", true},
-      {{"--output=", "--", "-S.STA"}, "mailmerge", false, "", true},
+      {{"--output=-", "--", "-S.STA"}, "mailmerge", false, "-", true},
       {{"-o", "-v"}, "mailmerge", false, "-v", false},
   };
   for (const Case& c : cases) {

@@ -9,7 +9,7 @@
 #include "ui/colours.h"
 #include "ui/screen_drawing.h"
 
-namespace vestrope::db {
+namespace vestrope::commands {
 namespace {
 
 namespace fs = std::filesystem;
@@ -256,7 +256,7 @@ TEST_F(Openers, NameFileTakesTheNormalColours) {
   ASSERT_TRUE(testdb::truncateFile(dir / testdb::kNameFile, 0));
   machine.type("x");
   EXPECT_FALSE(openNameFile(ctx, database));
-  EXPECT_EQ(ctx.screen.attributeAt(25, 30), roleAttribute(ctx, roleNormal));
+  EXPECT_EQ(ctx.screen.attributeAt(25, 30), ui::roleAttribute(ctx, ui::roleNormal));
 }
 
 // Entries 0 to recordCount + 1: the table that was there is replaced.
@@ -266,22 +266,22 @@ TEST_F(Openers, MiscTableIsSizedFromTheRecordCount) {
     data.miscRecordCount = count;
     writeAll();
     ctx.miscRecordTable.assign(9, 4);
-    Database db;
+    db::Database db;
     ASSERT_TRUE(openNameFile(ctx, db));
     ASSERT_TRUE(openMiscFile(ctx, db));
     EXPECT_EQ(ctx.miscRecordTable,
               std::vector<std::int16_t>(static_cast<std::size_t>(count + 2), 0));
     ctx.files.closeAll();
   }
-  EXPECT_FALSE(miscTableSize(-2));
-  EXPECT_FALSE(miscTableSize(32767));
-  EXPECT_EQ(miscTableSize(-1), 1u);
+  EXPECT_FALSE(db::miscTableSize(-2));
+  EXPECT_FALSE(db::miscTableSize(32767));
+  EXPECT_EQ(db::miscTableSize(-1), 1u);
 }
 
 TEST_F(Openers, AddressUnableMessageIsCutBeforeColumn79) {
   writeAll();
   ASSERT_TRUE(openNameFile(ctx, database));
-  ctx.state.fileNames[slot::kAddress] = FixedText::of(std::string(60, 'Q'));
+  ctx.state.fileNames[state::slot::kAddress] = state::FixedText::of(std::string(60, 'Q'));
   dotRow25();
   machine.type("x");
   EXPECT_FALSE(openAddressFile(ctx, database));
@@ -291,4 +291,4 @@ TEST_F(Openers, AddressUnableMessageIsCutBeforeColumn79) {
 }
 
 }  // namespace
-}  // namespace vestrope::db
+}  // namespace vestrope::commands

@@ -13,7 +13,7 @@
 #include "support/db_builder.h"
 #include "support/sample_state.h"
 
-namespace vestrope::db {
+namespace vestrope::commands {
 
 // Keeps row 25 as it stood each time the program waited for a key, and
 // every state row 25 passed through, so that messages that are blanked
@@ -51,10 +51,10 @@ inline std::string statusRow(int column, const std::string& text, char under = '
 // The small database of the db tests, with a context whose file names
 // point at it and whose row 25 is filled with dots: the database read
 // through the screen program's openers, as the export run reads it.
-class DbTest : public DatabaseFiles {
+class DbTest : public db::DatabaseFiles {
  protected:
   DbTest() : ctx(machine, support::sampleSuiteState(), {}, dir.path()) {
-    initialiseWorkingValues(ctx);
+    ui::initialiseWorkingValues(ctx);
   }
 
   void dotRow25() { ctx.screen.moveCursor(25, 1), ctx.screen.write(std::string(80, '.')); }
@@ -67,7 +67,7 @@ class DbTest : public DatabaseFiles {
   }
 
   RecordingMachine machine;
-  Context ctx;
+  ui::Context ctx;
 };
 
-}  // namespace vestrope::db
+}  // namespace vestrope::commands

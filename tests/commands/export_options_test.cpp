@@ -6,7 +6,7 @@
 #include "app/menu_loop.h"
 #include "support/main_screen_fixture.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 namespace {
 
 using support::textInAttribute;
@@ -16,8 +16,8 @@ constexpr int kMarkRows[] = {15, 16, 17, 18, 19, 21, 22};
 class ExportOptionsTest : public support::ProgramFixture {
  protected:
   ExportOptionsTest() {
-    clearFrameInterior(ctx, 1, 1);
-    paintMainScreen(ctx);
+    ui::clearFrameInterior(ctx, 1, 1);
+    forms::paintMainScreen(ctx);
   }
 
   // Runs F3 until it ends or the keys run out; true when it ended.
@@ -33,32 +33,32 @@ class ExportOptionsTest : public support::ProgramFixture {
   void expectMarks(int options) {
     for (int k = 0; k < 7; ++k) {
       EXPECT_TRUE(textInAttribute(screen(), kMarkRows[k], 49, std::string(1, '1' + k),
-                                  role((options >> k) & 1 ? roleHighlight : roleNormal)))
+                                  role((options >> k) & 1 ? ui::roleHighlight : ui::roleNormal)))
           << "option " << k + 1;
     }
-    EXPECT_TRUE(textInAttribute(screen(), 14, 49, "0", role(roleHighlight)));
+    EXPECT_TRUE(textInAttribute(screen(), 14, 49, "0", role(ui::roleHighlight)));
   }
 };
 
 TEST_F(ExportOptionsTest, WhileRunningTheBoxHasTheFocusAndThePromptIsShown) {
   EXPECT_FALSE(runToggle());
   // The outer frame first in the inactive role, then the box over it.
-  EXPECT_EQ(screen().attributeAt(1, 1), role(roleFrameInactive));
-  EXPECT_EQ(screen().attributeAt(11, 79), role(roleFrameInactive));
-  EXPECT_EQ(screen().attributeAt(24, 1), role(roleFrameInactive));
-  EXPECT_EQ(screen().attributeAt(12, 41), role(roleFrameActive));
+  EXPECT_EQ(screen().attributeAt(1, 1), role(ui::roleFrameInactive));
+  EXPECT_EQ(screen().attributeAt(11, 79), role(ui::roleFrameInactive));
+  EXPECT_EQ(screen().attributeAt(24, 1), role(ui::roleFrameInactive));
+  EXPECT_EQ(screen().attributeAt(12, 41), role(ui::roleFrameActive));
   EXPECT_EQ(screen().characterAt(12, 79), 0xBB);
-  EXPECT_EQ(screen().attributeAt(12, 79), role(roleFrameActive));
+  EXPECT_EQ(screen().attributeAt(12, 79), role(ui::roleFrameActive));
   EXPECT_EQ(screen().characterAt(24, 41), 0xC8);
-  EXPECT_EQ(screen().attributeAt(24, 79), role(roleFrameActive));
+  EXPECT_EQ(screen().attributeAt(24, 79), role(ui::roleFrameActive));
   EXPECT_TRUE(textInAttribute(screen(), 25, 1,
                               std::string(15, ' ') +
                                   "Press 1-6 to Toggle EXPORT Option...Enter to END" +
                                   std::string(78 - 15 - 48, ' '),
-                              role(roleNormal)));
+                              role(ui::roleNormal)));
   // The contents stay.
-  EXPECT_TRUE(textInAttribute(screen(), 13, 53, "EXPORT Options", role(roleHighlight)));
-  EXPECT_TRUE(textInAttribute(screen(), 6, 19, "NAME.DAT      ", role(roleTextField)));
+  EXPECT_TRUE(textInAttribute(screen(), 13, 53, "EXPORT Options", role(ui::roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 19, "NAME.DAT      ", role(ui::roleTextField)));
   expectMarks(112);
 }
 
@@ -124,17 +124,17 @@ TEST_F(ExportOptionsTest, OtherKeysSoundOneToneEachAndChangeNothing) {
 TEST_F(ExportOptionsTest, FromTheMenuF3ReturnsToTheLoopWithItsLabelUnmarked) {
   machine.pressScan(platform::scan::kF3).type("15\r");
   try {
-    runMenuLoop(ctx);
+    app::runMenuLoop(ctx);
   } catch (const platform::KeyboardClosed&) {
   }
   EXPECT_EQ(machine.keysLeft(), 0u);
   EXPECT_TRUE(machine.tones().empty());
-  EXPECT_TRUE(textInAttribute(screen(), 17, 8, "F3", role(roleNormal)));
-  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(roleNormal)));
-  EXPECT_EQ(screen().attributeAt(1, 1), role(roleFrameActive));
-  EXPECT_EQ(screen().attributeAt(12, 41), role(roleFrameInactive));
+  EXPECT_TRUE(textInAttribute(screen(), 17, 8, "F3", role(ui::roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 25, 1, std::string(78, ' '), role(ui::roleNormal)));
+  EXPECT_EQ(screen().attributeAt(1, 1), role(ui::roleFrameActive));
+  EXPECT_EQ(screen().attributeAt(12, 41), role(ui::roleFrameInactive));
   expectMarks(112 ^ 1 ^ 16);
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -23,7 +23,7 @@
 #include "support/file_size_limit.h"
 #include "support/sample_state.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 namespace {
 
 using platform::Key;
@@ -60,18 +60,18 @@ std::string statusAt(int column, std::string_view text) {
 class ExportRun : public ::testing::Test {
  protected:
   void write(const testdb::TestDatabase& data, std::int16_t layoutVersion = 0,
-             SuiteState state = support::sampleSuiteState(),
+             state::SuiteState state = support::sampleSuiteState(),
              const std::filesystem::path& statePath = {}) {
     ASSERT_TRUE(testdb::writeDatabase(dir.path(), data, layoutVersion));
-    ctx = std::make_unique<Context>(machine, std::move(state), statePath, dir.path());
-    initialiseWorkingValues(*ctx);
+    ctx = std::make_unique<ui::Context>(machine, std::move(state), statePath, dir.path());
+    ui::initialiseWorkingValues(*ctx);
   }
   void makeFifo(const std::string& name) {
     std::filesystem::remove(dir / name);
     ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
   }
   void setExportName(std::string_view name) {
-    ctx->state.fileNames[11] = FixedText(14);
+    ctx->state.fileNames[11] = state::FixedText(14);
     ctx->state.fileNames[11].store(name);
   }
   void run() {
@@ -103,9 +103,9 @@ class ExportRun : public ::testing::Test {
            machine.statusLines.end();
   }
   void expectScreenRestored(const platform::Screen& s) {
-    EXPECT_EQ(s.attributeAt(1, 1), roleAttribute(*ctx, roleFrameActive));
-    EXPECT_EQ(s.attributeAt(12, 41), roleAttribute(*ctx, roleFrameInactive));
-    EXPECT_EQ(s.attributeAt(24, 79), roleAttribute(*ctx, roleFrameInactive));
+    EXPECT_EQ(s.attributeAt(1, 1), ui::roleAttribute(*ctx, ui::roleFrameActive));
+    EXPECT_EQ(s.attributeAt(12, 41), ui::roleAttribute(*ctx, ui::roleFrameInactive));
+    EXPECT_EQ(s.attributeAt(24, 79), ui::roleAttribute(*ctx, ui::roleFrameInactive));
     EXPECT_EQ(s.text(11, 39, 40), std::string(40, ' '));
     for (int row = 14; row <= 23; ++row) EXPECT_EQ(s.text(row, 43, 5), "     ") << row;
     for (std::int16_t c : ctx->exportCounters) EXPECT_EQ(c, 0);
@@ -115,7 +115,7 @@ class ExportRun : public ::testing::Test {
 
   testdb::TempDir dir;
   WatchingMachine machine;
-  std::unique_ptr<Context> ctx;
+  std::unique_ptr<ui::Context> ctx;
 };
 
 // Mr Surname, with an address of his own of the same number as he.
@@ -170,8 +170,8 @@ TEST_F(ExportRun, EscAtTheSequencePromptLeavesAnEmptyFileAndTheScreenAsItWas) {
   const platform::Screen& prompt = machine.atWaits.back();
   EXPECT_EQ(prompt.text(25, 1, 78), kSequencePrompt);
   EXPECT_EQ(prompt.text(11, 39, 37), "22 of 22 Records selected for export ");
-  EXPECT_EQ(prompt.attributeAt(1, 1), roleAttribute(*ctx, roleFrameInactive));
-  EXPECT_EQ(prompt.attributeAt(12, 41), roleAttribute(*ctx, roleFrameActive));
+  EXPECT_EQ(prompt.attributeAt(1, 1), ui::roleAttribute(*ctx, ui::roleFrameInactive));
+  EXPECT_EQ(prompt.attributeAt(12, 41), ui::roleAttribute(*ctx, ui::roleFrameActive));
   expectScreenRestored(ctx->screen);
 }
 
@@ -221,7 +221,7 @@ TEST_F(ExportRun, EscDuringTheLoopEndsItAfterTheCurrentPerson) {
   const platform::Screen& finish = machine.atWaits.back();
   EXPECT_EQ(finish.text(25, 1, 78), statusAt(29, "Export Finished at 13:05:09..."));
   EXPECT_EQ(finish.text(14, 43, 5), "    2");
-  EXPECT_EQ(finish.attributeAt(14, 47), roleAttribute(*ctx, roleCounter));
+  EXPECT_EQ(finish.attributeAt(14, 47), ui::roleAttribute(*ctx, ui::roleCounter));
   expectScreenRestored(ctx->screen);
 }
 
@@ -240,7 +240,7 @@ TEST_F(ExportRun, CountersShowBesideTheirOptionsAndStopAtTheLargestSixteenBitVal
   EXPECT_EQ(finish.text(18, 43, 5), "    1");
   EXPECT_EQ(finish.text(19, 43, 5), "    1");
   EXPECT_EQ(finish.text(15, 43, 5), "     ");
-  EXPECT_EQ(finish.attributeAt(14, 47), roleAttribute(*ctx, roleCounter));
+  EXPECT_EQ(finish.attributeAt(14, 47), ui::roleAttribute(*ctx, ui::roleCounter));
 
   ctx->exportCounters[0] = 32766;
   machine.type("22");
@@ -369,7 +369,7 @@ TEST_F(ExportRun, AnExportFileThatIsAFifoIsRefusedWithOrWithoutAReader) {
 }
 
 TEST_F(ExportRun, TheStateFileAndTheSetUpTableAreRefusedUnderAnyName) {
-  SuiteState state = support::sampleSuiteState();
+  state::SuiteState state = support::sampleSuiteState();
   state.devices["LPT2:"] = "suite.STA";  // relative to the state's directory
   write(family(), 0, state, dir / "SUITE.STA");
   ASSERT_TRUE(testdb::writeFile(dir / "SUITE.STA", {'s', 't', 'a'}));
@@ -390,7 +390,7 @@ TEST_F(ExportRun, TheStateFileAndTheSetUpTableAreRefusedUnderAnyName) {
 }
 
 TEST_F(ExportRun, AnExportFileNamedLikeAPortGoesToThePrinter) {
-  SuiteState state = support::sampleSuiteState();
+  state::SuiteState state = support::sampleSuiteState();
   state.devices["LPT1:"] = (dir / "printer.out").string();
   write(family(), 0, state);
   ASSERT_TRUE(testdb::writeFile(dir / "printer.out", {'p', '\r', '\n'}));
@@ -518,4 +518,4 @@ TEST_F(ExportRun, ALargeExportStopsAtAnEscOrAFullDiskAsAnyOther) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::commands

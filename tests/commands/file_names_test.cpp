@@ -7,7 +7,7 @@
 #include "support/screen_assert.h"
 #include "support/settings_fixture.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 namespace {
 
 using platform::Key;
@@ -17,9 +17,9 @@ const Key kCtrlEnd = Key::scan(scan::kCtrlEnd);
 const Key kEnter = Key::character(13);
 const Key kEsc = Key::character(27);
 
-std::vector<std::string> slotTexts(const Context& ctx) {
+std::vector<std::string> slotTexts(const ui::Context& ctx) {
   std::vector<std::string> out;
-  for (const FixedText& t : ctx.state.fileNames) out.push_back(t.str());
+  for (const state::FixedText& t : ctx.state.fileNames) out.push_back(t.str());
   return out;
 }
 
@@ -38,7 +38,7 @@ class FileNames : public fixture::MainScreenTest {
     const int slots[] = {2, 3, 4, 7, 9, 11};
     for (int i = 0; i < 6; ++i)
       EXPECT_TRUE(support::textInAttribute(ctx.screen, 6 + i, 19, names[slots[i]].substr(0, 14),
-                                           roleAttribute(ctx, roleTextField)));
+                                           ui::roleAttribute(ctx, ui::roleTextField)));
   }
 };
 
@@ -69,15 +69,15 @@ TEST_F(FileNames, EscAfterSeveralEditsChangesNothingAndShowsTheStoredNames) {
   EXPECT_EQ(slotTexts(ctx), before);
   expectNamesShown(before);
   // Only the prompt differs from the screen painted before.
-  setRole(ctx, roleNormal);
-  clearStatusLine(ctx);
+  ui::setRole(ctx, ui::roleNormal);
+  ui::clearStatusLine(ctx);
   EXPECT_TRUE(support::sameScreen(painted, ctx.screen));
 }
 
 TEST_F(FileNames, AnyFunctionKeyStoresTheNamesAsF1Does) {
   for (std::uint8_t ending : {scan::kF1, scan::kF3, scan::kF10}) {
     ctx.state.fileNames[11].store("MAILMRG.TXT");
-    showFileNames(ctx);
+    forms::showFileNames(ctx);
     machine.pressScan(scan::kEnd).type("out.txt").press(kCtrlEnd).pressScan(ending);
     editFileNames(ctx);
     EXPECT_EQ(ctx.state.fileNames[11].str(), "OUT.TXT       ") << int(ending);
@@ -93,10 +93,10 @@ TEST_F(FileNames, AFieldClearedToBlanksStoresBlanks) {
 
 // A state whose SELECT slot is shorter than its field and whose export
 // slot is longer.
-SuiteState oddSlotWidths() {
-  SuiteState s = support::sampleSuiteState();
-  s.fileNames[9] = FixedText::of("SEL.WRK");
-  s.fileNames[11] = FixedText::of("MAILMRG.TXT       ");
+state::SuiteState oddSlotWidths() {
+  state::SuiteState s = support::sampleSuiteState();
+  s.fileNames[9] = state::FixedText::of("SEL.WRK");
+  s.fileNames[11] = state::FixedText::of("MAILMRG.TXT       ");
   return s;
 }
 
@@ -114,7 +114,7 @@ TEST_F(OddSlotWidths, SlotsKeepTheirLengthAndTheFieldsShowWhatIsStored) {
 
   EXPECT_EQ(ctx.state.fileNames[9].str(), "ABCDEFG");
   EXPECT_EQ(ctx.state.fileNames[11].str(), "EXPORT.TXT        ");
-  const std::uint8_t field = roleAttribute(ctx, roleTextField);
+  const std::uint8_t field = ui::roleAttribute(ctx, ui::roleTextField);
   EXPECT_TRUE(support::textInAttribute(ctx.screen, 10, 19, "ABCDEFG       ", field));
   EXPECT_TRUE(support::textInAttribute(ctx.screen, 11, 19, "EXPORT.TXT    ", field));
   // Nothing is written past the field.
@@ -124,10 +124,10 @@ TEST_F(OddSlotWidths, SlotsKeepTheirLengthAndTheFieldsShowWhatIsStored) {
 // Linux paths are longer than the fields: a field the user leaves as it
 // was painted leaves its slot alone, however long; a field that is
 // edited is stored at its slot's length.
-SuiteState longSlots() {
-  SuiteState s = support::sampleSuiteState();
-  s.fileNames[2] = FixedText::of("/home/ann/genealogy/NAME.DAT");
-  s.fileNames[3] = FixedText::of("/home/ann/genealogy/ADDRESS.DAT");
+state::SuiteState longSlots() {
+  state::SuiteState s = support::sampleSuiteState();
+  s.fileNames[2] = state::FixedText::of("/home/ann/genealogy/NAME.DAT");
+  s.fileNames[3] = state::FixedText::of("/home/ann/genealogy/ADDRESS.DAT");
   return s;
 }
 
@@ -155,4 +155,4 @@ TEST_F(LongSlots, AnUntouchedFieldKeepsItsSlotAndAnEditedOneIsStored) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::commands

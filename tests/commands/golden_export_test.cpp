@@ -20,7 +20,7 @@
 #include "support/demo_database.h"
 #include "support/sample_state.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 namespace {
 
 struct Database {
@@ -33,11 +33,11 @@ struct Database {
 std::string exportOnce(const testdb::TempDir& dir, const char* addressFile, int options,
                        char selection, char order) {
   platform::FakeMachine machine;
-  SuiteState state = support::sampleSuiteState();
-  state.fileNames[3] = FixedText(14);
+  state::SuiteState state = support::sampleSuiteState();
+  state.fileNames[3] = state::FixedText(14);
   state.fileNames[3].store(addressFile);
-  Context ctx(machine, state, std::filesystem::path{}, dir.path());
-  initialiseWorkingValues(ctx);
+  ui::Context ctx(machine, state, std::filesystem::path{}, dir.path());
+  ui::initialiseWorkingValues(ctx);
   ctx.exportOptions = static_cast<std::int16_t>(options);
   std::filesystem::remove(dir / "MAILMRG.TXT");
   machine.type(std::string{selection, order});
@@ -70,11 +70,11 @@ TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
 
   {
     testdb::TempDir dir;
-    const auto made = testdb::createDemoDatabase(dir.path());
+    const auto made = demo::createDemoDatabase(dir.path());
     ASSERT_TRUE(made) << made.fault().reason;
-    ASSERT_EQ(made->result, testdb::DemoResult::created) << made->message;
+    ASSERT_EQ(made->result, demo::DemoResult::created) << made->message;
     runAll("demo2", dir, "ADDRESS.DAT");
-    runAll("demo1", dir, testdb::kAddressLayout1File);
+    runAll("demo1", dir, demo::kAddressLayout1File);
   }
   for (std::int16_t layout : {0, 2}) {
     testdb::TempDir dir;
@@ -90,4 +90,4 @@ TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::commands

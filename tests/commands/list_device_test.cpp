@@ -14,10 +14,10 @@ constexpr const char* kQuestion = "                         ENTER  (1)SCREEN  (2
 
 TEST_F(ListingTest, QuestionRefusesEveryKeyButOneTwoAndEsc) {
   machine.press(kEnter).type("03a").pressScan(platform::scan::kF1).type("1");
-  Listing listing;
-  EXPECT_TRUE(chooseListDevice(ctx(), listing));
+  commands::Listing listing;
+  EXPECT_TRUE(commands::chooseListDevice(ctx(), listing));
   EXPECT_EQ(machine.tones().size(), 5u);
-  EXPECT_EQ(listing.listTarget, listTargetScreen);
+  EXPECT_EQ(listing.listTarget, commands::listTargetScreen);
   EXPECT_EQ(listing.listDevice, "SCRN:");
   EXPECT_TRUE(listing.listChannel->isScreen());
   // The question stayed through the refused keys, then went for the opening.
@@ -30,9 +30,9 @@ TEST_F(ListingTest, QuestionRefusesEveryKeyButOneTwoAndEsc) {
 
 TEST_F(ListingTest, EscAtTheQuestionGivesUpSilently) {
   machine.press(kEsc);
-  Listing listing;
-  EXPECT_FALSE(chooseListDevice(ctx(), listing));
-  EXPECT_EQ(listing.listTarget, listTargetNone);
+  commands::Listing listing;
+  EXPECT_FALSE(commands::chooseListDevice(ctx(), listing));
+  EXPECT_EQ(listing.listTarget, commands::listTargetNone);
   EXPECT_TRUE(machine.tones().empty());
   EXPECT_EQ(ctx().files.openCount(), 0u);
 }
@@ -41,10 +41,10 @@ TEST_F(ListingTest, ScreenAsDestinationAsksNothingAndHasNoMargin) {
   setDestination("SCRN:");
   setPrinterStrings("S1", "S2", "\r\n", "\f");
   ctx().formsMargin = 5;
-  Listing listing;
-  EXPECT_TRUE(chooseListDevice(ctx(), listing));
+  commands::Listing listing;
+  EXPECT_TRUE(commands::chooseListDevice(ctx(), listing));
   EXPECT_EQ(machine.screensAtWaits.size(), 0u);
-  EXPECT_EQ(listing.listTarget, listTargetScreen);
+  EXPECT_EQ(listing.listTarget, commands::listTargetScreen);
   EXPECT_EQ(listing.listMargin, 0);
   // No start strings on the screen.
   EXPECT_EQ(ctx().screen.text(1, 1, 6), "      ");
@@ -55,9 +55,9 @@ TEST_F(ListingTest, FileDestinationIsEmptiedAndGetsTheStartStrings) {
   setPrinterStrings("\x1b@", "\x1bG", "\r\n", "\f");
   ctx().formsMargin = 5;
   machine.type("2");
-  Listing listing;
-  EXPECT_TRUE(chooseListDevice(ctx(), listing));
-  EXPECT_EQ(listing.listTarget, listTargetPrinter);
+  commands::Listing listing;
+  EXPECT_TRUE(commands::chooseListDevice(ctx(), listing));
+  EXPECT_EQ(listing.listTarget, commands::listTargetPrinter);
   EXPECT_EQ(listing.listDevice, "LIST.PRN      ");
   EXPECT_EQ(listing.listMargin, 5);
   EXPECT_EQ(readFile("LIST.PRN"), "\x1b@\x1bG\r\n");
@@ -66,8 +66,8 @@ TEST_F(ListingTest, FileDestinationIsEmptiedAndGetsTheStartStrings) {
 TEST_F(ListingTest, NegativeMarginListsWithoutOne) {
   ctx().formsMargin = -3;
   machine.type("2");
-  Listing listing;
-  EXPECT_TRUE(chooseListDevice(ctx(), listing));
+  commands::Listing listing;
+  EXPECT_TRUE(commands::chooseListDevice(ctx(), listing));
   EXPECT_EQ(listing.listMargin, 0);
 }
 
@@ -75,9 +75,9 @@ TEST_F(ListingTest, PortThatCannotBeOpenedBringsTheQuestionBack) {
   state_.devices["LPT1:"] = path("no-such-dir/lp0").string();
   setDestination("LPT1:");
   machine.type("2k1");
-  Listing listing;
-  EXPECT_TRUE(chooseListDevice(ctx(), listing));
-  EXPECT_EQ(listing.listTarget, listTargetScreen);
+  commands::Listing listing;
+  EXPECT_TRUE(commands::chooseListDevice(ctx(), listing));
+  EXPECT_EQ(listing.listTarget, commands::listTargetScreen);
   EXPECT_EQ(machine.tones().size(), 1u);
   EXPECT_EQ(machine.statusAtWait(1),
             padded(std::string(25, ' ') + "Unable to open file LPT1:         ...", 80));
@@ -92,8 +92,8 @@ TEST_F(ListingTest, FailedStartStringsAreRetriedOnAFreshChannel) {
   setDestination("LPT1:");
   setPrinterStrings("\x1b@", "", "\r\n", "\f");
   machine.type("2k2k").press(kEsc);
-  Listing listing;
-  EXPECT_FALSE(chooseListDevice(ctx(), listing));
+  commands::Listing listing;
+  EXPECT_FALSE(commands::chooseListDevice(ctx(), listing));
   EXPECT_EQ(machine.tones().size(), 2u);
   const std::string unable =
       padded(std::string(25, ' ') + "Unable to open file LPT1:         ...", 80);

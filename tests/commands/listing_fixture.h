@@ -84,8 +84,8 @@ class ListingTest : public ::testing::Test {
     dir_ = tempDir_.path();
     state_ = support::sampleSuiteState();
     // Room for a file name as destination; no start strings unless a test sets them.
-    state_.fileNames[slot::kPrinterDestination] = FixedText(14);
-    state_.fileNames[slot::kPrinterDestination].store("LIST.PRN");
+    state_.fileNames[state::slot::kPrinterDestination] = state::FixedText(14);
+    state_.fileNames[state::slot::kPrinterDestination].store("LIST.PRN");
     state_.printerParams[1] = "";
   }
   void TearDown() override {
@@ -93,7 +93,7 @@ class ListingTest : public ::testing::Test {
   }
 
   void setDestination(std::string_view name) {
-    state_.fileNames[slot::kPrinterDestination].store(name);
+    state_.fileNames[state::slot::kPrinterDestination].store(name);
   }
   void setPrinterStrings(std::string start1, std::string start2, std::string endOfLine,
                          std::string newPage) {
@@ -105,10 +105,10 @@ class ListingTest : public ::testing::Test {
 
   // The context is made at first use, so a test can change the state
   // (its devices included) before.
-  Context& ctx() {
+  ui::Context& ctx() {
     if (!ctx_) {
-      ctx_ = std::make_unique<Context>(machine, state_, std::filesystem::path(), dir_);
-      initialiseWorkingValues(*ctx_);
+      ctx_ = std::make_unique<ui::Context>(machine, state_, std::filesystem::path(), dir_);
+      ui::initialiseWorkingValues(*ctx_);
     }
     return *ctx_;
   }
@@ -143,12 +143,12 @@ class ListingTest : public ::testing::Test {
   }
 
   RecordingMachine machine;
-  SuiteState state_;
+  state::SuiteState state_;
 
  private:
   support::TempDir tempDir_;
   std::filesystem::path dir_;
-  std::unique_ptr<Context> ctx_;
+  std::unique_ptr<ui::Context> ctx_;
 };
 
 inline const platform::Key kEsc = platform::Key::character(platform::keys::kEsc);

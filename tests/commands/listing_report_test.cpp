@@ -52,7 +52,7 @@ TEST_F(ListingTest, PrinterFileGetsStartStringsMarginsCutAndPaddedLines) {
   ctx().formsMargin = 5;
   machine.type("2y");
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   EXPECT_EQ(readFile("LIST.PRN"),
             "\x1b@G2\r\n"
             "     Tarrowmere: Mailmerge Fil\r\n"
@@ -82,7 +82,7 @@ TEST_P(ListingOffsets, MarginFiveWithOffset) {
   ctx().formsOffset = static_cast<std::int16_t>(GetParam().offset);
   machine.type("2y");
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   EXPECT_EQ(readFile("LIST.PRN"), printed(GetParam().windows, 12));
 }
 
@@ -97,7 +97,7 @@ TEST_F(ListingTest, FormsLength66PutsFiftyNineLinesOnAPage) {
   writeExport(records(60));
   machine.type("2");
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   const std::string bytes = readFile("LIST.PRN");
   EXPECT_EQ(bytes, printed(withHeading(records(60)), 80));
   // Printed line 60 is record 57: the new page comes just before it.
@@ -112,7 +112,7 @@ TEST_F(ListingTest, PageBreakComesWhenTheCountPassesNineTenths) {
   ctx().formsLength = 20;
   machine.type("2");
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   EXPECT_EQ(readFile("LIST.PRN"), printed(withHeading(records(20)), 80, 18));
 }
 
@@ -122,7 +122,7 @@ TEST_F(ListingTest, FormsLength0StartsEveryLineOnANewPage) {
   ctx().formsLength = 0;
   machine.type("2");
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   std::string expected = "S1\r\n";
   for (const std::string& text : withHeading(records(2)))
     expected += "\f\r\n" + padded(text, 80) + "\r\n";
@@ -133,7 +133,7 @@ TEST_F(ListingTest, EmptyExportFileListsTheHeadingAndEjectsThePage) {
   writeExport({});
   machine.type("2");
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   EXPECT_EQ(readFile("LIST.PRN"), printed({kTitle, kDate, ""}, 80));
 }
 
@@ -159,7 +159,7 @@ TEST_P(ListingPrinterFailure, RetryResendsTheRestAndEscGivesUp) {
     machine.onWait = [&](std::size_t wait) {
       if (wait == 1) full.lift();
     };
-    listExportFile(ctx());
+    commands::listExportFile(ctx());
   }
   const bool retried = GetParam().key != platform::keys::kEsc;
   EXPECT_EQ(readFile("LIST.PRN"), retried ? complete : complete.substr(0, limit));
@@ -198,7 +198,7 @@ TEST_P(ListingGatheredFailure, RetryAfterAPartialGatheredWriteSendsOnlyTheRest) 
     machine.onWait = [&](std::size_t wait) {
       if (wait == 1) full.lift();
     };
-    listExportFile(ctx());
+    commands::listExportFile(ctx());
   }
   const bool retried = GetParam() != platform::keys::kEsc;
   const std::string written = readFile("LIST.PRN");
@@ -220,7 +220,7 @@ TEST_F(ListingTest, PrinterWhoseWritesAllFailIsRetriedThenGivenUp) {
   writeExport(records(3));
   machine.type("2");
   machine.later("r").later(kEsc).later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   const std::string error = padded(std::string(27, ' ') + "Error writing to LPT1:         ...", 80);
   ASSERT_EQ(machine.screensAtWaits.size(), 4u);
   EXPECT_EQ(machine.statusAtWait(1), error);
@@ -242,7 +242,7 @@ TEST_F(ListingTest, APrinterThatTakesNoBytesTimesOutIntoTheWriteErrorHandler) {
   writeExport(records(200));
   machine.type("2");
   machine.later("r").later(kEsc).later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   ::unsetenv(platform::kDeviceTimeoutVariable);
   ::close(reader);
   const std::string error = padded(std::string(27, ' ') + "Error writing to COM1:         ...", 80);
@@ -259,7 +259,7 @@ TEST_F(ListingTest, APortWithNoReaderIsAPortThatCannotBeOpened) {
   writeExport(records(3));
   machine.type("2");
   machine.later(" ").later(kEsc);
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   EXPECT_THAT(machine.statuses, Contains(std::string(30, ' ') + "Opening file COM1:"));
   ASSERT_EQ(machine.screensAtWaits.size(), 3u);
   EXPECT_EQ(machine.statusAtWait(1),
@@ -277,7 +277,7 @@ TEST_F(ListingTest, KeyPausesTypedAheadKeysAreDroppedAndEscStopsAfterTheLine) {
   machine.pressAfterPolls(1, platform::Key::character('z'));
   machine.pressAfterPolls(2, kEsc);
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   // The stop is no abort: the last page is still ejected.
   EXPECT_EQ(readFile("LIST.PRN"), printed(withHeading(records(2)), 80));
   ASSERT_EQ(machine.screensAtWaits.size(), 3u);
@@ -291,7 +291,7 @@ TEST_F(ListingTest, PauseOnTheScreenResumesWhereItStopped) {
   machine.pressAfterPolls(5, platform::Key::character('x'));
   machine.pressAfterPolls(2, platform::Key::character('c'));
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   ASSERT_EQ(machine.screensAtWaits.size(), 2u);
   EXPECT_EQ(machine.statusAtWait(0), padded(kWaiting, 80));
   const auto& screen = machine.screensAtWaits[1];
@@ -313,7 +313,7 @@ TEST_F(ListingTest, ScreenListingIs79WideWithOffsetAndScrollsUnderTheStatusLine)
     return lines;
   }());
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   ASSERT_EQ(machine.screensAtWaits.size(), 1u);
   const auto& screen = machine.screensAtWaits[0];
   // 33 printed lines: rows 1 to 23 hold lines 11 to 33, row 24 is where
@@ -325,14 +325,14 @@ TEST_F(ListingTest, ScreenListingIs79WideWithOffsetAndScrollsUnderTheStatusLine)
   EXPECT_EQ(screen[24], padded(kEnd, 80));
   // The screen is cleared and the main screen painted again.
   platform::FakeMachine fresh;
-  Context painted(fresh, state_);
-  initialiseWorkingValues(painted);
+  ui::Context painted(fresh, state_);
+  ui::initialiseWorkingValues(painted);
   painted.formsWidth = ctx().formsWidth;
   painted.formsMargin = ctx().formsMargin;
   painted.formsOffset = ctx().formsOffset;
-  setRole(painted, roleNormal);
+  ui::setRole(painted, ui::roleNormal);
   painted.screen.clear();
-  paintMainScreen(painted);
+  forms::paintMainScreen(painted);
   EXPECT_TRUE(sameScreen(ScreenImage(painted.screen), ctx().screen));
 }
 
@@ -341,7 +341,7 @@ TEST_F(ListingTest, ScreenShowsTheFileBytesAsTheyAre) {
   const std::string raw("A\x1b[2J\x07\x00\x7f\xc9\x1bZ", 11);
   writeExport({raw});
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   EXPECT_EQ(machine.screensAtWaits.at(0)[3], padded(raw, 80));
 }
 
@@ -361,7 +361,7 @@ TEST_P(ListingWidthQuestion, AskedBelow79OnBothTargets) {
   if (!screen) machine.type("2");
   if (asked) machine.type("xY");
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   std::size_t question = screen ? 0 : 1;
   ASSERT_EQ(machine.screensAtWaits.size(), question + (asked ? 3 : 1));
   if (asked) {
@@ -387,7 +387,7 @@ TEST_F(ListingTest, DecliningTheWidthListsNothing) {
   ctx().formsWidth = 40;
   for (platform::Key no : {platform::Key::character('n'), platform::Key::character('N'), kEsc}) {
     machine.type("2").press(no);
-    listExportFile(ctx());
+    commands::listExportFile(ctx());
     // The start strings went out before the question.
     EXPECT_EQ(readFile("LIST.PRN"), "S1\r\n");
     EXPECT_EQ(machine.keysLeft(), 0u);
@@ -398,7 +398,7 @@ TEST_F(ListingTest, DecliningTheWidthListsNothing) {
 
 TEST_F(ListingTest, MissingExportFileIsReportedBeforeAnyQuestion) {
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   ASSERT_EQ(machine.screensAtWaits.size(), 1u);
   EXPECT_EQ(machine.statusAtWait(0),
             padded(std::string(22, ' ') + "Unable to Open File MAILMRG.TXT   ...", 80));
@@ -415,10 +415,10 @@ TEST_F(ListingTest, DestinationThatIsTheExportFileIsNotEmptied) {
     writeExport(records(3));
     const std::string before = readFile("MAILMRG.TXT");
     RecordingMachine keys;
-    Context context(keys, state_, {}, path(""));
-    initialiseWorkingValues(context);
+    ui::Context context(keys, state_, {}, path(""));
+    ui::initialiseWorkingValues(context);
     keys.type("2k").press(kEsc);
-    listExportFile(context);
+    commands::listExportFile(context);
     EXPECT_EQ(readFile("MAILMRG.TXT"), before);
     EXPECT_EQ(keys.tones().size(), 1u);
     ASSERT_EQ(keys.screensAtWaits.size(), 3u);
@@ -430,21 +430,21 @@ TEST_F(ListingTest, DestinationThatIsTheExportFileIsNotEmptied) {
 }
 
 TEST_F(ListingTest, ExportNameLongerThanItsBufferIsListedWhole) {
-  state_.fileNames[slot::kExport] = FixedText::of("A-LONGER-EXPORT-NAME.TXT");
+  state_.fileNames[state::slot::kExport] = state::FixedText::of("A-LONGER-EXPORT-NAME.TXT");
   writeFile("A-LONGER-EXPORT-NAME.TXT", "only line\r\n");
   writeFile("A-LONGER-EXPORT", "a different file\r\n");
   machine.type("2");
   machine.later("k");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   EXPECT_EQ(readFile("LIST.PRN"), printed(withHeading({"only line"}), 80));
 }
 
 TEST_F(ListingTest, ReadErrorEndsTheListingWithAMessage) {
   // Reading this file fails at its first byte.
-  state_.fileNames[slot::kExport].store("/proc/self/mem");
+  state_.fileNames[state::slot::kExport].store("/proc/self/mem");
   machine.type("2");
   machine.later("kk");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   EXPECT_EQ(readFile("LIST.PRN"), printed({kTitle, kDate, ""}, 80));
   ASSERT_EQ(machine.screensAtWaits.size(), 3u);
   EXPECT_EQ(machine.statusAtWait(1),
@@ -461,7 +461,7 @@ TEST_F(ListingTest, MemoryThatCannotBeHadEndsTheListingAsAReadErrorDoes) {
   machine.allocationFailsAtPoll = 6;
   machine.type("2");
   machine.later("kk");
-  listExportFile(ctx());
+  commands::listExportFile(ctx());
   ASSERT_TRUE(machine.failing);
   EXPECT_EQ(machine.failing->failures(), 1);
   EXPECT_EQ(readFile("LIST.PRN"), printed(withHeading({"first", "second", "third"}), 80));

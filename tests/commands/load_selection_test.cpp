@@ -7,7 +7,7 @@
 #include "db/database.h"
 #include "commands/db_fixture.h"
 
-namespace vestrope::db {
+namespace vestrope::commands {
 namespace {
 
 using testdb::Bytes;
@@ -33,7 +33,7 @@ class LoadSelection : public DbTest {
   std::vector<int> selectedIds() const {
     std::vector<int> ids;
     for (int id = -1; id <= database.personCount + 2; ++id)
-      if (isSelected(database, id)) ids.push_back(id);
+      if (db::isSelected(database, id)) ids.push_back(id);
     return ids;
   }
 };
@@ -57,7 +57,7 @@ TEST_F(LoadSelection, NoPersonsEndsWithoutAMessage) {
   for (std::int16_t count : std::initializer_list<std::int16_t>{0, -1, -32768}) {
     data.personCount = count;
     writeAll();
-    Database db;
+    db::Database db;
     ASSERT_TRUE(openNameFile(ctx, db));
     dotRow25();
     EXPECT_FALSE(loadSelection(ctx, db, true));
@@ -80,7 +80,7 @@ TEST_F(LoadSelection, OneSetMessagePerFlagRecordUsed) {
     options.flagRecords = 3;  // a record more than needed, all flags set
     openWithSelect(options);
     std::vector<std::uint8_t> all(101, 1);
-    ASSERT_TRUE(testdb::patchFile(dir / testdb::kSelectFile, 3 * kSelectRecordLength, all));
+    ASSERT_TRUE(testdb::patchFile(dir / testdb::kSelectFile, 3 * db::kSelectRecordLength, all));
 
     ASSERT_TRUE(loadSelection(ctx, database, false));
     std::vector<std::string> expected = {statusRow(23, "Loading Selection Table at 09:08:07"),
@@ -102,4 +102,4 @@ TEST_F(LoadSelection, OneSetMessagePerFlagRecordUsed) {
 }
 
 }  // namespace
-}  // namespace vestrope::db
+}  // namespace vestrope::commands

@@ -12,7 +12,7 @@
 #include "support/settings_fixture.h"
 #include "support/setup_table_builder.h"
 
-namespace vestrope {
+namespace vestrope::commands {
 namespace {
 
 using platform::Key;
@@ -287,13 +287,13 @@ TEST_F(PrinterParameters, DestinationIsStoredInCapitalsAtTheSlotsLength) {
   machine.type("com1:").press(kF1);
   editPrinterParameters(ctx);
   EXPECT_EQ(ctx.state.fileNames[0].str(), "COM1:");
-  EXPECT_TRUE(
-      support::textInAttribute(ctx.screen, 6, 54, "COM1:", roleAttribute(ctx, roleTextField)));
+  EXPECT_TRUE(support::textInAttribute(ctx.screen, 6, 54,
+                                       "COM1:", ui::roleAttribute(ctx, ui::roleTextField)));
 }
 
 TEST_F(PrinterParameters, AnUntouchedLongDestinationKeepsItsSlot) {
-  ctx.state.fileNames[0] = FixedText::of("/var/spool/printer-out");
-  showPrinterValues(ctx);
+  ctx.state.fileNames[0] = state::FixedText::of("/var/spool/printer-out");
+  forms::showPrinterValues(ctx);
   machine.press(kTab).press(kTab).type("100").press(kF1);
   editPrinterParameters(ctx);
   EXPECT_EQ(ctx.state.fileNames[0].str(), "/var/spool/printer-out");
@@ -308,7 +308,7 @@ TEST_F(PrinterParameters, AnUntouchedLongDestinationKeepsItsSlot) {
 
 TEST_F(PrinterParameters, EscChangesNothingAndShowsTheStoredValues) {
   putTable();
-  const SuiteState before = ctx.state;
+  const state::SuiteState before = ctx.state;
   machine.type("lpt2:").type("2999").pressScan(scan::kEnd).type("-1").press(kEsc);
   editPrinterParameters(ctx);
   EXPECT_EQ(ctx.state.printerParams, before.printerParams);
@@ -344,7 +344,7 @@ TEST_F(PrinterParameters, ShortPackedElementKeepsItsLength) {
   // and the printer byte. Nothing is added to it, and the width, which it
   // cannot hold, reads as 0 as at start-up.
   ctx.state.printerParams[0] = std::string("\x01\x00", 2);
-  initialiseWorkingValues(ctx);
+  ui::initialiseWorkingValues(ctx);
   putTable();
   machine.press(kTab).type("2100").press(kF1);
   editPrinterParameters(ctx);
@@ -365,7 +365,7 @@ TEST_F(PrinterParameters, MarginAndOffsetLastOnlyForTheRun) {
   editPrinterParameters(ctx);
   EXPECT_EQ(ctx.formsMargin, 5);
   EXPECT_EQ(ctx.formsOffset, 12);
-  initialiseWorkingValues(ctx);
+  ui::initialiseWorkingValues(ctx);
   EXPECT_EQ(ctx.formsMargin, 0);
   EXPECT_EQ(ctx.formsOffset, 0);
 }
@@ -392,4 +392,4 @@ TEST(NumberRule, ReadsLikeTheOldNumberFields) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::commands

@@ -149,7 +149,7 @@ inline testdb::TestDatabase family() {
 
 // A sink that keeps the lines in a string; with failAfter set, the write
 // of line failAfter + 1 fails with `err`.
-class StringSink : public LineSink {
+class StringSink : public exporting::LineSink {
  public:
   std::string bytes;
   std::optional<int> failAfter;

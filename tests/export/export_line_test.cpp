@@ -8,7 +8,7 @@
 
 #include "export/export_fixture.h"
 
-namespace vestrope {
+namespace vestrope::exporting {
 namespace {
 
 using support::family;
@@ -320,4 +320,4 @@ TEST_F(ExportLine, EveryCombinationOfOptionsHasItsNumberOfColumns) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::exporting

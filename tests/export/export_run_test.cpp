@@ -12,7 +12,7 @@
 #include "export/golden_table.h"
 #include "support/demo_database.h"
 
-namespace vestrope {
+namespace vestrope::exporting {
 namespace {
 
 using support::family;
@@ -158,11 +158,11 @@ TEST(ExportCoreBytes, AreTheBytesOfF4) {
   };
   {
     support::ExportDb demo;
-    const auto made = testdb::createDemoDatabase(demo.dir.path());
+    const auto made = demo::createDemoDatabase(demo.dir.path());
     ASSERT_TRUE(made) << made.fault().reason;
-    ASSERT_EQ(made->result, testdb::DemoResult::created) << made->message;
+    ASSERT_EQ(made->result, demo::DemoResult::created) << made->message;
     runAll("demo2", demo, testdb::kAddressFile);
-    runAll("demo1", demo, testdb::kAddressLayout1File);
+    runAll("demo1", demo, demo::kAddressLayout1File);
   }
   for (std::int16_t layout : {0, 2}) {
     support::ExportDb files;
@@ -176,4 +176,4 @@ TEST(ExportCoreBytes, AreTheBytesOfF4) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::exporting

@@ -15,7 +15,7 @@
 #include "support/demo_database.h"
 #include "support/failing_allocations.h"
 
-namespace vestrope {
+namespace vestrope::exporting {
 namespace {
 
 using support::FailingAllocations;
@@ -121,4 +121,4 @@ TEST_F(OutOfMemory, TheRunStopsWithTheWholeLinesTakenAndTheirCounts) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::exporting

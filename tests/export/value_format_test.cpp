@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace vestrope {
+namespace vestrope::exporting {
 namespace {
 
 std::string padded(std::string_view value, std::size_t width) {
@@ -150,4 +150,4 @@ TEST(ValueFormat, TheDoubleBlankScanFindsWhatThePlainSearchFinds) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::exporting

@@ -19,9 +19,9 @@ using formats::JsonFormat;
 template <class Format>
 std::string lineOf(Format& format, std::string_view surname) {
   format.beginLine();
-  format.number(Column::id, 7);
-  format.text(Column::surname, surname);
-  format.emptyText(Column::givenNames);
+  format.number(exporting::Column::id, 7);
+  format.text(exporting::Column::surname, surname);
+  format.emptyText(exporting::Column::givenNames);
   format.endLine();
   return format.line();
 }
@@ -96,12 +96,13 @@ TEST(CliFormats, OtherDelimitersAndTabSeparatedValues) {
     EXPECT_EQ(lineOf(format, c.text), c.line) << c.text;
   }
   CsvFormat tsv(DateStyle::iso, true, false, formats::kTabSeparated);
-  const std::vector<Column> columns = {Column::id, Column::title};
+  const std::vector<exporting::Column> columns = {exporting::Column::id, exporting::Column::title};
   EXPECT_EQ(tsv.head(columns), "id\ttitle\n");
 }
 
 TEST(CliFormats, HeadsAndTails) {
-  const std::vector<Column> columns = {Column::id, Column::title, Column::address6};
+  const std::vector<exporting::Column> columns = {exporting::Column::id, exporting::Column::title,
+                                                  exporting::Column::address6};
   CsvFormat plain(DateStyle::iso, true, false);
   EXPECT_EQ(plain.head(columns), "id,title,address6\r\n");
   CsvFormat bare(DateStyle::iso, false, true);
@@ -135,14 +136,16 @@ TEST(CliFormats, IsoDatesWithReducedPrecisionAndTheDigitsForWhatIsNoDate) {
   for (const DateCase& c : cases) {
     CsvFormat csv(DateStyle::iso, true, false);
     csv.beginLine();
-    csv.date(Column::birthDate, c.date);
+    csv.date(exporting::Column::birthDate, c.date);
     EXPECT_EQ(csv.line(), c.iso) << c.date.year << "/" << c.date.monthDay;
     JsonFormat digits(DateStyle::digits, false);
     digits.beginLine();
-    digits.date(Column::birthDate, c.date);
+    digits.date(exporting::Column::birthDate, c.date);
     EXPECT_EQ(
         digits.line(),
-        "{\"birth_date\":\"" + std::string(viewOf(formatDate(c.date.year, c.date.monthDay))) + "\"")
+        "{\"birth_date\":\"" +
+            std::string(exporting::viewOf(exporting::formatDate(c.date.year, c.date.monthDay))) +
+            "\"")
         << c.date.year << "/" << c.date.monthDay;
   }
 }

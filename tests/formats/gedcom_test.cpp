@@ -190,7 +190,7 @@ Built build(const testdb::TestDatabase& data, gedcom::Living living = gedcom::Li
   gedcom::TreeOptions options;
   options.rule.today = kToday;
   options.living = living;
-  gedcom::TreeResult result = gedcom::buildTree(e.db, ExportOrder::byId, options);
+  gedcom::TreeResult result = gedcom::buildTree(e.db, exporting::ExportOrder::byId, options);
   EXPECT_FALSE(result.fault);
   Built b{std::move(result.tree), {}, {}};
   support::StringSink sink;
@@ -376,14 +376,14 @@ TEST(GedcomTree, AFailedWriteIsReported) {
   e.open();
   gedcom::TreeOptions options;
   options.rule.today = kToday;
-  const gedcom::TreeResult result = gedcom::buildTree(e.db, ExportOrder::byId, options);
+  const gedcom::TreeResult result = gedcom::buildTree(e.db, exporting::ExportOrder::byId, options);
   support::StringSink sink;
   sink.failAfter = 0;
   sink.err = 28;  // ENOSPC
   const std::optional<platform::Fault> fault =
       gedcom::writeGedcom(e.db, result.tree, {"9", kToday}, sink);
   ASSERT_TRUE(fault);
-  EXPECT_EQ(fault->role, kExportFileRole);
+  EXPECT_EQ(fault->role, exporting::kExportFileRole);
   EXPECT_EQ(fault->err, 28);
   EXPECT_FALSE(sink.finished);
 }

@@ -83,19 +83,19 @@ struct Letters {
   formats::MailingResult result;
 };
 
-Letters run(support::ExportDb& e, LineFormat& format, ExportFlags flags) {
+Letters run(support::ExportDb& e, exporting::LineFormat& format, exporting::ExportFlags flags) {
   formats::MailingRun mailingRun;
   mailingRun.flags = flags;
   mailingRun.living.today = kToday;
   support::StringSink sink;
   Letters out;
-  out.result = formats::exportMailing(e.db, ExportOrder::byId, mailingRun, format, sink);
+  out.result = formats::exportMailing(e.db, exporting::ExportOrder::byId, mailingRun, format, sink);
   EXPECT_TRUE(sink.finished);
   out.bytes = sink.bytes;
   return out;
 }
 
-ExportFlags startFlags() { return fixExportFlags(16 | 32 | 64, false, true); }
+exporting::ExportFlags startFlags() { return exporting::fixExportFlags(16 | 32 | 64, false, true); }
 
 // One line a label, at the label's person, with the label's address and
 // its first line; F4's columns as F4 gives them otherwise.
@@ -132,7 +132,7 @@ TEST(MailingExport, OneLineALetterToTheLabelsAddressees) {
   // Couples apart and every column: each living person with an address
   // has a line of her own, as F4's line with couples off.
   formats::JsonFormat jsonl(formats::DateStyle::iso, false);
-  ExportFlags apart = fixExportFlags(127 & ~64, false, true);
+  exporting::ExportFlags apart = exporting::fixExportFlags(127 & ~64, false, true);
   const Letters own = run(e, jsonl, apart);
   ASSERT_FALSE(own.result.fault);
   EXPECT_EQ(own.result.counts.labels, 9);
@@ -162,21 +162,21 @@ TEST(MailingExport, ANameLineIsQuotedOnceAndAFailedWriteIsTheExportFilesFault) {
   e.write(d, 2);
   e.open();
   formats::CsvFormat tsv(formats::DateStyle::iso, false, false, formats::kTabSeparated);
-  const Letters got = run(e, tsv, fixExportFlags(16, false, true));
+  const Letters got = run(e, tsv, exporting::fixExportFlags(16, false, true));
   EXPECT_EQ(got.bytes,
             "1\tMiss\tO'Day\t\"Ann \"\"Nan\"\"\"\t\t1 Elm Row\t\t\t\t\t\t\"Miss Ann \"\"Nan\"\" "
             "O'Day\"\n");
 
   formats::MailingRun mailingRun;
-  mailingRun.flags = fixExportFlags(16, false, true);
+  mailingRun.flags = exporting::fixExportFlags(16, false, true);
   mailingRun.living.today = kToday;
   support::StringSink broken;
   broken.failAfter = 1;
   broken.err = 28;
   const formats::MailingResult failed =
-      formats::exportMailing(e.db, ExportOrder::byId, mailingRun, tsv, broken);
+      formats::exportMailing(e.db, exporting::ExportOrder::byId, mailingRun, tsv, broken);
   ASSERT_TRUE(failed.fault);
-  EXPECT_EQ(failed.fault->role, kExportFileRole);
+  EXPECT_EQ(failed.fault->role, exporting::kExportFileRole);
   EXPECT_EQ(failed.fault->err, 28);
 }
 

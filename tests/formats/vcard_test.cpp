@@ -318,7 +318,7 @@ struct CardRun {
 };
 
 CardRun runCards(support::ExportDb& e, Version version, mailing::LivingRule rule = {},
-                 ExportOrder order = ExportOrder::byId) {
+                 exporting::ExportOrder order = exporting::ExportOrder::byId) {
   if (rule.today == db::StoredDate{}) rule.today = kToday;
   formats::VcardRun run;
   run.version = version;
@@ -454,7 +454,7 @@ TEST(VcardCards, TheRunsSelectionAndOrder) {
   e.write(d, 1);
   e.open(false);
   e.openIndex();
-  const CardRun run = runCards(e, Version::v4, {}, ExportOrder::byIndex);
+  const CardRun run = runCards(e, Version::v4, {}, exporting::ExportOrder::byIndex);
   EXPECT_EQ(run.cards.order, (std::vector<std::string>{uidOf(5), uidOf(4), uidOf(3), uidOf(1)}));
   // John's wife has no card in this file: no RELATED, the anniversary stays.
   EXPECT_EQ(run.cards.of(uidOf(1)).count("RELATED"), 0u);
@@ -470,9 +470,10 @@ TEST(VcardCards, AFailedWriteIsTheExportFilesFault) {
   support::StringSink sink;
   sink.failAfter = 1;
   sink.err = 28;  // ENOSPC
-  const formats::VcardResult result = formats::exportCards(e.db, ExportOrder::byId, run, sink);
+  const formats::VcardResult result =
+      formats::exportCards(e.db, exporting::ExportOrder::byId, run, sink);
   ASSERT_TRUE(result.fault);
-  EXPECT_EQ(result.fault->role, kExportFileRole);
+  EXPECT_EQ(result.fault->role, exporting::kExportFileRole);
   EXPECT_EQ(result.fault->err, 28);
   EXPECT_FALSE(sink.finished);
 }

@@ -7,7 +7,7 @@
 
 #include "support/settings_fixture.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 namespace {
 
 using platform::Key;
@@ -241,8 +241,8 @@ TEST_F(FieldEditor, EnterEndsTheEditOfAOneRowRegion) {
 }
 
 TEST_F(FieldEditor, WritesInTheFieldsColoursAndLeavesThemCurrent) {
-  const std::uint8_t text = roleAttribute(ctx, roleTextField);
-  const std::uint8_t number = roleAttribute(ctx, roleNumberField);
+  const std::uint8_t text = ui::roleAttribute(ctx, ui::roleTextField);
+  const std::uint8_t number = ui::roleAttribute(ctx, ui::roleNumberField);
   // pdest, then into psetup, which moves on to fwidth.
   machine.type("lpt2:7").pressScan(scan::kF2);
   EXPECT_EQ(editRegion(ctx, kPrinter, 6, 54), 60);
@@ -267,4 +267,4 @@ TEST_F(FieldEditor, AFieldIsCutAtTheRightEdgeOfTheRegion) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::forms

@@ -8,7 +8,7 @@
 
 #include "support/main_screen_fixture.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 namespace {
 
 using support::cellsHaveAttribute;
@@ -50,32 +50,32 @@ TEST_F(FormTest, MainFormPaintsEveryRowAsTheScreenShowsIt) {
   }
   // The centred title: 20 columns free on its left, 21 on its right.
   EXPECT_TRUE(textInAttribute(screen(), 3, 21, "* * *  MailMerge Export Program  * * *",
-                              role(roleHighlight)));
+                              role(ui::roleHighlight)));
   EXPECT_EQ(screen().attributeAt(3, 20), 7);
   EXPECT_EQ(screen().attributeAt(3, 59), 7);
-  EXPECT_TRUE(textInAttribute(screen(), 5, 5, "FILE Names:", role(roleHighlight)));
-  EXPECT_TRUE(
-      textInAttribute(screen(), 14, 5, "PRESS Function Key to Select Option", role(roleHighlight)));
-  EXPECT_TRUE(textInAttribute(screen(), 6, 8, "NAME File:", role(roleNormal)));
-  EXPECT_TRUE(textInAttribute(screen(), 21, 8, "F9  RETURN to MAIN MENU", role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 5, 5, "FILE Names:", role(ui::roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 14, 5, "PRESS Function Key to Select Option",
+                              role(ui::roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 8, "NAME File:", role(ui::roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 21, 8, "F9  RETURN to MAIN MENU", role(ui::roleNormal)));
   // The last item's role stays current.
-  EXPECT_EQ(screen().attribute(), role(roleNormal));
+  EXPECT_EQ(screen().attribute(), role(ui::roleNormal));
   EXPECT_FALSE(screen().cursorVisible());
 }
 
 TEST_F(FormTest, MainFormFieldsAreRunsOfTheirRoleAndWidth) {
   paintForm(ctx, mainForm);
   for (int row = 6; row <= 11; ++row) {
-    EXPECT_TRUE(cellsHaveAttribute(screen(), row, 19, 14, role(roleTextField))) << row;
-    EXPECT_NE(screen().attributeAt(row, 18), role(roleTextField));
-    EXPECT_NE(screen().attributeAt(row, 33), role(roleTextField));
+    EXPECT_TRUE(cellsHaveAttribute(screen(), row, 19, 14, role(ui::roleTextField))) << row;
+    EXPECT_NE(screen().attributeAt(row, 18), role(ui::roleTextField));
+    EXPECT_NE(screen().attributeAt(row, 33), role(ui::roleTextField));
   }
   struct Field {
     int row, column, width, role;
   };
-  for (Field f : {Field{6, 54, 5, roleTextField}, Field{6, 70, 1, roleNumberField},
-                  Field{7, 53, 3, roleNumberField}, Field{7, 66, 3, roleNumberField},
-                  Field{8, 53, 2, roleNumberField}, Field{8, 66, 3, roleNumberField}}) {
+  for (Field f : {Field{6, 54, 5, ui::roleTextField}, Field{6, 70, 1, ui::roleNumberField},
+                  Field{7, 53, 3, ui::roleNumberField}, Field{7, 66, 3, ui::roleNumberField},
+                  Field{8, 53, 2, ui::roleNumberField}, Field{8, 66, 3, ui::roleNumberField}}) {
     EXPECT_TRUE(cellsHaveAttribute(screen(), f.row, f.column, f.width, role(f.role)));
     EXPECT_NE(screen().attributeAt(f.row, f.column + f.width), role(f.role));
   }
@@ -83,16 +83,16 @@ TEST_F(FormTest, MainFormFieldsAreRunsOfTheirRoleAndWidth) {
 
 TEST_F(FormTest, OptionsBoxPaintsItsLabels) {
   paintForm(ctx, optionsBox);
-  EXPECT_TRUE(textInAttribute(screen(), 13, 53, "EXPORT Options", role(roleHighlight)));
-  EXPECT_TRUE(textInAttribute(screen(), 14, 49, "0", role(roleHighlight)));
-  EXPECT_TRUE(textInAttribute(screen(), 14, 50, ".Name Record", role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 13, 53, "EXPORT Options", role(ui::roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 14, 49, "0", role(ui::roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 14, 50, ".Name Record", role(ui::roleNormal)));
   const std::map<int, std::string> labels = {
       {15, "1.Parent (and Spouse) ID's"},    {16, "2.Birth/Death Dates"},
       {17, "3.Places (Birth,Death,Marr)"},   {18, "4.Marriage Date (Most Recent)"},
       {19, "5.Address       (Most Recent)"}, {21, "6.Use Husband's Surname"},
       {22, "7.Combine Husband & Wife"}};
   for (const auto& [row, text] : labels) {
-    EXPECT_TRUE(textInAttribute(screen(), row, 49, text, role(roleNormal)));
+    EXPECT_TRUE(textInAttribute(screen(), row, 49, text, role(ui::roleNormal)));
     EXPECT_EQ(rowText(screen(), row, 49 + static_cast<int>(text.size())),
               std::string(32 - text.size(), ' '));
   }
@@ -136,12 +136,12 @@ TEST_F(FormTest, ReaderYieldsTheFieldsOfItsRangeInTableOrder) {
 TEST_F(FormTest, NextInputItemSetsTheFieldsRoleAndPlacesTheHiddenCursor) {
   FormReader reader(ctx, mainForm, 16, 12);
   ASSERT_TRUE(reader.nextInputItem());
-  EXPECT_EQ(screen().attribute(), role(roleTextField));
+  EXPECT_EQ(screen().attribute(), role(ui::roleTextField));
   EXPECT_EQ(screen().cursorRow(), 6);
   EXPECT_EQ(screen().cursorColumn(), 54);
   EXPECT_EQ(reader.width(), 5);
   ASSERT_TRUE(reader.nextInputItem());
-  EXPECT_EQ(screen().attribute(), role(roleNumberField));
+  EXPECT_EQ(screen().attribute(), role(ui::roleNumberField));
   EXPECT_EQ(screen().cursorRow(), 6);
   EXPECT_EQ(screen().cursorColumn(), 70);
   EXPECT_EQ(reader.width(), 1);
@@ -150,9 +150,9 @@ TEST_F(FormTest, NextInputItemSetsTheFieldsRoleAndPlacesTheHiddenCursor) {
 
 TEST_F(FormTest, ReadInputFieldReturnsTheScreenCellsAtTheFieldsWidth) {
   paintForm(ctx, mainForm);
-  writeAt(ctx, 6, 54, "LPT");
-  writeAt(ctx, 6, 70, "3");
-  writeAt(ctx, 7, 53, " 8 0");  // runs one cell past the field
+  ui::writeAt(ctx, 6, 54, "LPT");
+  ui::writeAt(ctx, 6, 70, "3");
+  ui::writeAt(ctx, 7, 53, " 8 0");  // runs one cell past the field
   FormReader reader(ctx, mainForm, 16, 12);
   EXPECT_EQ(reader.readInputField(), "LPT  ");
   EXPECT_EQ(reader.readInputField(), "3");
@@ -164,4 +164,4 @@ TEST_F(FormTest, ReadInputFieldReturnsTheScreenCellsAtTheFieldsWidth) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::forms

@@ -5,7 +5,7 @@
 #include "forms/form.h"
 #include "support/main_screen_fixture.h"
 
-namespace vestrope {
+namespace vestrope::forms {
 namespace {
 
 using support::textInAttribute;
@@ -19,28 +19,28 @@ class MainScreenValuesTest : public support::ProgramFixture {
 };
 
 TEST_F(MainScreenValuesTest, FileNamesGoIntoTheirFieldsInSlotOrder) {
-  ctx.state.fileNames[slot::kSelect].store("PICKED.WRK");
+  ctx.state.fileNames[state::slot::kSelect].store("PICKED.WRK");
   showFileNames(ctx);
   const char* expected[] = {"NAME.DAT      ", "ADDRESS.DAT   ", "MISC.DAT      ",
                             "INDEX.DAT     ", "PICKED.WRK    ", "MAILMRG.TXT   "};
   for (int i = 0; i < 6; ++i) {
-    EXPECT_TRUE(textInAttribute(screen(), 6 + i, 19, expected[i], role(roleTextField)));
+    EXPECT_TRUE(textInAttribute(screen(), 6 + i, 19, expected[i], role(ui::roleTextField)));
   }
   EXPECT_FALSE(screen().cursorVisible());
-  EXPECT_EQ(screen().attribute(), role(roleTextField));
+  EXPECT_EQ(screen().attribute(), role(ui::roleTextField));
 }
 
 TEST_F(MainScreenValuesTest, SlotsOfAnotherWidthAreShownAtTheFieldsWidth) {
-  ctx.state.fileNames[slot::kName] = FixedText::of("A-VERY-LONG-NAME.DAT");
-  ctx.state.fileNames[slot::kAddress] = FixedText::of("AD");
-  ctx.state.fileNames[slot::kPrinterDestination] = FixedText::of("PRINTOUT.TXT");
-  writeAt(ctx, 7, 19, "left by an edit");
+  ctx.state.fileNames[state::slot::kName] = state::FixedText::of("A-VERY-LONG-NAME.DAT");
+  ctx.state.fileNames[state::slot::kAddress] = state::FixedText::of("AD");
+  ctx.state.fileNames[state::slot::kPrinterDestination] = state::FixedText::of("PRINTOUT.TXT");
+  ui::writeAt(ctx, 7, 19, "left by an edit");
   showFileNames(ctx);
   showPrinterValues(ctx);
-  EXPECT_TRUE(textInAttribute(screen(), 6, 19, "A-VERY-LONG-NA", role(roleTextField)));
-  EXPECT_TRUE(textInAttribute(screen(), 7, 19, "AD            ", role(roleTextField)));
-  EXPECT_TRUE(textInAttribute(screen(), 6, 54, "PRINT", role(roleTextField)));
-  EXPECT_TRUE(textInAttribute(screen(), 6, 61, "SETUP #:", role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 19, "A-VERY-LONG-NA", role(ui::roleTextField)));
+  EXPECT_TRUE(textInAttribute(screen(), 7, 19, "AD            ", role(ui::roleTextField)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 54, "PRINT", role(ui::roleTextField)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 61, "SETUP #:", role(ui::roleNormal)));
   EXPECT_EQ(screen().characterAt(6, 33), ' ');
 }
 
@@ -48,14 +48,14 @@ TEST_F(MainScreenValuesTest, PrinterValuesAreRightAlignedInTheirPictures) {
   ctx.formsMargin = 5;
   ctx.formsOffset = 255;
   showPrinterValues(ctx);
-  EXPECT_TRUE(textInAttribute(screen(), 6, 54, "LPT1:", role(roleTextField)));
-  EXPECT_TRUE(textInAttribute(screen(), 6, 70, "1", role(roleNumberField)));
-  EXPECT_TRUE(textInAttribute(screen(), 7, 53, " 80", role(roleNumberField)));
-  EXPECT_TRUE(textInAttribute(screen(), 7, 66, " 66", role(roleNumberField)));
-  EXPECT_TRUE(textInAttribute(screen(), 8, 53, " 5", role(roleNumberField)));
-  EXPECT_TRUE(textInAttribute(screen(), 8, 66, "255", role(roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 54, "LPT1:", role(ui::roleTextField)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 70, "1", role(ui::roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 7, 53, " 80", role(ui::roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 7, 66, " 66", role(ui::roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 8, 53, " 5", role(ui::roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 8, 66, "255", role(ui::roleNumberField)));
   // The labels beside them are untouched.
-  EXPECT_TRUE(textInAttribute(screen(), 7, 58, "LENGTH:", role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 7, 58, "LENGTH:", role(ui::roleNormal)));
   EXPECT_FALSE(screen().cursorVisible());
 }
 
@@ -78,12 +78,12 @@ TEST_F(MainScreenValuesTest, ValuesThatDoNotFitShowAsAsterisks) {
   ctx.formsWidth = 1000;
   ctx.formsMargin = -3;
   showPrinterValues(ctx);
-  EXPECT_TRUE(textInAttribute(screen(), 6, 70, "*", role(roleNumberField)));
-  EXPECT_TRUE(textInAttribute(screen(), 7, 53, "***", role(roleNumberField)));
-  EXPECT_TRUE(textInAttribute(screen(), 8, 53, "**", role(roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 6, 70, "*", role(ui::roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 7, 53, "***", role(ui::roleNumberField)));
+  EXPECT_TRUE(textInAttribute(screen(), 8, 53, "**", role(ui::roleNumberField)));
   // Nothing spills over the label that follows.
-  EXPECT_TRUE(textInAttribute(screen(), 7, 58, "LENGTH:", role(roleNormal)));
-  EXPECT_TRUE(textInAttribute(screen(), 8, 58, "OFFSET:", role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 7, 58, "LENGTH:", role(ui::roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 8, 58, "OFFSET:", role(ui::roleNormal)));
 }
 
 TEST_F(MainScreenValuesTest, OptionMarksFollowTheBitsAtTheirRows) {
@@ -92,24 +92,24 @@ TEST_F(MainScreenValuesTest, OptionMarksFollowTheBitsAtTheirRows) {
   const int rows[] = {15, 16, 17, 18, 19, 21, 22};
   for (int k = 0; k < 7; ++k) {
     std::string digit(1, static_cast<char>('1' + k));
-    EXPECT_TRUE(
-        textInAttribute(screen(), rows[k], 49, digit, role(k >= 4 ? roleHighlight : roleNormal)))
+    EXPECT_TRUE(textInAttribute(screen(), rows[k], 49, digit,
+                                role(k >= 4 ? ui::roleHighlight : ui::roleNormal)))
         << "option " << k + 1;
     // Only the digit is repainted; the rest of the label keeps role 1.
-    EXPECT_EQ(screen().attributeAt(rows[k], 50), role(roleNormal));
+    EXPECT_EQ(screen().attributeAt(rows[k], 50), role(ui::roleNormal));
   }
-  EXPECT_TRUE(textInAttribute(screen(), 14, 49, "0", role(roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 14, 49, "0", role(ui::roleHighlight)));
   EXPECT_TRUE(support::textAt(screen(), 20, 49, std::string(30, ' ')));
 }
 
 TEST_F(MainScreenValuesTest, ShowOptionMarkPaintsOneDigit) {
   ctx.exportOptions = 32;
   showOptionMark(ctx, 5);
-  EXPECT_TRUE(textInAttribute(screen(), 21, 49, "6", role(roleHighlight)));
+  EXPECT_TRUE(textInAttribute(screen(), 21, 49, "6", role(ui::roleHighlight)));
   showOptionMark(ctx, 4);
-  EXPECT_TRUE(textInAttribute(screen(), 19, 49, "5", role(roleNormal)));
+  EXPECT_TRUE(textInAttribute(screen(), 19, 49, "5", role(ui::roleNormal)));
   EXPECT_FALSE(screen().cursorVisible());
-  EXPECT_EQ(screen().attribute(), role(roleNormal));
+  EXPECT_EQ(screen().attribute(), role(ui::roleNormal));
 }
 
 TEST_F(MainScreenValuesTest, RepaintingThePrinterValuesLeavesNoStaleMark) {
@@ -119,10 +119,10 @@ TEST_F(MainScreenValuesTest, RepaintingThePrinterValuesLeavesNoStaleMark) {
   const int rows[] = {15, 16, 17, 18, 19, 21, 22};
   for (int k = 0; k < 7; ++k) {
     EXPECT_EQ(screen().attributeAt(rows[k], 49),
-              role(k == 0 || k == 2 ? roleHighlight : roleNormal))
+              role(k == 0 || k == 2 ? ui::roleHighlight : ui::roleNormal))
         << "option " << k + 1;
   }
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::forms

@@ -184,7 +184,7 @@ TEST(LabelRules, WhoGetsALabelWithWhichName) {
     rules.living.includeDeceased = c.includeDeceased;
     rules.living.today = {2025, 615};
     rules.names = c.names;
-    const LabelSet set = makeLabels(e.db, ExportOrder::byId, rules, nullptr, {});
+    const LabelSet set = makeLabels(e.db, exporting::ExportOrder::byId, rules, nullptr, {});
     ASSERT_FALSE(set.fault) << c.what;
     EXPECT_EQ(summary(set), c.labels) << c.what;
     EXPECT_EQ(set.counts.labels, c.counts.labels) << c.what;
@@ -201,7 +201,7 @@ TEST(LabelRules, EachRuleListsItsPersons) {
   e.open();
   LabelRules rules;
   rules.living.today = {2025, 615};
-  const LabelSet set = makeLabels(e.db, ExportOrder::byId, rules, nullptr, {});
+  const LabelSet set = makeLabels(e.db, exporting::ExportOrder::byId, rules, nullptr, {});
   std::vector<std::string> listed;
   for (const Listed& l : set.listed)
     listed.push_back(std::to_string(static_cast<int>(l.why)) + " " + std::to_string(l.id) + " " +
@@ -222,7 +222,7 @@ TEST(LabelRules, ATooWideCoupleLineBreaksAfterTheFirstName) {
   LabelRules rules;
   rules.living.today = {2025, 615};
   const LineFits narrow = [](std::string_view line) { return line.size() <= 20; };
-  const LabelSet set = makeLabels(e.db, ExportOrder::byId, rules, nullptr, narrow);
+  const LabelSet set = makeLabels(e.db, exporting::ExportOrder::byId, rules, nullptr, narrow);
   const Label& kate = set.labels[9];
   ASSERT_EQ(kate.id, 19);
   EXPECT_EQ(kate.lines, (std::vector<std::string>{"Mr. Paul White &", "Ms. Kate Green",
@@ -289,7 +289,7 @@ TEST(LabelRules, TemplateLinesWithTheirFields) {
   rules.living.today = {2025, 615};
   t = LabelTemplate::parse("{title}|{given}|{surname}|{spouse_given}|{address1}");
   ASSERT_TRUE(t);
-  const LabelSet set = makeLabels(e.db, ExportOrder::byId, rules, &*t, {});
+  const LabelSet set = makeLabels(e.db, exporting::ExportOrder::byId, rules, &*t, {});
   EXPECT_EQ(set.labels[0].lines,
             (std::vector<std::string>{"Mr. & Mrs.|John|Smith|Mary|1 High St"}));
   EXPECT_EQ(set.labels[3].lines, (std::vector<std::string>{"Ms.|Ida|Fox|Una|4 High St"}));
@@ -304,7 +304,7 @@ TEST(LabelRules, IndexOrderAndAPersonNamedTwice) {
   e.openIndex();
   LabelRules rules;
   rules.living.today = {2025, 615};
-  const LabelSet set = makeLabels(e.db, ExportOrder::byIndex, rules, nullptr, {});
+  const LabelSet set = makeLabels(e.db, exporting::ExportOrder::byIndex, rules, nullptr, {});
   ASSERT_FALSE(set.fault);
   const std::vector<std::string> got = summary(set);
   ASSERT_GE(got.size(), 3u);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace vestrope {
+namespace vestrope::state {
 namespace {
 
 // The tests' two forms of the sample state must not drift apart: the
@@ -20,4 +20,4 @@ TEST(SampleState, TheExampleFileHoldsTheSampleState) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::state

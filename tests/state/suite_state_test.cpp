@@ -10,7 +10,7 @@
 #include "support/sample_state.h"
 #include "support/test_files.h"
 
-namespace vestrope {
+namespace vestrope::state {
 namespace {
 
 using support::kExampleState;
@@ -343,4 +343,4 @@ TEST(SuiteStateFile, FailedRewriteSaysWhyAndLeavesTheOldFile) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::state

@@ -16,10 +16,10 @@ using vestrope::support::rowText;
 class OrbelinTest : public ::testing::Test {
  protected:
   std::uint8_t role(int r) const {
-    return attributeOf(state.colourFg[static_cast<std::size_t>(r)],
-                       state.colourBg[static_cast<std::size_t>(r)]);
+    return ui::attributeOf(state.colourFg[static_cast<std::size_t>(r)],
+                           state.colourBg[static_cast<std::size_t>(r)]);
   }
-  SuiteState state = defaultSuiteState();
+  state::SuiteState state = defaultSuiteState();
   FakeMachine machine;
   std::filesystem::path path = "/somewhere/SUITE.STA";
 };
@@ -30,9 +30,9 @@ TEST_F(OrbelinTest, ShowsItsMenuInTheSuitesFrameAndColoursAndStartsVestrope) {
   const platform::Screen& s = machine.screen();
   EXPECT_EQ(s.characterAt(1, 1), 0xC9);
   EXPECT_EQ(s.characterAt(24, 79), 0xBC);
-  EXPECT_EQ(s.attributeAt(1, 1), role(roleFrameActive));
+  EXPECT_EQ(s.attributeAt(1, 1), role(ui::roleFrameActive));
   EXPECT_NE(rowText(s, 7).find("V   MailMerge export"), std::string::npos);
-  EXPECT_EQ(s.attributeAt(7, 24), role(roleNormal));
+  EXPECT_EQ(s.attributeAt(7, 24), role(ui::roleNormal));
   ASSERT_EQ(machine.programStarts().size(), 1u);
   EXPECT_EQ(machine.programStarts()[0].name, "vestrope");
   EXPECT_EQ(machine.programStarts()[0].arguments, std::vector<std::string>{path.string()});

@@ -16,13 +16,13 @@ using vestrope::support::readFile;
 using vestrope::support::TempDir;
 using vestrope::support::writeFile;
 
-std::uint8_t roleColours(const SuiteState& s, int role) {
-  return attributeOf(s.colourFg[role], s.colourBg[role]);
+std::uint8_t roleColours(const state::SuiteState& s, int role) {
+  return ui::attributeOf(s.colourFg[role], s.colourBg[role]);
 }
 
 TEST(QuessalDefaultState, IsTheSuitesUsualInstallation) {
-  SuiteState s = defaultSuiteState();
-  EXPECT_EQ(s, stateOf(parseState(kExampleState)));
+  state::SuiteState s = defaultSuiteState();
+  EXPECT_EQ(s, stateOf(state::parseState(kExampleState)));
   EXPECT_EQ(s.toneFrequency, 800);
   EXPECT_EQ(s.toneDuration, 2);
   // Input fields must stand out from plain text and from each other, or
@@ -32,7 +32,7 @@ TEST(QuessalDefaultState, IsTheSuitesUsualInstallation) {
   EXPECT_NE(roleColours(s, 8), roleColours(s, 9));
   EXPECT_EQ(s.fileNames[0].length(), 5u);
   for (int slot : {2, 3, 4, 7, 9, 11}) EXPECT_EQ(s.fileNames[slot].length(), 14u) << slot;
-  EXPECT_NE(serializeState(s).find("\"frameChars\": \"╔═╗║║╚═╝\""), std::string::npos);
+  EXPECT_NE(state::serializeState(s).find("\"frameChars\": \"╔═╗║║╚═╝\""), std::string::npos);
 }
 
 TEST(Quessal, WritesTheDefaultStateAndStartsOrbelinOnIt) {
@@ -41,7 +41,7 @@ TEST(Quessal, WritesTheDefaultStateAndStartsOrbelinOnIt) {
   FakeMachine machine;
   platform::ProgramEnd outcome = runQuessal(machine, path);
   EXPECT_EQ(outcome.exitStatus, 0) << outcome.message;
-  EXPECT_EQ(readFile(path), serializeState(defaultSuiteState()));
+  EXPECT_EQ(readFile(path), state::serializeState(defaultSuiteState()));
   ASSERT_EQ(machine.programStarts().size(), 1u);
   EXPECT_EQ(machine.programStarts()[0].name, "ORBELIN");
   EXPECT_EQ(machine.programStarts()[0].arguments, std::vector<std::string>{path.string()});
@@ -63,17 +63,17 @@ TEST(Quessal, KeepsAValidStateExactlyAsItIs) {
 TEST(Quessal, GivesAStateWithoutToneItsToneAndKeepsTheRest) {
   TempDir dir;
   std::filesystem::path path = dir / kDefaultStateFile;
-  SuiteState silent = defaultSuiteState();
+  state::SuiteState silent = defaultSuiteState();
   silent.toneFrequency = 0;
   silent.toneDuration = 0;
-  silent.fileNames[6] = FixedText::of("kept");
-  ASSERT_TRUE(writeStateFile(path, silent));
+  silent.fileNames[6] = state::FixedText::of("kept");
+  ASSERT_TRUE(state::writeStateFile(path, silent));
   FakeMachine machine;
   EXPECT_EQ(runQuessal(machine, path).exitStatus, 0);
-  SuiteState expected = silent;
+  state::SuiteState expected = silent;
   expected.toneFrequency = 800;
   expected.toneDuration = 2;
-  EXPECT_EQ(stateOf(readStateFile(path)), expected);
+  EXPECT_EQ(stateOf(state::readStateFile(path)), expected);
 }
 
 TEST(Quessal, LeavesAnInvalidStateUntouchedAndStartsNothing) {
@@ -98,7 +98,7 @@ TEST(Quessal, SaysWhereTheStateIsWhenOrbelinCannotBeStarted) {
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_EQ(outcome.message,
             "quessal: ORBELIN cannot be started; the suite state is kept in " + path.string());
-  EXPECT_TRUE(readStateFile(path));
+  EXPECT_TRUE(state::readStateFile(path));
 }
 
 }  // namespace

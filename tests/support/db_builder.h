@@ -12,14 +12,14 @@
 
 namespace vestrope::testdb {
 
-using namespace vestrope::dbwrite;
+using namespace vestrope::db::write;
 
-using TestPerson = dbwrite::Person;
-using TestMarriage = dbwrite::Marriage;
-using TestPlace = dbwrite::Place;
-using TestAddress = dbwrite::Address;
-using TestDatabase = dbwrite::Contents;
-inline constexpr DatabaseId kTestDatabaseId = dbwrite::kDefaultDatabaseId;
+using TestPerson = db::write::Person;
+using TestMarriage = db::write::Marriage;
+using TestPlace = db::write::Place;
+using TestAddress = db::write::Address;
+using TestDatabase = db::write::Contents;
+inline constexpr DatabaseId kTestDatabaseId = db::write::kDefaultDatabaseId;
 
 using support::readFile;
 using support::TempDir;

@@ -15,13 +15,13 @@ namespace vestrope::support {
 // working values of a fresh start.
 class ProgramFixture : public ::testing::Test {
  protected:
-  ProgramFixture() : ctx(machine, sampleSuiteState()) { initialiseWorkingValues(ctx); }
+  ProgramFixture() : ctx(machine, sampleSuiteState()) { ui::initialiseWorkingValues(ctx); }
 
-  std::uint8_t role(int r) const { return roleAttribute(ctx, r); }
+  std::uint8_t role(int r) const { return ui::roleAttribute(ctx, r); }
   const platform::Screen& screen() const { return machine.screen(); }
 
   platform::FakeMachine machine;
-  Context ctx;
+  ui::Context ctx;
 };
 
 }  // namespace vestrope::support

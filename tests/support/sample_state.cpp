@@ -2,8 +2,8 @@
 
 namespace vestrope::support {
 
-SuiteState sampleSuiteState() {
-  SuiteState s;
+state::SuiteState sampleSuiteState() {
+  state::SuiteState s;
   s.toneFrequency = 800;
   s.toneDuration = 2;
   s.reservedValue = 0;
@@ -23,7 +23,7 @@ SuiteState sampleSuiteState() {
                          "SELECT.WRK    ",
                          "",
                          "MAILMRG.TXT   "};
-  for (const char* name : names) s.fileNames.push_back(FixedText::of(name));
+  for (const char* name : names) s.fileNames.push_back(state::FixedText::of(name));
   return s;
 }
 

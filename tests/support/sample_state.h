@@ -6,13 +6,17 @@
 
 #include "state/suite_state.h"
 
-namespace vestrope {
+namespace vestrope::state {
 
 // States in failure messages as the file would hold them.
 inline void PrintTo(const SuiteState& state, std::ostream* out) { *out << serializeState(state); }
 
+}  // namespace vestrope::state
+
+namespace vestrope {
+
 // The state a read gave; none after a fault.
-inline std::optional<SuiteState> stateOf(platform::Result<SuiteState> read) {
+inline std::optional<state::SuiteState> stateOf(platform::Result<state::SuiteState> read) {
   if (!read) return std::nullopt;
   return std::move(read).value();
 }
@@ -26,7 +30,7 @@ namespace vestrope::support {
 // Role 1 is 0x17, role 6 0x1E, role 8 0x4F, role 9 0x2F, role 10 0x13,
 // role 11 0x1B; frame characters are the double-line glyphs; set-up 1,
 // width 80, length 66; file names blank-padded to their field widths.
-SuiteState sampleSuiteState();
+state::SuiteState sampleSuiteState();
 
 // The complete, valid state of the hand-over contract, as other programs
 // of the suite write it: sampleSuiteState() as its file holds it, with a

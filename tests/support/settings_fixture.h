@@ -50,13 +50,13 @@ class WatchingMachine : public platform::FakeMachine {
 // a directory of its own for files.
 class MainScreenTest : public ::testing::Test {
  protected:
-  explicit MainScreenTest(SuiteState state = support::sampleSuiteState())
+  explicit MainScreenTest(state::SuiteState state = support::sampleSuiteState())
       : ctx(machine, std::move(state), {}, directory) {
-    initialiseWorkingValues(ctx);
-    clearFrameInterior(ctx, 1, 1);
-    paintMainScreen(ctx);
-    setRole(ctx, roleNormal);
-    clearStatusLine(ctx);
+    ui::initialiseWorkingValues(ctx);
+    ui::clearFrameInterior(ctx, 1, 1);
+    forms::paintMainScreen(ctx);
+    ui::setRole(ctx, ui::roleNormal);
+    ui::clearStatusLine(ctx);
   }
   ~MainScreenTest() override { ctx.files.closeAll(); }
 
@@ -68,7 +68,7 @@ class MainScreenTest : public ::testing::Test {
   WatchingMachine machine;
   support::TempDir tempDir;
   std::filesystem::path directory = tempDir.path();
-  Context ctx;
+  ui::Context ctx;
 };
 
 }  // namespace vestrope::fixture

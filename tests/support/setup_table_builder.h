@@ -6,7 +6,7 @@
 
 namespace vestrope::support {
 
-using SetupTableBuilder = vestrope::SetupTableWriter;
-using vestrope::SetupRecord;
+using SetupTableBuilder = vestrope::commands::SetupTableWriter;
+using vestrope::commands::SetupRecord;
 
 }  // namespace vestrope::support

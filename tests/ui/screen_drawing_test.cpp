@@ -5,7 +5,7 @@
 #include "ui/number_text.h"
 #include "support/main_screen_fixture.h"
 
-namespace vestrope {
+namespace vestrope::ui {
 namespace {
 
 using support::screenDump;
@@ -167,4 +167,4 @@ TEST(NumberText, DigitsWithoutSignOrBlanks) {
 }
 
 }  // namespace
-}  // namespace vestrope
+}  // namespace vestrope::ui

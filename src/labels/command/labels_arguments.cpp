@@ -233,10 +233,6 @@ const tool::OptionTable<LabelsRequest>& table() {
            setFlag<&LabelsRequest::testSheet>},
           {tool::shared::output,
            [](LabelsRequest& r, Value& v) {
-             if (v.text.empty()) {
-               v.reason = "--output takes a file name, or - for standard output, not ''";
-               return false;
-             }
              r.output = v.text;
              return true;
            },

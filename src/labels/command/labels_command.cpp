@@ -233,9 +233,10 @@ int collectLabels(const LabelsRequest& request, tool::DatabaseSource& source,
     return measure.measureText(line, style.font).width <= width;
   };
   // On a sheet the name is broken where it is drawn (drawLabelText).
-  set = mailing::makeLabels(db, request.indexOrder ? ExportOrder::byIndex : ExportOrder::byId,
-                            rules, lineTemplate ? &*lineTemplate : nullptr,
-                            page.sheet != nullptr ? mailing::LineFits{} : fits);
+  set = mailing::makeLabels(
+      db, request.indexOrder ? exporting::ExportOrder::byIndex : exporting::ExportOrder::byId,
+      rules, lineTemplate ? &*lineTemplate : nullptr,
+      page.sheet != nullptr ? mailing::LineFits{} : fits);
   if (set.fault) {
     err << kProgram << source.describe(*set.fault) << '\n';
     return 1;

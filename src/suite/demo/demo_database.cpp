@@ -13,11 +13,11 @@
 #include <optional>
 #include <system_error>
 
-namespace vestrope::dbwrite {
+namespace vestrope::demo {
 
 namespace {
 
-constexpr DatabaseId kDemoDatabaseId{0x4D, 0x19, 0x07, 0x1E, 0x5A, 0x02};
+constexpr db::write::DatabaseId kDemoDatabaseId{0x4D, 0x19, 0x07, 0x1E, 0x5A, 0x02};
 
 // MISC record numbers: the marriages first, then the place pairs.
 enum : std::int16_t {
@@ -217,10 +217,10 @@ std::string phoneText(const DemoAddress& a) {
   return text;
 }
 
-Person person(std::int16_t id, const char* surname, const char* given, char sex,
-                  db::StoredDate birth, db::StoredDate death, std::int16_t places,
-                  std::int16_t marriage, std::int16_t address) {
-  Person p;
+db::write::Person person(std::int16_t id, const char* surname, const char* given, char sex,
+                         db::StoredDate birth, db::StoredDate death, std::int16_t places,
+                         std::int16_t marriage, std::int16_t address) {
+  db::write::Person p;
   p.id = id;
   p.surname = surname;
   p.givenNames = given;
@@ -233,9 +233,9 @@ Person person(std::int16_t id, const char* surname, const char* given, char sex,
   return p;
 }
 
-Bytes readWhole(const std::filesystem::path& path) {
+db::write::Bytes readWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return db::write::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string upperCase(std::string text) {
@@ -252,7 +252,7 @@ platform::Fault writeFault(const std::filesystem::path& path, int err) {
           .reason = path.string() + ": " + std::strerror(err)};
 }
 
-platform::Status writeNew(const std::filesystem::path& path, const Bytes& bytes) {
+platform::Status writeNew(const std::filesystem::path& path, const db::write::Bytes& bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return writeFault(path, errno);
   std::size_t done = 0;
@@ -272,8 +272,8 @@ platform::Status writeNew(const std::filesystem::path& path, const Bytes& bytes)
 
 }  // namespace
 
-Contents demoDatabase() {
-  Contents db;
+db::write::Contents demoDatabase() {
+  db::write::Contents db;
   db.databaseId = kDemoDatabaseId;
   // Women are held under the surname they were born with.
   db.persons = {
@@ -306,7 +306,7 @@ Contents demoDatabase() {
 
   auto marriage = [](std::int16_t ref, std::int16_t p1, std::int16_t p2, db::StoredDate date,
                      std::int16_t place, std::int16_t address, const char* status) {
-    Marriage m;
+    db::write::Marriage m;
     m.ref = ref;
     m.partner1Id = p1;
     m.partner2Id = p2;
@@ -326,7 +326,7 @@ Contents demoDatabase() {
   };
 
   auto place = [](std::int16_t ref, const char* first, const char* second) {
-    Place p;
+    db::write::Place p;
     p.ref = ref;
     p.place1 = first;
     p.place2 = second;
@@ -353,7 +353,7 @@ Contents demoDatabase() {
   };
 
   for (const DemoAddress& d : kAddresses) {
-    Address a;
+    db::write::Address a;
     a.ref = d.ref;
     a.date = d.date;
     a.phoneText = phoneText(d);
@@ -362,22 +362,22 @@ Contents demoDatabase() {
   }
 
   // Surname order, given names within a surname.
-  std::vector<const Person*> order;
-  for (const Person& p : db.persons) order.push_back(&p);
-  std::sort(order.begin(), order.end(), [](const Person* a, const Person* b) {
+  std::vector<const db::write::Person*> order;
+  for (const db::write::Person& p : db.persons) order.push_back(&p);
+  std::sort(order.begin(), order.end(), [](const db::write::Person* a, const db::write::Person* b) {
     return a->surname != b->surname ? a->surname < b->surname : a->givenNames < b->givenNames;
   });
-  for (const Person* p : order) db.index.push_back(p->id);
+  for (const db::write::Person* p : order) db.index.push_back(p->id);
   db.useHusbandSurname = true;
 
   db.selected = {1, 3, 5, 8, 10, 11};
   return db;
 }
 
-std::vector<Address> demoAddressesLayout1() {
-  std::vector<Address> out;
+std::vector<db::write::Address> demoAddressesLayout1() {
+  std::vector<db::write::Address> out;
   for (const DemoAddress& d : kAddresses) {
-    Address a;
+    db::write::Address a;
     a.ref = d.ref;
     a.date = d.date;
     a.phoneArea = d.area;
@@ -390,16 +390,16 @@ std::vector<Address> demoAddressesLayout1() {
 }
 
 std::vector<DemoFile> demoFiles() {
-  Contents db = demoDatabase();
-  Contents layout1 = db;
+  db::write::Contents db = demoDatabase();
+  db::write::Contents layout1 = db;
   layout1.addresses = demoAddressesLayout1();
   return {
-      {kNameFile, nameFileBytes(db)},
-      {kAddressFile, addressFileBytes(db, 1)},
-      {kAddressLayout1File, addressFileBytes(layout1, 0)},
-      {kMiscFile, miscFileBytes(db)},
-      {kIndexFile, indexFileBytes(db)},
-      {kSelectFile, selectFileBytes(db)},
+      {db::write::kNameFile, db::write::nameFileBytes(db)},
+      {db::write::kAddressFile, db::write::addressFileBytes(db, 1)},
+      {kAddressLayout1File, db::write::addressFileBytes(layout1, 0)},
+      {db::write::kMiscFile, db::write::miscFileBytes(db)},
+      {db::write::kIndexFile, db::write::indexFileBytes(db)},
+      {db::write::kSelectFile, db::write::selectFileBytes(db)},
   };
 }
 
@@ -460,4 +460,4 @@ platform::Result<DemoOutcome> createDemoDatabase(const std::filesystem::path& di
   return DemoOutcome{DemoResult::created, "demo database created in " + directory.string()};
 }
 
-}  // namespace vestrope::dbwrite
+}  // namespace vestrope::demo

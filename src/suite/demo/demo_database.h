@@ -10,7 +10,7 @@
 #include "db/db_writer.h"
 #include "platform/machine/fault.h"
 
-namespace vestrope::dbwrite {
+namespace vestrope::demo {
 
 // The layout-1 copy of the ADDRESS file, beside the layout-2 one.
 inline constexpr const char* kAddressLayout1File = "ADDRESS1.DAT";
@@ -18,14 +18,14 @@ inline constexpr const char* kAddressLayout1File = "ADDRESS1.DAT";
 // The family with its marriages, places, addresses (layout 2 texts), the
 // index in surname order with the husband-surname bit, and a selection
 // of about half the persons.
-Contents demoDatabase();
+db::write::Contents demoDatabase();
 // The same addresses with their texts cut to the widths of layout 1.
-std::vector<Address> demoAddressesLayout1();
+std::vector<db::write::Address> demoAddressesLayout1();
 
 // The six demo files and their contents.
 struct DemoFile {
   std::string name;
-  Bytes bytes;
+  db::write::Bytes bytes;
 };
 std::vector<DemoFile> demoFiles();
 
@@ -46,4 +46,4 @@ struct DemoOutcome {
 // cannot be written is a fault whose reason names it and the system's words.
 platform::Result<DemoOutcome> createDemoDatabase(const std::filesystem::path& directory);
 
-}  // namespace vestrope::dbwrite
+}  // namespace vestrope::demo

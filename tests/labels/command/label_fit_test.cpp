@@ -154,7 +154,7 @@ std::vector<std::vector<std::string>> expectedWords(const std::filesystem::path&
   mailing::LabelRules r = rules;
   r.living.today = mailing::todayDate();
   const mailing::LabelSet set =
-      mailing::makeLabels(opened, ExportOrder::byId, r, t ? &*t : nullptr, nullptr);
+      mailing::makeLabels(opened, exporting::ExportOrder::byId, r, t ? &*t : nullptr, nullptr);
   std::vector<std::vector<std::string>> out;
   for (const mailing::Label& label : set.labels) out.push_back(wordsOf(label.lines));
   return out;
@@ -165,9 +165,9 @@ TEST_F(LabelFit, EveryLineOfEveryLabelIsPrintedInsideItsLabel) {
   std::filesystem::create_directories(family);
   const std::filesystem::path demo = dir.path() / "demo";
   ASSERT_TRUE(testdb::writeDatabase(family, longLines(), 1));
-  const auto made = dbwrite::createDemoDatabase(demo);
+  const auto made = demo::createDemoDatabase(demo);
   ASSERT_TRUE(made) << made.fault().reason;
-  ASSERT_EQ(made->result, dbwrite::DemoResult::created) << made->message;
+  ASSERT_EQ(made->result, demo::DemoResult::created) << made->message;
   const std::string ten =
       "{given} {surname}\\n{address1}\\n{address2}\\n{address3}\\n{address4}\\n"
       "{address5}\\n{address6}\\nRef. {id}\\nKey {id}\\nCopy {id}";
