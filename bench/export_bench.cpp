@@ -371,9 +371,9 @@ void BM_ExportCore(benchmark::State& state) {
   db.take(std::move(*selection));
   struct CountingSink final : exporting::LineSink {
     std::uint64_t bytes = 0;
-    bool write(std::string_view line) override {
+    platform::WriteStatus write(std::string_view line) override {
       bytes += line.size();
-      return true;
+      return platform::WriteStatus::done();
     }
   } sink;
   exporting::ExportObserver quiet;

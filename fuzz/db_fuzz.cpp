@@ -124,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (loaded && database.nameFile && database.addressFile && database.miscFile) {
     struct Lines : exporting::LineSink {
       std::int32_t written = 0;
-      bool write(std::string_view line) override {
+      vestrope::platform::WriteStatus write(std::string_view line) override {
         check(line.ends_with("\r\n"), "a line ends in CR LF");
         ++written;
-        return true;
+        return vestrope::platform::WriteStatus::done();
       }
     } lines;
     struct FirstPersons : exporting::ExportObserver {

@@ -15,11 +15,10 @@ namespace {
 using vestrope::cli::CheckRequest;
 
 int runCheck(const CheckRequest& request, std::ostream& out, std::ostream& err) {
-  std::string error;
-  std::optional<vestrope::tool::DatabaseSource> source =
-      vestrope::tool::openSource(request.statePath, request.directory, error);
+  vestrope::platform::Result<vestrope::tool::DatabaseSource> source =
+      vestrope::tool::openSource(request.statePath, request.directory);
   if (!source) {
-    err << "vestrope-check: " << error << '\n';
+    err << "vestrope-check: " << source.fault().reason << '\n';
     return 1;
   }
   const vestrope::cli::CheckReport report = vestrope::cli::checkDatabase(*source);

@@ -310,33 +310,28 @@ formats::FormatChoices choicesOf(const ExportRequest& request,
 // The run's output, refused where it would land on a file of the suite
 // or where standard output was closed when the program started; the
 // fault's line otherwise.
-std::optional<tool::OutputFile> openOutput(const ExportRequest& request,
-                                           tool::DatabaseSource& source, std::string& error) {
-  if (std::optional<std::string> refused = tool::refusedOutput(request.output, source)) {
-    error = *refused;
-    return std::nullopt;
-  }
+platform::Result<tool::OutputFile> openOutput(const ExportRequest& request,
+                                              tool::DatabaseSource& source) {
+  if (std::optional<std::string> refused = tool::refusedOutput(request.output, source))
+    return platform::worded(platform::FaultKind::cannotOpen, *refused);
   // What stands in the place of a closed standard output takes the
   // export to nowhere.
-  if (tool::isStandardOutput(request.output) && platform::closedAtStart(STDOUT_FILENO)) {
-    error = "standard output is closed";
-    return std::nullopt;
-  }
-  return tool::OutputFile::open(request.output, error);
+  if (tool::isStandardOutput(request.output) && platform::closedAtStart(STDOUT_FILENO))
+    return platform::worded(platform::FaultKind::cannotOpen, "standard output is closed", EBADF);
+  return tool::OutputFile::open(request.output);
 }
 
 int exportRequest(const ExportRequest& request, std::ostream& err) {
-  std::optional<tool::DatabaseSource> source;
   db::Database db;
-  std::string error = tool::openRequested(request.statePath, request.directory,
-                                          request.savedSelection, request.indexOrder, source, db);
-  if (!error.empty()) {
-    err << kProgram << error << '\n';
+  platform::Result<tool::DatabaseSource> source = tool::openRequested(
+      request.statePath, request.directory, request.savedSelection, request.indexOrder, db);
+  if (!source) {
+    err << kProgram << source.fault().reason << '\n';
     return 1;
   }
-  std::optional<tool::OutputFile> out = openOutput(request, *source, error);
+  platform::Result<tool::OutputFile> out = openOutput(request, *source);
   if (!out) {
-    err << kProgram << error << '\n';
+    err << kProgram << out.fault().reason << '\n';
     return 1;
   }
   auto writeFailed = [&](int errorNumber) {
@@ -351,8 +346,9 @@ int exportRequest(const ExportRequest& request, std::ostream& err) {
       exporting::fixExportFlags(request.options, request.indexOrder, db.useHusbandSurname);
   const formats::FormatChoices choices = choicesOf(request, flags);
   if (request.listColumns || request.calcFilter) {
-    if (!out->write(columnsText(db, request, choices)) || !out->finish())
-      return writeFailed(out->lastErrno());
+    platform::WriteStatus written = out->write(columnsText(db, request, choices));
+    if (written) written = out->finish();
+    if (!written) return writeFailed(written.err());
     return 0;
   }
   const formats::FormatResult result =

@@ -221,17 +221,18 @@ class ScreenRun final : public exporting::LineSink, public exporting::ExportObse
   ScreenRun(ui::Context& ctx, platform::TextWriter& out)
       : ctx_(ctx), out_(out), marks_(ctx.exportCounters), counts_(ctx.exportCounters) {}
 
-  bool write(std::string_view line) override {
+  platform::WriteStatus write(std::string_view line) override {
     // A device that takes no bytes is waited on with the screen shown.
     if (out_.sendsAt(line.size())) showCounters();
-    if (!out_.write(line)) return false;
+    if (!out_.write(line)) return failed();
     offered_ += line.size();
-    return true;
+    return platform::WriteStatus::done();
   }
   // Anything still buffered goes out now, and the file is closed with its
   // result.
-  bool finish() override { return out_.close(); }
-  int lastErrno() const override { return out_.lastErrno(); }
+  platform::WriteStatus finish() override {
+    return out_.close() ? platform::WriteStatus::done() : failed();
+  }
 
   void lineWritten(const exporting::ExportCounts& counts) override {
     counts_ = counts;
@@ -265,6 +266,8 @@ class ScreenRun final : public exporting::LineSink, public exporting::ExportObse
   const LineMarks& marks() const { return marks_; }
 
  private:
+  // The write fault with the errno the export file stopped on.
+  platform::WriteStatus failed() const { return platform::WriteStatus::failed(out_.lastErrno()); }
   ui::Context& ctx_;
   platform::TextWriter& out_;
   LineMarks marks_;

@@ -58,10 +58,6 @@ std::vector<std::int16_t> runOrder(db::Database& db, ExportOrder order,
 
 namespace {
 
-platform::Fault writeFault(const LineSink& out) {
-  return {platform::FaultKind::writeError, kExportFileRole, {}, out.lastErrno(), {}};
-}
-
 platform::Fault noMemory() {
   return {platform::FaultKind::noMemory, kExportFileRole, {}, ENOMEM, {}};
 }
@@ -106,10 +102,14 @@ ExportResult run(db::Database& db, ExportOrder order, ExportLineBuilder& builder
                  const ExportCounts& start) {
   ExportResult result;
   result.counts = start;
-  auto put = [&](const std::string& bytes) { return bytes.empty() || out.write(bytes); };
-  if (format != nullptr && !put(format->head(builder.columns()))) {
-    result.fault = writeFault(out);
-    return result;
+  auto put = [&](const std::string& bytes) {
+    return bytes.empty() ? platform::WriteStatus::done() : out.write(bytes);
+  };
+  if (format != nullptr) {
+    if (platform::WriteStatus written = put(format->head(builder.columns())); !written) {
+      result.fault = exportFileFault(written);
+      return result;
+    }
   }
   // The person of every step, up to the first INDEX entry that cannot be
   // read; the run meets that fault when it comes to its step.
@@ -127,8 +127,8 @@ ExportResult run(db::Database& db, ExportOrder order, ExportLineBuilder& builder
       return result;
     }
     if (outcome == Step::line) {
-      if (!out.write(builder.lineBytes())) {
-        result.fault = writeFault(out);
+      if (platform::WriteStatus written = out.write(builder.lineBytes()); !written) {
+        result.fault = exportFileFault(written);
         return result;
       }
       addLine(result.counts, builder.lineCounts());
@@ -143,13 +143,16 @@ ExportResult run(db::Database& db, ExportOrder order, ExportLineBuilder& builder
     result.fault = indexFault;
     return result;
   }
-  if (format != nullptr && !put(format->tail())) {
-    result.fault = writeFault(out);
-    return result;
+  if (format != nullptr) {
+    if (platform::WriteStatus written = put(format->tail()); !written) {
+      result.fault = exportFileFault(written);
+      return result;
+    }
   }
   // A full disk, or a file system that reports a failed write only at the
   // close, is known before the run is reported finished.
-  if (!out.finish()) result.fault = writeFault(out);
+  if (platform::WriteStatus finished = out.finish(); !finished)
+    result.fault = exportFileFault(finished);
   return result;
 }
 

@@ -15,12 +15,12 @@ namespace vestrope::exporting {
 class LineSink {
  public:
   virtual ~LineSink() = default;
-  // One whole line, CR LF included; false when it could not be written.
-  virtual bool write(std::string_view line) = 0;
-  // After the last line: false when what was written did not all arrive.
-  virtual bool finish() { return true; }
-  // errno of the failed write or finish, 0 when the sink has none.
-  virtual int lastErrno() const { return 0; }
+  // One whole line, CR LF included; the fault, with the errno of the
+  // failed write (0 when the sink has none), when it could not be written.
+  virtual platform::WriteStatus write(std::string_view line) = 0;
+  // After the last line: the fault when what was written did not all
+  // arrive.
+  virtual platform::WriteStatus finish() { return platform::WriteStatus::done(); }
 };
 
 // Told how the run goes; the default hears nothing and never stops it.
@@ -42,6 +42,11 @@ enum class ExportOrder { byId, byIndex };
 // The role of a fault of the export file itself (a write or its finish);
 // the database files' faults carry their own ("NAME", "MISC", ...).
 inline constexpr std::string_view kExportFileRole = "export";
+
+// The export file's fault of a failed write or finish, with its errno.
+inline platform::Fault exportFileFault(const platform::WriteStatus& written) {
+  return {platform::FaultKind::writeError, kExportFileRole, {}, written.err(), {}};
+}
 
 struct ExportResult {
   // The counts of the lines the sink took.

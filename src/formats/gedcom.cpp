@@ -363,32 +363,29 @@ std::optional<platform::Fault> writeGedcom(db::Database& db, const Tree& tree, c
                                            exporting::LineSink& out) {
   // The text goes out in pieces of about this size.
   constexpr std::size_t kPiece = 1 << 16;
-  const platform::Fault writeFault{
-      platform::FaultKind::writeError, exporting::kExportFileRole, {}, 0, {}};
-  auto failed = [&out, writeFault]() {
-    platform::Fault fault = writeFault;
-    fault.err = out.lastErrno();
-    return fault;
-  };
   RecordWriter records(db, tree);
   std::string text = headerText(header);
   text.reserve(kPiece + 4096);
   auto flushIfFull = [&]() {
-    if (text.size() < kPiece) return true;
-    const bool ok = out.write(text);
+    if (text.size() < kPiece) return platform::WriteStatus::done();
+    platform::WriteStatus written = out.write(text);
     text.clear();
-    return ok;
+    return written;
   };
   for (const Individual& person : tree.individuals) {
     if (!records.individual(text, person)) return records.fault();
-    if (!flushIfFull()) return failed();
+    if (platform::WriteStatus written = flushIfFull(); !written)
+      return exporting::exportFileFault(written);
   }
   for (const Family& family : tree.families) {
     if (!records.family(text, family)) return records.fault();
-    if (!flushIfFull()) return failed();
+    if (platform::WriteStatus written = flushIfFull(); !written)
+      return exporting::exportFileFault(written);
   }
   text += kTrailer;
-  if (!out.write(text) || !out.finish()) return failed();
+  platform::WriteStatus written = out.write(text);
+  if (written) written = out.finish();
+  if (!written) return exporting::exportFileFault(written);
   return std::nullopt;
 }
 

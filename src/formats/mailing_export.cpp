@@ -82,11 +82,6 @@ class LabelSelection {
   std::vector<std::int16_t> saved_;
 };
 
-platform::Fault exportFileFault(const exporting::LineSink& out) {
-  return platform::Fault{
-      platform::FaultKind::writeError, exporting::kExportFileRole, {}, out.lastErrno(), {}};
-}
-
 }  // namespace
 
 std::vector<exporting::Column> mailingColumns(db::Database& db,
@@ -113,8 +108,8 @@ MailingResult exportMailing(db::Database& db, exporting::ExportOrder order, cons
   }
 
   const std::vector<exporting::Column> columns = mailingColumns(db, run.flags);
-  if (!out.write(format.head(columns))) {
-    result.fault = exportFileFault(out);
+  if (platform::WriteStatus written = out.write(format.head(columns)); !written) {
+    result.fault = exporting::exportFileFault(written);
     return result;
   }
   MailingLine line(format);
@@ -161,12 +156,14 @@ MailingResult exportMailing(db::Database& db, exporting::ExportOrder order, cons
     }
     selection.set(label.id, 0);
     selection.set(label.partnerId, 0);
-    if (!out.write(builder.lineBytes())) {
-      result.fault = exportFileFault(out);
+    if (platform::WriteStatus written = out.write(builder.lineBytes()); !written) {
+      result.fault = exporting::exportFileFault(written);
       return result;
     }
   }
-  if (!out.write(format.tail()) || !out.finish()) result.fault = exportFileFault(out);
+  platform::WriteStatus written = out.write(format.tail());
+  if (written) written = out.finish();
+  if (!written) result.fault = exporting::exportFileFault(written);
   return result;
 }
 

@@ -96,11 +96,6 @@ std::optional<platform::Fault> cardOf(db::Database& db, std::int16_t id, const C
   return std::nullopt;
 }
 
-platform::Fault exportFileFault(const exporting::LineSink& out) {
-  return platform::Fault{
-      platform::FaultKind::writeError, exporting::kExportFileRole, {}, out.lastErrno(), {}};
-}
-
 }  // namespace
 
 VcardResult exportCards(db::Database& db, exporting::ExportOrder order, const VcardRun& run,
@@ -119,14 +114,16 @@ VcardResult exportCards(db::Database& db, exporting::ExportOrder order, const Vc
   for (std::int16_t id : chosen.cards) {
     vcard::Card card;
     if ((result.fault = cardOf(db, id, chosen, ownLines, card))) return result;
-    if (!out.write(vcard::cardText(card, run.version, run.revision))) {
-      result.fault = exportFileFault(out);
+    if (platform::WriteStatus written = out.write(vcard::cardText(card, run.version, run.revision));
+        !written) {
+      result.fault = exporting::exportFileFault(written);
       return result;
     }
     ++result.counts.cards;
     if (card.addressLines.empty()) ++result.counts.withoutAddress;
   }
-  if (!out.finish()) result.fault = exportFileFault(out);
+  if (platform::WriteStatus finished = out.finish(); !finished)
+    result.fault = exporting::exportFileFault(finished);
   return result;
 }
 

@@ -33,7 +33,7 @@ std::string fieldValue(const LabelFields& fields, int field) {
 
 }  // namespace
 
-std::optional<LabelTemplate> LabelTemplate::parse(std::string_view text, std::string& error) {
+platform::Result<LabelTemplate> LabelTemplate::parse(std::string_view text) {
   LabelTemplate t;
   t.lines_.emplace_back();
   std::string literal;
@@ -55,16 +55,15 @@ std::optional<LabelTemplate> LabelTemplate::parse(std::string_view text, std::st
     }
     const std::size_t close = text.find('}', i);
     if (close == std::string_view::npos) {
-      error = "a '{' without its '}'";
-      return std::nullopt;
+      return platform::worded(platform::FaultKind::badContent, "a '{' without its '}'");
     }
     const std::string_view name = text.substr(i + 1, close - i - 1);
     int field = -1;
     for (std::size_t f = 0; f < kFieldNames.size(); ++f)
       if (kFieldNames[f] == name) field = static_cast<int>(f);
     if (field < 0) {
-      error = "unknown field {" + std::string(name) + "}";
-      return std::nullopt;
+      return platform::worded(platform::FaultKind::badContent,
+                              "unknown field {" + std::string(name) + "}");
     }
     flush();
     t.lines_.back().push_back({{}, field});

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/fault.h"
+
 // The lines of --template: text and the fields of a person and address.
 namespace vestrope::mailing {
 
@@ -25,8 +27,9 @@ struct LabelFields {
 // broken by a new line or by the two characters \n.
 class LabelTemplate {
  public:
-  // None, and the reason in `error`, for a field it does not know.
-  static std::optional<LabelTemplate> parse(std::string_view text, std::string& error);
+  // The template, or the reason in the fault's words for a field it
+  // does not know.
+  static platform::Result<LabelTemplate> parse(std::string_view text);
   // The filled lines; a line with nothing but blanks after filling is
   // left out.
   std::vector<std::string> fill(const LabelFields& fields) const;

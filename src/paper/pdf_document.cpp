@@ -255,8 +255,8 @@ struct PdfDocument::Impl {
   // pango-cairo draws in ways of its own.
   bool shapeRuns(LaidOut& into, const Font& entry, std::string_view text) {
     const int length = static_cast<int>(text.size());
-    GList* items = pango_itemize_with_base_dir(context, PANGO_DIRECTION_LTR, text.data(), 0,
-                                               length, entry.attrs, nullptr);
+    GList* items = pango_itemize_with_base_dir(context, PANGO_DIRECTION_LTR, text.data(), 0, length,
+                                               entry.attrs, nullptr);
     bool plain = true;
     PangoRectangle line{0, 0, 0, 0};
     int x = 0;
@@ -290,7 +290,6 @@ struct PdfDocument::Impl {
     into.height = line.height / kPango;
     return plain;
   }
-
 
   // Whether `text` in `entry` was set before (as far as the table
   // remembers), noting it for the next time.
@@ -437,12 +436,15 @@ struct PdfDocument::Impl {
       PangoGlyphItemIter iter;
       for (gboolean more = pango_glyph_item_iter_init_start(&iter, &item, currentText); more;
            more = pango_glyph_item_iter_next_cluster(&iter))
-        drawnClusters.push_back({iter.end_index - iter.start_index, iter.end_glyph - iter.start_glyph});
+        drawnClusters.push_back(
+            {iter.end_index - iter.start_index, iter.end_glyph - iter.start_glyph});
       cairo_save(cr);
-      cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run.item->analysis.font)));
-      cairo_show_text_glyphs(cr, currentText + run.item->offset, run.item->length, drawnGlyphs.data(),
-                             static_cast<int>(drawnGlyphs.size()), drawnClusters.data(),
-                             static_cast<int>(drawnClusters.size()), cairo_text_cluster_flags_t{});
+      cairo_set_scaled_font(
+          cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run.item->analysis.font)));
+      cairo_show_text_glyphs(cr, currentText + run.item->offset, run.item->length,
+                             drawnGlyphs.data(), static_cast<int>(drawnGlyphs.size()),
+                             drawnClusters.data(), static_cast<int>(drawnClusters.size()),
+                             cairo_text_cluster_flags_t{});
       cairo_restore(cr);
       x += pango_glyph_string_get_width(run.glyphs);
     }

@@ -50,12 +50,12 @@ DatabaseSource DatabaseSource::inDirectory(const std::filesystem::path& director
                         {"NAME.DAT", "ADDRESS.DAT", "MISC.DAT", "INDEX.DAT", "SELECT.WRK"});
 }
 
-std::optional<DatabaseSource> DatabaseSource::fromState(const std::filesystem::path& statePath,
-                                                        std::string& error) {
+platform::Result<DatabaseSource> DatabaseSource::fromState(const std::filesystem::path& statePath) {
   platform::Result<state::SuiteState> read = state::readStateFile(statePath);
   if (!read) {
-    error = state::displayName(statePath) + ": " + read.fault().reason;
-    return std::nullopt;
+    platform::Fault fault = read.fault();
+    fault.reason = state::displayName(statePath) + ": " + fault.reason;
+    return fault;
   }
   const state::SuiteState& state = *read;
   auto held = [&state](int fileSlot) {
@@ -119,33 +119,34 @@ std::string DatabaseSource::describe(const platform::Fault& fault) const {
   return text + "cannot be used";
 }
 
-std::optional<DatabaseSource> openSource(const std::optional<std::filesystem::path>& statePath,
-                                         const std::filesystem::path& directory,
-                                         std::string& error) {
-  if (statePath) return DatabaseSource::fromState(*statePath, error);
+platform::Result<DatabaseSource> openSource(const std::optional<std::filesystem::path>& statePath,
+                                            const std::filesystem::path& directory) {
+  if (statePath) return DatabaseSource::fromState(*statePath);
   return DatabaseSource::inDirectory(directory);
 }
 
-std::string openRequested(const std::optional<std::filesystem::path>& statePath,
-                          const std::filesystem::path& directory, bool savedSelection,
-                          bool indexOrder, std::optional<DatabaseSource>& source,
-                          db::Database& db) {
-  std::string error;
-  source = openSource(statePath, directory, error);
-  if (!source) return error;
-  return openDatabaseFiles(*source, savedSelection, indexOrder, db);
+platform::Result<DatabaseSource> openRequested(
+    const std::optional<std::filesystem::path>& statePath, const std::filesystem::path& directory,
+    bool savedSelection, bool indexOrder, db::Database& db) {
+  platform::Result<DatabaseSource> source = openSource(statePath, directory);
+  if (!source) return source;
+  if (platform::Status opened = openDatabaseFiles(*source, savedSelection, indexOrder, db); !opened)
+    return opened.fault();
+  return source;
 }
 
-std::string openDatabaseFiles(DatabaseSource& source, bool savedSelection, bool indexOrder,
+platform::Status openDatabaseFiles(DatabaseSource& source, bool savedSelection, bool indexOrder,
+                                   db::Database& db) {
+  platform::Status opened = openDatabase(source, savedSelection, indexOrder, db);
+  if (opened) return opened;
+  platform::Fault fault = opened.fault();
+  fault.reason =
+      fault.kind == platform::FaultKind::noMemory ? "not enough memory" : source.describe(fault);
+  return fault;
+}
+
+platform::Status openDatabase(DatabaseSource& source, bool savedSelection, bool indexOrder,
                               db::Database& db) {
-  const std::optional<platform::Fault> fault = openDatabase(source, savedSelection, indexOrder, db);
-  if (!fault) return {};
-  if (fault->kind == platform::FaultKind::noMemory) return "not enough memory";
-  return source.describe(*fault);
-}
-
-std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,
-                                            bool indexOrder, db::Database& db) {
   platform::FileTable& files = source.files();
   auto name = db::openName(files, source.name(db::FileRole::name));
   if (!name) return name.fault();
@@ -159,14 +160,14 @@ std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSe
   auto selection = savedSelection ? db::readSelection(files, source.name(db::FileRole::select), db)
                                   : db::selectAll(db);
   if (!selection) return selection.fault();
-  if (selection->cutShort) return selection->cutShort;
+  if (selection->cutShort) return *selection->cutShort;
   db.take(std::move(*selection));
   if (indexOrder) {
     auto index = db::openIndex(files, source.name(db::FileRole::index), db);
     if (!index) return index.fault();
     db.take(*index);
   }
-  return std::nullopt;
+  return platform::done();
 }
 
 }  // namespace vestrope::tool

@@ -20,10 +20,9 @@ class DatabaseSource {
  public:
   // The database in `directory`.
   static DatabaseSource inDirectory(const std::filesystem::path& directory);
-  // The files a state file names; nothing and a one-line reason when the
-  // state cannot be read.
-  static std::optional<DatabaseSource> fromState(const std::filesystem::path& statePath,
-                                                 std::string& error);
+  // The files a state file names, or the fault with its one-line reason
+  // when the state cannot be read.
+  static platform::Result<DatabaseSource> fromState(const std::filesystem::path& statePath);
 
   DatabaseSource(DatabaseSource&&) = default;
   DatabaseSource& operator=(DatabaseSource&&) = default;
@@ -54,30 +53,29 @@ class DatabaseSource {
   std::string setupTable_;
 };
 
-// The source of the state file, or of the directory; none, and the
-// state's fault in one line, when the state cannot be read.
-std::optional<DatabaseSource> openSource(const std::optional<std::filesystem::path>& statePath,
-                                         const std::filesystem::path& directory,
-                                         std::string& error);
+// The source of the state file, or of the directory; the state's fault,
+// its reason in one line, when the state cannot be read.
+platform::Result<DatabaseSource> openSource(const std::optional<std::filesystem::path>& statePath,
+                                            const std::filesystem::path& directory);
 
 // The files F4 opens, in its order: NAME, ADDRESS, MISC, the selection
 // (the SELECT work file for the saved one), and for index order the INDEX
 // file. The first fault stops it; a SELECT work file whose flags cannot
 // all be read is a fault here, where F4 goes on with a message.
-std::optional<platform::Fault> openDatabase(DatabaseSource& source, bool savedSelection,
-                                            bool indexOrder, db::Database& db);
-
-// The files of `source` opened as openDatabase opens them; empty, or the
-// one line that says why not.
-std::string openDatabaseFiles(DatabaseSource& source, bool savedSelection, bool indexOrder,
+platform::Status openDatabase(DatabaseSource& source, bool savedSelection, bool indexOrder,
                               db::Database& db);
 
+// The files of `source` opened as openDatabase opens them, or the fault
+// with the one line that says why not.
+platform::Status openDatabaseFiles(DatabaseSource& source, bool savedSelection, bool indexOrder,
+                                   db::Database& db);
+
 // The database a program's request names (the state file, or else the
-// directory), its source made and its files opened as F4 opens them;
-// empty, or the one line that says why not.
-std::string openRequested(const std::optional<std::filesystem::path>& statePath,
-                          const std::filesystem::path& directory, bool savedSelection,
-                          bool indexOrder, std::optional<DatabaseSource>& source, db::Database& db);
+// directory), its source made and its files opened as F4 opens them; or
+// the fault with the one line that says why not.
+platform::Result<DatabaseSource> openRequested(
+    const std::optional<std::filesystem::path>& statePath, const std::filesystem::path& directory,
+    bool savedSelection, bool indexOrder, db::Database& db);
 
 // The role a fault's role text names ("NAME" is the NAME file); none for
 // the export file's.

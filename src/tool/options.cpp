@@ -154,29 +154,25 @@ std::string refusal(const OptionInfo& info, std::string_view text) {
   return "--" + std::string(info.longName) + " takes " + what + ", not '" + std::string(text) + "'";
 }
 
-bool readValue(const OptionInfo& info, std::string_view text, Value& value, std::string& fault) {
+platform::Result<Value> readValue(const OptionInfo& info, std::string_view text) {
+  Value value;
   value.text = text;
   if (info.kind == ValueKind::words) {
     const auto w = std::ranges::find(info.words, text, &Word::word);
-    if (w == info.words.end()) {
-      fault = refusal(info, text);
-      return false;
-    }
+    if (w == info.words.end())
+      return platform::worded(platform::FaultKind::badContent, refusal(info, text));
     value.number = w->value;
   } else if (info.kind == ValueKind::number) {
     int number = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (text.empty() || ec != std::errc{} || end != text.data() + text.size() ||
-        number < info.min || (info.max >= info.min && number > info.max)) {
-      fault = refusal(info, text);
-      return false;
-    }
+        number < info.min || (info.max >= info.min && number > info.max))
+      return platform::worded(platform::FaultKind::badContent, refusal(info, text));
     value.number = number;
   } else if (info.nonEmpty && text.empty()) {
-    fault = refusal(info, text);
-    return false;
+    return platform::worded(platform::FaultKind::badContent, refusal(info, text));
   }
-  return true;
+  return value;
 }
 
 std::string stateFileOperand(const Given& given, std::optional<std::filesystem::path>& statePath) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/fault.h"
 #include "platform/os/command_line.h"
 
 namespace vestrope::tool {
@@ -143,9 +144,9 @@ std::string usageText(const ProgramText& program);
 // The table's options as the command line reader takes them (id: the
 // table's index), -h and -V after them.
 std::vector<platform::OptionSpec> specsOf(std::span<const OptionInfo* const> infos);
-// The given value checked as its option takes it; the fault's words
+// The given value checked as its option takes it, or the fault's words
 // when it is not.
-bool readValue(const OptionInfo& info, std::string_view text, Value& value, std::string& fault);
+platform::Result<Value> readValue(const OptionInfo& info, std::string_view text);
 // "--name takes WHAT, not 'text'".
 std::string refusal(const OptionInfo& info, std::string_view text);
 
@@ -200,8 +201,12 @@ struct OptionTable {
         return parsed;
       }
       const Option<Request>& entry = options[index];
-      Value value;
-      if (!readValue(entry.info, option.value, value, parsed.usageError)) return parsed;
+      platform::Result<Value> read = readValue(entry.info, option.value);
+      if (!read) {
+        parsed.usageError = read.fault().reason;
+        return parsed;
+      }
+      Value& value = *read;
       if (!entry.take(request, value)) {
         parsed.usageError = value.reason.empty() ? refusal(entry.info, option.value) : value.reason;
         return parsed;

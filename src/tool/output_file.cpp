@@ -23,7 +23,7 @@ constexpr std::size_t kBufferSize = 1 << 20;
 
 }  // namespace
 
-std::optional<OutputFile> OutputFile::open(const std::string& name, std::string& error) {
+platform::Result<OutputFile> OutputFile::open(const std::string& name) {
   OutputFile out;
   out.buffer_.reserve(kBufferSize);
   if (name.empty() || name == "-") {
@@ -34,24 +34,26 @@ std::optional<OutputFile> OutputFile::open(const std::string& name, std::string&
   out.display_ = vestrope::state::displayName(name);
   struct stat info {};
   if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    if (S_ISDIR(info.st_mode)) {
-      error = out.display_ + ": is a directory";
-      return std::nullopt;
-    }
+    if (S_ISDIR(info.st_mode))
+      return platform::worded(platform::FaultKind::cannotOpen, out.display_ + ": is a directory",
+                              EISDIR);
     // A FIFO or a device takes the bytes as they come; renaming over it
     // would put a file in its place.
     out.fd_ = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (out.fd_ < 0) {
-      error = out.display_ + ": cannot be opened (" + std::strerror(errno) + ")";
-      return std::nullopt;
+      const int err = errno;
+      return platform::worded(platform::FaultKind::cannotOpen,
+                              out.display_ + ": cannot be opened (" + std::strerror(err) + ")",
+                              err);
     }
     out.ownsFd_ = true;
     return out;
   }
   platform::Result<platform::AtomicWriter> file = platform::AtomicWriter::create(name);
   if (!file) {
-    error = out.display_ + ": cannot be written (" + std::strerror(file.fault().err) + ")";
-    return std::nullopt;
+    platform::Fault fault = file.fault();
+    fault.reason = out.display_ + ": cannot be written (" + std::strerror(fault.err) + ")";
+    return fault;
   }
   out.file_.emplace(std::move(*file));
   return out;
@@ -91,22 +93,24 @@ bool OutputFile::flush() {
   return ok;
 }
 
-bool OutputFile::write(std::string_view bytes) {
-  if (errno_ != 0) return false;
-  if (buffer_.size() + bytes.size() > kBufferSize && !flush()) return false;
-  if (bytes.size() >= kBufferSize) return send(bytes);
+platform::WriteStatus OutputFile::failed() const { return platform::WriteStatus::failed(errno_); }
+
+platform::WriteStatus OutputFile::write(std::string_view bytes) {
+  if (errno_ != 0) return failed();
+  if (buffer_.size() + bytes.size() > kBufferSize && !flush()) return failed();
+  if (bytes.size() >= kBufferSize) return send(bytes) ? platform::WriteStatus::done() : failed();
   buffer_.append(bytes);
-  return true;
+  return platform::WriteStatus::done();
 }
 
-bool OutputFile::finish() {
-  if (!flush()) return false;
-  if (!file_) return true;
+platform::WriteStatus OutputFile::finish() {
+  if (!flush()) return failed();
+  if (!file_) return platform::WriteStatus::done();
   platform::Status committed = file_->commit();
   file_.reset();
-  if (committed) return true;
+  if (committed) return platform::WriteStatus::done();
   errno_ = committed.fault().err != 0 ? committed.fault().err : EIO;
-  return false;
+  return failed();
 }
 
 void OutputFile::abandon() {

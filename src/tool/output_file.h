@@ -16,16 +16,16 @@ namespace vestrope::tool {
 // is written as it is.
 class OutputFile final : public exporting::LineSink {
  public:
-  // "-" or empty: standard output.
-  static std::optional<OutputFile> open(const std::string& name, std::string& error);
+  // "-" or empty: standard output. The fault's reason is its one line
+  // ("out.csv: is a directory").
+  static platform::Result<OutputFile> open(const std::string& name);
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
   ~OutputFile() override;
 
-  bool write(std::string_view bytes) override;
+  platform::WriteStatus write(std::string_view bytes) override;
   // Flushes; a replaced file is synced and renamed over the name.
-  bool finish() override;
-  int lastErrno() const override { return errno_; }
+  platform::WriteStatus finish() override;
 
   // Removes the temporary file, leaving the name as it was.
   void abandon();
@@ -33,6 +33,8 @@ class OutputFile final : public exporting::LineSink {
 
  private:
   OutputFile() = default;
+  // The write fault with the errno that stopped the file.
+  platform::WriteStatus failed() const;
   bool flush();
   // Bytes to the file or the descriptor, unbuffered.
   bool send(std::string_view bytes);

@@ -156,14 +156,16 @@ class StringSink : public exporting::LineSink {
   int err = 0;
   bool finished = false;
 
-  bool write(std::string_view line) override {
-    if (failAfter && lines_ == *failAfter) return false;
+  platform::WriteStatus write(std::string_view line) override {
+    if (failAfter && lines_ == *failAfter) return platform::WriteStatus::failed(err);
     ++lines_;
     bytes.append(line);
-    return true;
+    return platform::WriteStatus::done();
   }
-  bool finish() override { return finished = true; }
-  int lastErrno() const override { return err; }
+  platform::WriteStatus finish() override {
+    finished = true;
+    return platform::WriteStatus::done();
+  }
 
  private:
   int lines_ = 0;

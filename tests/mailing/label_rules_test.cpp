@@ -260,10 +260,9 @@ TEST(LabelRules, NameLinesBreakAfterTheAndThenBetweenWordsWithTheSurnameWhole) {
 }
 
 TEST(LabelRules, TemplateLinesWithTheirFields) {
-  std::string error;
-  std::optional<LabelTemplate> t = LabelTemplate::parse(
-      "{title} {given} {surname}\\n{spouse_given}\n{address1}, {address3}\\n#{id} {phone}", error);
-  ASSERT_TRUE(t) << error;
+  platform::Result<LabelTemplate> t = LabelTemplate::parse(
+      "{title} {given} {surname}\\n{spouse_given}\n{address1}, {address3}\\n#{id} {phone}");
+  ASSERT_TRUE(t) << t.fault().reason;
   LabelFields f;
   f.title = "Mr.";
   f.given = "Joe";
@@ -274,9 +273,11 @@ TEST(LabelRules, TemplateLinesWithTheirFields) {
   // An empty line after filling is left out.
   EXPECT_EQ(t->fill(f), (std::vector<std::string>{"Mr. Joe Doe", "1 Road, Town", "#42 555"}));
 
+  std::string error;
   for (const char* bad : {"{name}", "{given", "{Title}"}) {
-    error.clear();
-    EXPECT_FALSE(LabelTemplate::parse(bad, error)) << bad;
+    const platform::Result<LabelTemplate> parsed = LabelTemplate::parse(bad);
+    EXPECT_FALSE(parsed) << bad;
+    error = parsed ? std::string() : parsed.fault().reason;
     EXPECT_FALSE(error.empty()) << bad;
   }
   EXPECT_EQ(error, "unknown field {Title}");
@@ -286,7 +287,7 @@ TEST(LabelRules, TemplateLinesWithTheirFields) {
   e.open();
   LabelRules rules;
   rules.living.today = {2025, 615};
-  t = LabelTemplate::parse("{title}|{given}|{surname}|{spouse_given}|{address1}", error);
+  t = LabelTemplate::parse("{title}|{given}|{surname}|{spouse_given}|{address1}");
   ASSERT_TRUE(t);
   const LabelSet set = makeLabels(e.db, exporting::ExportOrder::byId, rules, &*t, {});
   EXPECT_EQ(set.labels[0].lines,

@@ -126,9 +126,8 @@ const tool::OptionTable<LabelsRequest>& table() {
                     "{spouse_given} {phone} {address1}...{address6}\n"
                     "{id}; \\n breaks a line"},
            [](LabelsRequest& r, Value& v) {
-             std::string error;
-             if (!mailing::LabelTemplate::parse(v.text, error)) {
-               v.reason = "--template: " + error;
+             if (auto parsed = mailing::LabelTemplate::parse(v.text); !parsed) {
+               v.reason = "--template: " + parsed.fault().reason;
                return false;
              }
              // Blanks and line breaks (\n) alone would print blank labels.

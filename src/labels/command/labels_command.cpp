@@ -39,12 +39,14 @@ std::string joinNames(const std::vector<std::string>& names) {
 // standard output, or a print job.
 class Destination {
  public:
-  bool write(std::string_view bytes) { return job_ ? job_->write(bytes) : file_->write(bytes); }
-  bool finish() { return job_ ? job_->finish() : file_->finish(); }
+  bool write(std::string_view bytes) {
+    return job_ ? job_->write(bytes) : sent(file_->write(bytes));
+  }
+  bool finish() { return job_ ? job_->finish() : sent(file_->finish()); }
   void abandon() {
     if (file_) file_->abandon();
   }
-  int lastErrno() const { return job_ ? job_->lastErrno() : file_->lastErrno(); }
+  int lastErrno() const { return job_ ? job_->lastErrno() : fileErrno_; }
   std::string name() const { return job_ ? "the print job" : file_->displayName(); }
   // Why writing failed: the scheduler's end of the job, else the system's
   // words for `error`.
@@ -56,6 +58,13 @@ class Destination {
 
   std::optional<tool::OutputFile> file_;
   std::unique_ptr<printing::PrintJob> job_;
+
+ private:
+  bool sent(const platform::WriteStatus& written) {
+    if (!written) fileErrno_ = written.err();
+    return written.ok();
+  }
+  int fileErrno_ = 0;
 };
 
 std::string printFault(int err, const std::string& queue) {
@@ -183,11 +192,10 @@ bool toStandardOutput(const LabelsRequest& request) {
 // one of the suite's files, whatever is drawn (a test sheet too); none,
 // with the reason on `err`.
 std::optional<tool::DatabaseSource> openSource(const LabelsRequest& request, std::ostream& err) {
-  std::string error;
-  std::optional<tool::DatabaseSource> source =
-      tool::openSource(request.statePath, request.directory, error);
+  platform::Result<tool::DatabaseSource> source =
+      tool::openSource(request.statePath, request.directory);
   if (!source) {
-    err << kProgram << error << '\n';
+    err << kProgram << source.fault().reason << '\n';
     return std::nullopt;
   }
   if (!request.print) {
@@ -197,7 +205,7 @@ std::optional<tool::DatabaseSource> openSource(const LabelsRequest& request, std
       return std::nullopt;
     }
   }
-  return source;
+  return std::move(*source);
 }
 
 // The labels of the database, before anything is written: a run with
@@ -206,16 +214,16 @@ int collectLabels(const LabelsRequest& request, tool::DatabaseSource& source,
                   const labels::LabelPage& page, const paper::TextBlockStyle& style,
                   mailing::LabelSet& set, std::ostream& err) {
   db::Database db;
-  if (std::string error =
+  if (platform::Status opened =
           tool::openDatabaseFiles(source, request.savedSelection, request.indexOrder, db);
-      !error.empty()) {
-    err << kProgram << error << '\n';
+      !opened) {
+    err << kProgram << opened.fault().reason << '\n';
     return 1;
   }
   std::optional<mailing::LabelTemplate> lineTemplate;
   if (request.lineTemplate) {
-    std::string error;
-    lineTemplate = mailing::LabelTemplate::parse(*request.lineTemplate, error);
+    if (auto parsed = mailing::LabelTemplate::parse(*request.lineTemplate))
+      lineTemplate = std::move(*parsed);
   }
   mailing::LabelRules rules = request.rules;
   rules.living.today = mailing::todayDate();
@@ -264,10 +272,9 @@ bool openDestination(const LabelsRequest& request, const labels::LabelPage& page
     to.job_ = std::move(*job);
     return true;
   }
-  std::string error;
-  std::optional<tool::OutputFile> file = tool::OutputFile::open(request.output, error);
+  platform::Result<tool::OutputFile> file = tool::OutputFile::open(request.output);
   if (!file) {
-    err << kProgram << error << '\n';
+    err << kProgram << file.fault().reason << '\n';
     return false;
   }
   to.file_.emplace(std::move(*file));

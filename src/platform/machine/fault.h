@@ -38,6 +38,16 @@ struct Fault {
   std::string reason;
 };
 
+// A fault its layer has put in words, with the errno behind it where
+// the system gave one.
+inline Fault worded(FaultKind kind, std::string reason, int err = 0) {
+  Fault fault;
+  fault.kind = kind;
+  fault.err = err;
+  fault.reason = std::move(reason);
+  return fault;
+}
+
 // A value, or the fault that kept it from being made. A layer whose
 // faults are its own (the file table's) names their type as `E`.
 template <class T, class E = Fault>
@@ -83,6 +93,27 @@ class Result<T&, E> {
 
  private:
   std::variant<T*, E> content_;
+};
+
+// What a write, a flush or a close came to: done, or failed with the
+// errno the system gave (0 when it gave none). A writer hands one back
+// for every line, so it holds no text and costs nothing when it goes well.
+class WriteStatus {
+ public:
+  static constexpr WriteStatus done() { return {}; }
+  static constexpr WriteStatus failed(int err) {
+    WriteStatus status;
+    status.failed_ = true;
+    status.err_ = err;
+    return status;
+  }
+  constexpr bool ok() const { return !failed_; }
+  constexpr explicit operator bool() const { return ok(); }
+  constexpr int err() const { return err_; }
+
+ private:
+  bool failed_ = false;
+  int err_ = 0;
 };
 
 // The result of a step that makes no value.

@@ -147,10 +147,10 @@ std::vector<std::vector<std::string>> expectedWords(const std::filesystem::path&
                                                     const std::string& lineTemplate) {
   db::Database opened;
   tool::DatabaseSource source = tool::DatabaseSource::inDirectory(db);
-  EXPECT_FALSE(tool::openDatabase(source, false, false, opened));
-  std::string error;
+  EXPECT_TRUE(tool::openDatabase(source, false, false, opened));
   std::optional<mailing::LabelTemplate> t;
-  if (!lineTemplate.empty()) t = mailing::LabelTemplate::parse(lineTemplate, error);
+  if (!lineTemplate.empty())
+    if (auto parsed = mailing::LabelTemplate::parse(lineTemplate)) t = std::move(*parsed);
   mailing::LabelRules r = rules;
   r.living.today = mailing::todayDate();
   const mailing::LabelSet set =
