@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "db/database.h"
-#include "platform/os/file_table.h"
 #include "platform/machine/screen.h"
+#include "platform/os/file_table.h"
 #include "support/db_builder.h"
 
 namespace {

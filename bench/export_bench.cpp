@@ -1,9 +1,8 @@
 // The F4 export over a generated database of 32,767 persons, every option
-// on (and the export's core alone), against two baselines measured in the same run: one that reads the
-// same three database files record by record through the same RecordFile
-// API and writes a file of the export's size through the same TextWriter,
-// and raw I/O: read(2) of the three files whole, write(2) of the export's
-// bytes in 1 MiB pieces to a new file each time. Reports persons per
+// on (and the export's core alone), against two baselines measured in the same run: one that reads
+// the same three database files record by record through the same RecordFile API and writes a file
+// of the export's size through the same TextWriter, and raw I/O: read(2) of the three files whole,
+// write(2) of the export's bytes in 1 MiB pieces to a new file each time. Reports persons per
 // second, the ratios to both, and the peak resident memory of the process
 // that ran them (the database is generated in a child process, so its
 // building does not count).
@@ -32,11 +31,10 @@
 #include "export/export_run.h"
 #include "platform/fake/fake_machine.h"
 #include "platform/os/file_table.h"
+#include "raw_io.h"
 #include "support/db_builder.h"
 #include "support/sample_state.h"
 #include "ui/context.h"
-
-#include "raw_io.h"
 
 namespace {
 
@@ -64,8 +62,8 @@ struct Random {
 // A made-up word of `syllables` syllables, its first letter a capital:
 // names, streets and towns that differ from person to person.
 std::string word(Random& r, int syllables) {
-  static const char* const kOnsets[] = {"b", "br", "c", "ch", "d", "f", "g", "h", "j", "k", "l",
-                                        "m", "n", "p", "r", "s", "st", "t", "th", "v", "w"};
+  static const char* const kOnsets[] = {"b", "br", "c", "ch", "d", "f",  "g", "h",  "j", "k", "l",
+                                        "m", "n",  "p", "r",  "s", "st", "t", "th", "v", "w"};
   static const char* const kVowels[] = {"a", "e", "i", "o", "u", "ai", "ea", "ou"};
   static const char* const kCodas[] = {"", "", "n", "r", "l", "s", "th", "ck", "m"};
   std::string out;
@@ -183,26 +181,26 @@ TestDatabase generate() {
 // streets and towns that differ from person to person. For the
 // benchmarks that run the programs over it (--write-family-database).
 TestDatabase generateFamilies() {
-  const std::vector<std::string> heads = {"Ash", "Black", "Brad", "Cald", "Crow", "Dun", "Elm",
-                                          "Fair", "Fen", "Gold", "Hal", "Hart", "Kings", "Lang",
-                                          "Mar", "Mor", "North", "Oak", "Pem", "Ravens", "Red",
-                                          "Ross", "Stan", "Thorn", "Wake", "West", "Whit", "Wood"};
-  const std::vector<std::string> tails = {"bury", "by", "combe", "croft", "dale", "field", "ford",
-                                          "gate", "ham", "hurst", "ley", "more", "ridge", "ton",
-                                          "wick", "worth"};
-  const std::vector<std::string> men = {"Albert", "Alfred", "Arthur", "Benjamin", "Charles",
-                                        "Daniel", "Edward", "Ernest", "Francis", "George",
-                                        "Harold", "Henry", "Isaac", "James", "John", "Joseph",
-                                        "Leonard", "Matthew", "Oliver", "Peter", "Richard",
-                                        "Robert", "Samuel", "Thomas", "Walter", "William"};
-  const std::vector<std::string> women = {"Ada", "Agnes", "Alice", "Ann", "Beatrice", "Clara",
-                                          "Dorothy", "Edith", "Eleanor", "Elizabeth", "Emily",
-                                          "Florence", "Grace", "Hannah", "Harriet", "Ida",
-                                          "Jane", "Lucy", "Margaret", "Martha", "Mary",
-                                          "Nora", "Rose", "Ruth", "Sarah", "Susan"};
+  const std::vector<std::string> heads = {
+      "Ash", "Black", "Brad",  "Cald",  "Crow", "Dun",  "Elm",   "Fair", "Fen", "Gold",
+      "Hal", "Hart",  "Kings", "Lang",  "Mar",  "Mor",  "North", "Oak",  "Pem", "Ravens",
+      "Red", "Ross",  "Stan",  "Thorn", "Wake", "West", "Whit",  "Wood"};
+  const std::vector<std::string> tails = {"bury",  "by",   "combe", "croft", "dale", "field",
+                                          "ford",  "gate", "ham",   "hurst", "ley",  "more",
+                                          "ridge", "ton",  "wick",  "worth"};
+  const std::vector<std::string> men = {
+      "Albert", "Alfred",  "Arthur",  "Benjamin", "Charles", "Daniel", "Edward",
+      "Ernest", "Francis", "George",  "Harold",   "Henry",   "Isaac",  "James",
+      "John",   "Joseph",  "Leonard", "Matthew",  "Oliver",  "Peter",  "Richard",
+      "Robert", "Samuel",  "Thomas",  "Walter",   "William"};
+  const std::vector<std::string> women = {
+      "Ada",     "Agnes",   "Alice",     "Ann",   "Beatrice", "Clara",  "Dorothy",
+      "Edith",   "Eleanor", "Elizabeth", "Emily", "Florence", "Grace",  "Hannah",
+      "Harriet", "Ida",     "Jane",      "Lucy",  "Margaret", "Martha", "Mary",
+      "Nora",    "Rose",    "Ruth",      "Sarah", "Susan"};
   const std::vector<std::string> ways = {"Street", "Lane", "Road", "Avenue", "Row", "Close"};
-  const std::vector<std::string> counties = {"Essex", "Kent", "Devon", "York", "Norfolk",
-                                             "Surrey", "Dorset", "Suffolk"};
+  const std::vector<std::string> counties = {"Essex",   "Kent",   "Devon",  "York",
+                                             "Norfolk", "Surrey", "Dorset", "Suffolk"};
   Random r;
   auto word = [&] { return r.pick(heads) + r.pick(tails); };
   auto given = [&](char sex) {
@@ -547,11 +545,12 @@ int main(int argc, char** argv) {
     std::printf("baseline: %.2f ms\nratio export/baseline: %.2f (goal: at most 3)\n",
                 baseTime * 1e3, exportTime / baseTime);
   if (rawTime > 0)
-    std::printf("raw I/O: %.2f ms\nratio export/raw I/O: %.2f (goal: at most 1.5)\n",
-                rawTime * 1e3, exportTime / rawTime);
+    std::printf("raw I/O: %.2f ms\nratio export/raw I/O: %.2f (goal: at most 1.5)\n", rawTime * 1e3,
+                exportTime / rawTime);
   if (holdingTime > 0)
     std::printf("raw I/O holding the three files at once: %.2f ms\nratio export/that: %.2f\n",
                 holdingTime * 1e3, exportTime / holdingTime);
-  std::printf("peak resident memory of the export: %.1f MB (goal: at most 16 MB)\n", gExportPeakKb / 1024.0);
+  std::printf("peak resident memory of the export: %.1f MB (goal: at most 16 MB)\n",
+              gExportPeakKb / 1024.0);
   return 0;
 }

@@ -4,7 +4,7 @@
 # With --list it only prints the names of all of them, one line.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libncurses-dev nlohmann-json3-dev libgtest-dev libgmock-dev
+packages=(cmake ninja-build g++ clang clang-format libncurses-dev nlohmann-json3-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux python3 ncurses-term scdoc mandoc librsvg2-bin
           cups libcups2-dev dpkg-dev fakeroot lintian bash-completion
           uuid-dev python3-vobject gramps khard csvkit libreoffice-calc-nogui libgedcom-perl

@@ -39,6 +39,11 @@ step="the layer check (an include runs up; list above)"
 python3 scripts/check_layers.py
 passed+=("the layer check: every include runs down")
 
+echo "== format check"
+step="the format check (a file differs from .clang-format; bash scripts/check_format.sh --fix mends it)"
+bash scripts/check_format.sh
+passed+=("the format check: every C++ file as .clang-format has it")
+
 echo "== build and test"
 step="the build or its tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/startup.h"
 #include "commands/export_screen.h"
-#include "forms/form.h"
 #include "commands/listing_report.h"
 #include "commands/settings_commands.h"
+#include "forms/form.h"
 #include "forms/main_screen_values.h"
 #include "ui/screen_drawing.h"
-#include "app/startup.h"
 
 namespace vestrope::app {
 
@@ -27,12 +27,9 @@ struct MenuKey {
   std::function<void(ui::Context&)> MenuCommands::*command;
 };
 constexpr MenuKey kMenuKeys[] = {
-    {59, 15, "F1", &MenuCommands::fileNames},
-    {60, 16, "F2", &MenuCommands::printerParameters},
-    {61, 17, "F3", &MenuCommands::exportOptions},
-    {62, 18, "F4", &MenuCommands::createExport},
-    {63, 19, "F5", &MenuCommands::listExport},
-    {67, 21, "F9", nullptr},
+    {59, 15, "F1", &MenuCommands::fileNames},     {60, 16, "F2", &MenuCommands::printerParameters},
+    {61, 17, "F3", &MenuCommands::exportOptions}, {62, 18, "F4", &MenuCommands::createExport},
+    {63, 19, "F5", &MenuCommands::listExport},    {67, 21, "F9", nullptr},
 };
 
 // The main-screen key of a key code, or none.

@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "app/startup.h"
 #include "forms/main_screen_values.h"
 #include "ui/context.h"
-#include "app/startup.h"
 
 namespace vestrope::app {
 

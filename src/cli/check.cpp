@@ -1,9 +1,8 @@
 #include "cli/check.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
 
@@ -91,7 +90,8 @@ class Checker {
     const bool found = !resolved.empty() && std::filesystem::exists(resolved, ec);
     out["found"] = found;
 
-    platform::Result<db::OpenedFile> raw = db::openHeader(source_.files(), role, source_.name(role));
+    platform::Result<db::OpenedFile> raw =
+        db::openHeader(source_.files(), role, source_.name(role));
     if (found && raw) {
       line(path, describeHeader(role, raw->header, resolved, out));
       source_.files().close(raw->file);
@@ -136,8 +136,9 @@ class Checker {
     if (role == db::FileRole::index) length = db::kIndexEntryLength;
     std::error_code ec;
     const auto size = std::filesystem::file_size(resolved, ec);
-    const std::uint64_t records = ec ? 0 : (size + static_cast<std::uint64_t>(length) - 1) /
-                                               static_cast<std::uint64_t>(length);
+    const std::uint64_t records =
+        ec ? 0
+           : (size + static_cast<std::uint64_t>(length) - 1) / static_cast<std::uint64_t>(length);
     const bool partial = !ec && size % static_cast<std::uint64_t>(length) != 0;
     out["recordLength"] = length;
     out["records"] = records;
@@ -305,8 +306,7 @@ class Checker {
     const std::string indexPath = source_.displayPath(db::FileRole::index);
     if (pastEnd > 0)
       line(indexPath, std::to_string(pastEnd) + " entries past the end of the file: skipped");
-    if (nobody > 0)
-      line(indexPath, std::to_string(nobody) + " entries naming nobody: skipped");
+    if (nobody > 0) line(indexPath, std::to_string(nobody) + " entries naming nobody: skipped");
   }
 
   DatabaseSource& source_;

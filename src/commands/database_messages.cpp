@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "state/suite_state.h"
 #include "ui/colours.h"
 #include "ui/number_text.h"
 #include "ui/screen_drawing.h"
-#include "state/suite_state.h"
 
 namespace vestrope::commands {
 

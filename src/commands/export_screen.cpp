@@ -295,8 +295,7 @@ void closingRestore(ui::Context& ctx) {
 // F4 up to its end; `out` is the export file once it is made.
 void exportToFile(ui::Context& ctx, platform::TextWriter*& out) {
   db::Database db;
-  if (!openNameFile(ctx, db) || !openAddressFile(ctx, db) || !openMiscFile(ctx, db))
-    return;
+  if (!openNameFile(ctx, db) || !openAddressFile(ctx, db) || !openMiscFile(ctx, db)) return;
 
   ui::setRole(ctx, ui::roleNormal);
   ui::showStatusMessage(ctx, 18, "Export:  1) ALL Records   2) SELECTed Records");

@@ -1,8 +1,8 @@
 #include <string>
 
+#include "commands/settings_commands.h"
 #include "forms/field_editor.h"
 #include "forms/form.h"
-#include "commands/settings_commands.h"
 #include "forms/main_screen_values.h"
 #include "ui/screen_drawing.h"
 

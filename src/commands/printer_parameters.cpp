@@ -1,10 +1,10 @@
 #include <string>
 
+#include "commands/field_number.h"
+#include "commands/settings_commands.h"
+#include "commands/setup_table.h"
 #include "forms/field_editor.h"
 #include "forms/form.h"
-#include "commands/settings_commands.h"
-#include "commands/field_number.h"
-#include "commands/setup_table.h"
 #include "forms/main_screen_values.h"
 #include "ui/screen_drawing.h"
 

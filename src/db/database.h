@@ -131,8 +131,7 @@ Result<NameFile> openName(platform::FileTable& files, std::string_view name);
 Result<AddressFile> openAddress(platform::FileTable& files, std::string_view name,
                                 const Database& db);
 Result<MiscFile> openMisc(platform::FileTable& files, std::string_view name, const Database& db);
-Result<IndexFile> openIndex(platform::FileTable& files, std::string_view name,
-                            const Database& db);
+Result<IndexFile> openIndex(platform::FileTable& files, std::string_view name, const Database& db);
 
 // Every person of the NAME file taken into `db`: entry i is i.
 Result<Selection> selectAll(const Database& db);

@@ -161,8 +161,7 @@ Bytes miscFileBytes(const Contents& db) {
   putWord(header, 3, db.miscRecordCount.value_or(highest));
   putId(header, 5, db.databaseId);
   putRecord(file, length, 1, header);
-  for (const Marriage& m : db.marriages)
-    putRecord(file, length, m.ref + 1, marriageRecordBytes(m));
+  for (const Marriage& m : db.marriages) putRecord(file, length, m.ref + 1, marriageRecordBytes(m));
   for (const Place& p : db.places) putRecord(file, length, p.ref + 1, placeRecordBytes(p));
   return file;
 }

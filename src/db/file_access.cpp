@@ -63,9 +63,8 @@ Result<OpenedFile> rereadHeader(platform::FileTable& files, FileRole role, std::
   return opened;
 }
 
-std::optional<Fault> checkHeader(platform::FileTable& files, FileRole role,
-                                 std::string_view name, const OpenedFile& opened,
-                                 const Database& db) {
+std::optional<Fault> checkHeader(platform::FileTable& files, FileRole role, std::string_view name,
+                                 const OpenedFile& opened, const Database& db) {
   const FileSpec& spec = specOf(role);
   const std::vector<std::uint8_t>& header = opened.header;
   std::optional<FaultKind> kind;
@@ -94,8 +93,8 @@ RecordRead viewItem(platform::RecordFile* file, std::int64_t itemNumber,
   bytes = {};
   if (file == nullptr) return {false, false};
   if (!holdsItem(*file, itemNumber)) {
-    bytes = std::span<const std::uint8_t>(kZeros).first(
-        std::min<std::size_t>(kZeros.size(), static_cast<std::size_t>(std::max(file->recordLength(), 0))));
+    bytes = std::span<const std::uint8_t>(kZeros).first(std::min<std::size_t>(
+        kZeros.size(), static_cast<std::size_t>(std::max(file->recordLength(), 0))));
     return {true, false};
   }
   bool ok = file->view(itemNumber + 1, bytes);

@@ -44,9 +44,8 @@ Result<OpenedFile> rereadHeader(platform::FileTable& files, FileRole role, std::
                                 OpenedFile opened);
 // The type, then the identity, then the person count, as the role has
 // them; the first that fails is the fault. On a fault the file is closed.
-std::optional<Fault> checkHeader(platform::FileTable& files, FileRole role,
-                                 std::string_view name, const OpenedFile& opened,
-                                 const Database& db);
+std::optional<Fault> checkHeader(platform::FileTable& files, FileRole role, std::string_view name,
+                                 const OpenedFile& opened, const Database& db);
 
 Fault faultOf(FileRole role, std::string_view name, FaultKind kind, int err = 0);
 

@@ -12,8 +12,7 @@ std::int32_t indexHeaderSlots(int headerLength) {
   return static_cast<std::int32_t>((headerLength + 1) / 2);
 }
 
-Result<IndexFile> openIndex(platform::FileTable& files, std::string_view name,
-                            const Database& db) {
+Result<IndexFile> openIndex(platform::FileTable& files, std::string_view name, const Database& db) {
   Result<OpenedFile> opened = openHeader(files, FileRole::index, name);
   if (!opened) return opened.fault();
   if (std::optional<Fault> fault = checkHeader(files, FileRole::index, name, *opened, db))

@@ -21,8 +21,7 @@ StoredDate dateAt(std::span<const std::uint8_t> record, std::size_t offset) {
 }
 
 // `width` bytes at `offset`, or as many of them as the record has.
-std::string_view text(std::span<const std::uint8_t> record, std::size_t offset,
-                      std::size_t width) {
+std::string_view text(std::span<const std::uint8_t> record, std::size_t offset, std::size_t width) {
   if (offset >= record.size()) return {};
   return {reinterpret_cast<const char*>(record.data()) + offset,
           std::min(width, record.size() - offset)};

@@ -27,9 +27,7 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-void putPair(char* out, int value) {
-  std::memcpy(out, kDigitPairs.data() + 2 * value, 2);
-}
+void putPair(char* out, int value) { std::memcpy(out, kDigitPairs.data() + 2 * value, 2); }
 
 // The last `width` digits of |value|, zero-filled on the left, into `out`.
 void putDigits(char* out, int width, std::int16_t value) {

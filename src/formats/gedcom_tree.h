@@ -107,14 +107,16 @@ struct Tree {
 
   // Indices into families, in their order.
   std::span<const int> spousesOf(const Individual& person) const {
-    return std::span(spouseLinks).subspan(static_cast<std::size_t>(person.spousesBegin),
-                                          static_cast<std::size_t>(person.spouseCount));
+    return std::span(spouseLinks)
+        .subspan(static_cast<std::size_t>(person.spousesBegin),
+                 static_cast<std::size_t>(person.spouseCount));
   }
   // Indices into individuals, in order of birth (the undated after the
   // dated), then of ID.
   std::span<const int> childrenOf(const Family& family) const {
-    return std::span(childLinks).subspan(static_cast<std::size_t>(family.childrenBegin),
-                                         static_cast<std::size_t>(family.childCount));
+    return std::span(childLinks)
+        .subspan(static_cast<std::size_t>(family.childrenBegin),
+                 static_cast<std::size_t>(family.childCount));
   }
 };
 

@@ -103,7 +103,7 @@ std::optional<std::string> adjustmentOffPaper(const Adjustment& adjustment,
   // How far beyond each edge: left, top, right, bottom.
   double before[4] = {0, 0, 0, 0};
   double after[4] = {0, 0, 0, 0};
-  const auto beyond = [&page](double (&edges)[4], double x0, double y0, double x1, double y1) {
+  const auto beyond = [&page](double(&edges)[4], double x0, double y0, double x1, double y1) {
     edges[0] = std::max(edges[0], -x0);
     edges[1] = std::max(edges[1], -y0);
     edges[2] = std::max(edges[2], x1 - page.widthPt);

@@ -34,8 +34,8 @@ int placesPerSheet(const SheetTemplate& sheet) { return sheet.labelsPerSheet(); 
 
 paper::Rect placeRect(const SheetTemplate& sheet, int n) {
   // A sheet made by hand, not read, has its places worked out here.
-  const std::vector<LabelPlace> worked = sheet.places.empty() ? labelPlaces(sheet)
-                                                              : std::vector<LabelPlace>();
+  const std::vector<LabelPlace> worked =
+      sheet.places.empty() ? labelPlaces(sheet) : std::vector<LabelPlace>();
   const std::vector<LabelPlace>& all = sheet.places.empty() ? worked : sheet.places;
   if (n < 1 || static_cast<std::size_t>(n) > all.size()) return {};
   const LabelPlace& o = all[static_cast<std::size_t>(n - 1)];

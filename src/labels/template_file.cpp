@@ -288,8 +288,8 @@ bool SheetDatabase::parseFailed(const std::string& path, std::string_view xml, v
   }
   doc.reset();
   parsed = nullptr;
-  TemplateProblem problem{path, error.line, {},
-                          !error.message.empty() ? error.message : "cannot be parsed"};
+  TemplateProblem problem{
+      path, error.line, {}, !error.message.empty() ? error.message : "cannot be parsed"};
   problems_.push_back(problem);
   // The parts the file names, so that choosing one of them says why it
   // cannot be had.
@@ -314,8 +314,8 @@ void SheetDatabase::readPaperFile(const std::string& path, std::string_view xml)
     auto width = parseLength(attribute(node, "width"));
     auto height = parseLength(attribute(node, "height"));
     const std::string id = attribute(node, "id");
-    if (id.empty() || !width || !height || *width <= 0 || *height <= 0 ||
-        *width > kLargestPagePt || *height > kLargestPagePt)
+    if (id.empty() || !width || !height || *width <= 0 || *height <= 0 || *width > kLargestPagePt ||
+        *height > kLargestPagePt)
       continue;
     const std::string w = attribute(node, "width");
     PaperEntry entry{id, attribute(node, "pwg_size"), *width, *height,

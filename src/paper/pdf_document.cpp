@@ -361,8 +361,7 @@ struct PdfDocument::Impl {
   // The longest start of `text` that fits `width` with an ellipsis after
   // it, set into the layout. The ellipsis is made here, not by Pango, so
   // that the PDF's text is what the page shows.
-  std::string ellipsized(std::string_view text, const FontSpec& spec, double sizePt,
-                         double width) {
+  std::string ellipsized(std::string_view text, const FontSpec& spec, double sizePt, double width) {
     static const std::string kEllipsis = "\u2026";
     set(text, spec, sizePt);
     int index = 0;

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/devices.h"
 #include "platform/machine/fault.h"
+#include "platform/os/devices.h"
 #include "state/fixed_text.h"
 
 namespace vestrope::state {

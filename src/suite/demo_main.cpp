@@ -17,11 +17,11 @@
 #include <string>
 #include <string_view>
 
-#include "suite/demo/demo_database.h"
+#include "commands/setup_table_writer.h"
 #include "platform/os/program_options.h"
 #include "platform/os/standard_streams.h"
 #include "platform/terminal/program_start.h"
-#include "commands/setup_table_writer.h"
+#include "suite/demo/demo_database.h"
 #include "suite/quessal.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/os/file_table.h"
 #include "platform/machine/machine.h"
+#include "platform/os/file_table.h"
 #include "state/suite_state.h"
 
 namespace vestrope::ui {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "support/main_screen_fixture.h"
 #include "support/sample_state.h"
 #include "support/test_files.h"
-#include "support/main_screen_fixture.h"
 
 namespace vestrope::app {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "platform/fake/fake_machine.h"
 #include "support/sample_state.h"
-#include "support/test_files.h"
 #include "support/screen_assert.h"
+#include "support/test_files.h"
 
 namespace vestrope::app {
 namespace {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <initializer_list>
 
-#include "db/database.h"
 #include "commands/db_fixture.h"
+#include "db/database.h"
 #include "ui/colours.h"
 #include "ui/screen_drawing.h"
 

@@ -9,9 +9,9 @@
 #include "db/database.h"
 #include "db/db_fixture.h"
 #include "platform/fake/fake_machine.h"
-#include "ui/context.h"
 #include "support/db_builder.h"
 #include "support/sample_state.h"
+#include "ui/context.h"
 
 namespace vestrope::commands {
 

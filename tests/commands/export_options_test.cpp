@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "commands/settings_commands.h"
 #include "app/menu_loop.h"
+#include "commands/settings_commands.h"
 #include "support/main_screen_fixture.h"
 
 namespace vestrope::commands {

@@ -14,14 +14,12 @@
 
 #include "export/export_fixture.h"
 #include "platform/fake/fake_machine.h"
+#include "support/failing_allocations.h"
 #include "support/file_size_limit.h"
 #include "support/sample_state.h"
 #include "ui/colours.h"
 #include "ui/context.h"
 #include "ui/screen_drawing.h"
-#include "support/failing_allocations.h"
-#include "support/file_size_limit.h"
-#include "support/sample_state.h"
 
 namespace vestrope::commands {
 namespace {
@@ -364,8 +362,10 @@ TEST_F(ExportRun, AnExportFileThatIsAFifoIsRefusedWithOrWithoutAReader) {
   ::close(reader);
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "OUT.PIPE"));
   ASSERT_EQ(machine.atWaits.size(), 4u);
-  EXPECT_EQ(machine.atWaits[1].text(25, 1, 78), statusAt(23, "Unable to Open File OUT.PIPE      ..."));
-  EXPECT_EQ(machine.atWaits[3].text(25, 1, 78), statusAt(23, "Unable to Open File OUT.PIPE      ..."));
+  EXPECT_EQ(machine.atWaits[1].text(25, 1, 78),
+            statusAt(23, "Unable to Open File OUT.PIPE      ..."));
+  EXPECT_EQ(machine.atWaits[3].text(25, 1, 78),
+            statusAt(23, "Unable to Open File OUT.PIPE      ..."));
 }
 
 TEST_F(ExportRun, TheStateFileAndTheSetUpTableAreRefusedUnderAnyName) {
@@ -476,8 +476,8 @@ TEST_F(ExportRun, ALargeExportStopsAtAnEscOrAFullDiskAsAnyOther) {
   testdb::TestDatabase data;
   for (std::int16_t id = 1; id <= kPersons; ++id)
     addManWithAddress(data, id, "Given Names " + std::to_string(id),
-                      {std::to_string(id) + " A Long Road Name", "Some Town", "State",
-                       "Country", "12345", "County of Somewhere"});
+                      {std::to_string(id) + " A Long Road Name", "Some Town", "State", "Country",
+                       "12345", "County of Somewhere"});
   write(data);
   struct Case {
     std::int32_t escAfterPolls;

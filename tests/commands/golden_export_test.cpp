@@ -16,9 +16,9 @@
 #include "export/export_fixture.h"
 #include "export/golden_table.h"
 #include "platform/fake/fake_machine.h"
-#include "ui/context.h"
 #include "support/demo_database.h"
 #include "support/sample_state.h"
+#include "ui/context.h"
 
 namespace vestrope::commands {
 namespace {
@@ -52,8 +52,7 @@ TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
   std::ostringstream actual;
   int differing = 0;
 
-  auto runAll = [&](const std::string& label, const testdb::TempDir& dir,
-                    const char* addressFile) {
+  auto runAll = [&](const std::string& label, const testdb::TempDir& dir, const char* addressFile) {
     for (int options = 0; options < 128; ++options) {
       for (char selection : {'1', '2'}) {
         for (char order : {'1', '2'}) {
@@ -85,7 +84,8 @@ TEST(GoldenExport, EveryOptionSelectionAndOrderGivesTheKeptBytes) {
     runAll("family" + std::to_string(layout), dir, "ADDRESS.DAT");
   }
 
-  EXPECT_EQ(differing, 0) << "exports differ from " << support::goldenTablePath() << "; the table now:\n"
+  EXPECT_EQ(differing, 0) << "exports differ from " << support::goldenTablePath()
+                          << "; the table now:\n"
                           << actual.str();
 }
 

@@ -13,11 +13,11 @@
 #include "commands/list_device.h"
 #include "commands/listing_report.h"
 #include "platform/fake/fake_machine.h"
-#include "ui/context.h"
 #include "support/failing_allocations.h"
 #include "support/file_size_limit.h"
 #include "support/sample_state.h"
 #include "support/test_files.h"
+#include "ui/context.h"
 
 namespace vestrope::support {
 
@@ -88,9 +88,7 @@ class ListingTest : public ::testing::Test {
     state_.fileNames[state::slot::kPrinterDestination].store("LIST.PRN");
     state_.printerParams[1] = "";
   }
-  void TearDown() override {
-    ctx_.reset();
-  }
+  void TearDown() override { ctx_.reset(); }
 
   void setDestination(std::string_view name) {
     state_.fileNames[state::slot::kPrinterDestination].store(name);

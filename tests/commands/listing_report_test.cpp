@@ -1,7 +1,7 @@
 #include "commands/listing_report.h"
 
-#include <gmock/gmock.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 
 #include "commands/listing_fixture.h"
 #include "forms/main_screen_values.h"
-#include "ui/screen_drawing.h"
 #include "support/screen_assert.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope::support {
 namespace {
@@ -210,7 +210,8 @@ TEST_P(ListingGatheredFailure, RetryAfterAPartialGatheredWriteSendsOnlyTheRest) 
   EXPECT_EQ(machine.statusAtWait(2), padded(kEnd, 80));
 }
 
-INSTANTIATE_TEST_SUITE_P(Listing, ListingGatheredFailure, ::testing::Values('r', platform::keys::kEsc),
+INSTANTIATE_TEST_SUITE_P(Listing, ListingGatheredFailure,
+                         ::testing::Values('r', platform::keys::kEsc),
                          [](const auto& info) { return info.param == 'r' ? "Retry" : "Esc"; });
 
 TEST_F(ListingTest, PrinterWhoseWritesAllFailIsRetriedThenGivenUp) {

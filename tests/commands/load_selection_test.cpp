@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "db/database.h"
 #include "commands/db_fixture.h"
+#include "db/database.h"
 
 namespace vestrope::commands {
 namespace {

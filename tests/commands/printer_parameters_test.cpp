@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/settings_commands.h"
 #include "commands/field_number.h"
+#include "commands/settings_commands.h"
 #include "commands/setup_table.h"
 #include "support/screen_assert.h"
 #include "support/settings_fixture.h"

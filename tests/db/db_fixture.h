@@ -64,7 +64,8 @@ class DbReaderTest : public DatabaseFiles {
  private:
   template <class File>
   static ::testing::AssertionResult took(Database& db, Result<File> file) {
-    if (!file) return ::testing::AssertionFailure() << "fault kind " << static_cast<int>(file.fault().kind);
+    if (!file)
+      return ::testing::AssertionFailure() << "fault kind " << static_cast<int>(file.fault().kind);
     db.take(*file);
     return ::testing::AssertionSuccess();
   }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "db/database.h"
-#include "platform/os/file_table.h"
 #include "platform/machine/screen.h"
+#include "platform/os/file_table.h"
 #include "support/db_builder.h"
 
 namespace vestrope::db {
@@ -112,51 +112,50 @@ std::string caseName(const ::testing::TestParamInfo<FaultCase>& info) { return i
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, OpenFault,
-    ::testing::Values(
-        FaultCase{"NameMissing", FileRole::name, testdb::kNameFile, removeFile,
-                  FaultKind::missing, "NAME", ENOENT},
-        FaultCase{"NameDirectory", FileRole::name, testdb::kNameFile, directoryInstead,
-                  FaultKind::cannotOpen, "NAME", EISDIR},
-        FaultCase{"NameLowerCaseType", FileRole::name, testdb::kNameFile, setBytes(0, {'n'}),
-                  FaultKind::wrongType, "NAME", 0},
-        FaultCase{"AddressMissing", FileRole::address, testdb::kAddressFile, removeFile,
-                  FaultKind::missing, "ADDRESS", ENOENT},
-        FaultCase{"AddressTypeUnderLayout2", FileRole::address, testdb::kAddressFile,
-                  setBytes(0, {'Z', 0x41, 0x41}), FaultKind::wrongType, "ADDRESS", 0},
-        FaultCase{"AddressOtherDatabase", FileRole::address, testdb::kAddressFile,
-                  setBytes(10, {0}), FaultKind::otherDatabase, "ADDRESS", 0},
-        FaultCase{"MiscType", FileRole::misc, testdb::kMiscFile, setBytes(0, {'m'}),
-                  FaultKind::wrongType, "MISC", 0},
-        FaultCase{"MiscOtherDatabase", FileRole::misc, testdb::kMiscFile, setBytes(5, {0}),
-                  FaultKind::otherDatabase, "MISC", 0},
-        FaultCase{"MiscCountBelowMinus1", FileRole::misc, testdb::kMiscFile,
-                  setBytes(3, {0xFE, 0xFF}), FaultKind::badHeader, "MISC", 0},
-        FaultCase{"MiscCount32767", FileRole::misc, testdb::kMiscFile, setBytes(3, {0xFF, 0x7F}),
-                  FaultKind::badHeader, "MISC", 0},
-        FaultCase{"IndexMissing", FileRole::index, testdb::kIndexFile, removeFile,
-                  FaultKind::missing, "INDEX", ENOENT},
-        FaultCase{"IndexType", FileRole::index, testdb::kIndexFile, setBytes(0, {'x'}),
-                  FaultKind::wrongType, "INDEX", 0},
-        // The type comes first, then the identity, then the count.
-        FaultCase{"IndexTypeBeforeIdentity", FileRole::index, testdb::kIndexFile,
-                  setBytes(0, {'Y', 28, 0}), FaultKind::wrongType, "INDEX", 0},
-        FaultCase{"IndexIdentityBeforeCount", FileRole::index, testdb::kIndexFile,
-                  [](const fs::path& file) {
-                    ASSERT_TRUE(testdb::patchFile(file, 2, {0}));
-                    ASSERT_TRUE(testdb::patchFile(file, 12, {9, 0}));
-                  },
-                  FaultKind::otherDatabase, "INDEX", 0},
-        FaultCase{"IndexOtherCount", FileRole::index, testdb::kIndexFile, setBytes(12, {2, 0}),
-                  FaultKind::badHeader, "INDEX", 0},
-        FaultCase{"SelectMissing", FileRole::select, testdb::kSelectFile, removeFile,
-                  FaultKind::missing, "SELECT", ENOENT},
-        FaultCase{"SelectFormatCode", FileRole::select, testdb::kSelectFile, setBytes(1, {4}),
-                  FaultKind::wrongType, "SELECT", 0},
-        FaultCase{"SelectOtherDatabase", FileRole::select, testdb::kSelectFile,
-                  setBytes(4, {0}), FaultKind::otherDatabase, "SELECT", 0},
-        // A selection made for another person count is of another database.
-        FaultCase{"SelectOtherCount", FileRole::select, testdb::kSelectFile, setBytes(14, {1}),
-                  FaultKind::otherDatabase, "SELECT", 0}),
+    ::testing::Values(FaultCase{"NameMissing", FileRole::name, testdb::kNameFile, removeFile,
+                                FaultKind::missing, "NAME", ENOENT},
+                      FaultCase{"NameDirectory", FileRole::name, testdb::kNameFile,
+                                directoryInstead, FaultKind::cannotOpen, "NAME", EISDIR},
+                      FaultCase{"NameLowerCaseType", FileRole::name, testdb::kNameFile,
+                                setBytes(0, {'n'}), FaultKind::wrongType, "NAME", 0},
+                      FaultCase{"AddressMissing", FileRole::address, testdb::kAddressFile,
+                                removeFile, FaultKind::missing, "ADDRESS", ENOENT},
+                      FaultCase{"AddressTypeUnderLayout2", FileRole::address, testdb::kAddressFile,
+                                setBytes(0, {'Z', 0x41, 0x41}), FaultKind::wrongType, "ADDRESS", 0},
+                      FaultCase{"AddressOtherDatabase", FileRole::address, testdb::kAddressFile,
+                                setBytes(10, {0}), FaultKind::otherDatabase, "ADDRESS", 0},
+                      FaultCase{"MiscType", FileRole::misc, testdb::kMiscFile, setBytes(0, {'m'}),
+                                FaultKind::wrongType, "MISC", 0},
+                      FaultCase{"MiscOtherDatabase", FileRole::misc, testdb::kMiscFile,
+                                setBytes(5, {0}), FaultKind::otherDatabase, "MISC", 0},
+                      FaultCase{"MiscCountBelowMinus1", FileRole::misc, testdb::kMiscFile,
+                                setBytes(3, {0xFE, 0xFF}), FaultKind::badHeader, "MISC", 0},
+                      FaultCase{"MiscCount32767", FileRole::misc, testdb::kMiscFile,
+                                setBytes(3, {0xFF, 0x7F}), FaultKind::badHeader, "MISC", 0},
+                      FaultCase{"IndexMissing", FileRole::index, testdb::kIndexFile, removeFile,
+                                FaultKind::missing, "INDEX", ENOENT},
+                      FaultCase{"IndexType", FileRole::index, testdb::kIndexFile,
+                                setBytes(0, {'x'}), FaultKind::wrongType, "INDEX", 0},
+                      // The type comes first, then the identity, then the count.
+                      FaultCase{"IndexTypeBeforeIdentity", FileRole::index, testdb::kIndexFile,
+                                setBytes(0, {'Y', 28, 0}), FaultKind::wrongType, "INDEX", 0},
+                      FaultCase{"IndexIdentityBeforeCount", FileRole::index, testdb::kIndexFile,
+                                [](const fs::path& file) {
+                                  ASSERT_TRUE(testdb::patchFile(file, 2, {0}));
+                                  ASSERT_TRUE(testdb::patchFile(file, 12, {9, 0}));
+                                },
+                                FaultKind::otherDatabase, "INDEX", 0},
+                      FaultCase{"IndexOtherCount", FileRole::index, testdb::kIndexFile,
+                                setBytes(12, {2, 0}), FaultKind::badHeader, "INDEX", 0},
+                      FaultCase{"SelectMissing", FileRole::select, testdb::kSelectFile, removeFile,
+                                FaultKind::missing, "SELECT", ENOENT},
+                      FaultCase{"SelectFormatCode", FileRole::select, testdb::kSelectFile,
+                                setBytes(1, {4}), FaultKind::wrongType, "SELECT", 0},
+                      FaultCase{"SelectOtherDatabase", FileRole::select, testdb::kSelectFile,
+                                setBytes(4, {0}), FaultKind::otherDatabase, "SELECT", 0},
+                      // A selection made for another person count is of another database.
+                      FaultCase{"SelectOtherCount", FileRole::select, testdb::kSelectFile,
+                                setBytes(14, {1}), FaultKind::otherDatabase, "SELECT", 0}),
     caseName);
 
 TEST_F(Open, EachOpenerGivesItsHeaderValuesAndKeepsOneFileOpen) {
@@ -224,8 +223,7 @@ TEST_F(Open, NoPersonsIsAFaultOfItsOwnBeforeAnyFileIsOpened) {
   takeName();
   fs::remove(dir / testdb::kSelectFile);
   EXPECT_EQ(selectAll(database).fault().kind, FaultKind::noRecords);
-  EXPECT_EQ(readSelection(files, testdb::kSelectFile, database).fault().kind,
-            FaultKind::noRecords);
+  EXPECT_EQ(readSelection(files, testdb::kSelectFile, database).fault().kind, FaultKind::noRecords);
 }
 
 // One call before the table is made, then one per flag record taken.

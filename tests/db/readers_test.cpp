@@ -182,7 +182,8 @@ TEST_F(Readers, ReadEveryKindByItsNumber) {
     ASSERT_TRUE(marriage.present);
     EXPECT_EQ(marriage.record.partner2Id, 2);
     EXPECT_EQ(marriage.record.marriage, (StoredDate{1946, 518}));
-    EXPECT_EQ(readPlaceView(db, marriage.record.marriagePlaceRef).record.place1, padded("Thornby", 22));
+    EXPECT_EQ(readPlaceView(db, marriage.record.marriagePlaceRef).record.place1,
+              padded("Thornby", 22));
     EXPECT_EQ(readPlaceView(db, walter.record.placesRef).record.place2, padded("Wexcombe", 22));
     EXPECT_EQ(readAddressView(db, 3).record.parts[0], padded("2 Low Road", 30));
 

@@ -115,8 +115,7 @@ TEST_F(Selection, IsSelectedOutsideOneToNIsFalse) {
   Result<db::Selection> all = selectAll(database);
   ASSERT_TRUE(all);
   database.take(std::move(*all));
-  for (std::int32_t id : {0, -1, 4, 32767, -32768, 70000})
-    EXPECT_FALSE(isSelected(database, id));
+  for (std::int32_t id : {0, -1, 4, 32767, -32768, 70000}) EXPECT_FALSE(isSelected(database, id));
   // A table smaller than N (given back after a run) never reads past its end.
   database.selectionTable.assign(3, 1);
   EXPECT_TRUE(isSelected(database, 2));

@@ -3,18 +3,18 @@
 // The family of the export tests, and a database of the tests opened for
 // the export core.
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
-
 #include "db/database.h"
 #include "export/export_run.h"
-#include "platform/os/file_table.h"
 #include "platform/machine/screen.h"
+#include "platform/os/file_table.h"
 #include "support/db_builder.h"
 #include "support/test_files.h"
 
@@ -197,8 +197,8 @@ struct ExportDb {
     auto misc = db::openMisc(files, testdb::kMiscFile, db);
     ASSERT_TRUE(misc);
     db.take(*misc);
-    auto selection = allRecords ? db::selectAll(db)
-                                : db::readSelection(files, testdb::kSelectFile, db);
+    auto selection =
+        allRecords ? db::selectAll(db) : db::readSelection(files, testdb::kSelectFile, db);
     ASSERT_TRUE(selection);
     db.take(std::move(*selection));
   }

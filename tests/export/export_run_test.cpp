@@ -44,9 +44,9 @@ std::vector<int> idsOf(const std::string& bytes) {
 class ExportCore : public ::testing::Test, public support::ExportDb {
  protected:
   ExportResult run(std::int16_t options, ExportOrder order, const ExportCounts& start = {}) {
-    return exportPersons(db, fixExportFlags(options, order == ExportOrder::byIndex,
-                                            db.useHusbandSurname),
-                         order, sink, listener, start);
+    return exportPersons(
+        db, fixExportFlags(options, order == ExportOrder::byIndex, db.useHusbandSurname), order,
+        sink, listener, start);
   }
 
   support::StringSink sink;

@@ -139,7 +139,8 @@ TEST(ValueFormat, TheDoubleBlankScanFindsWhatThePlainSearchFinds) {
       for (std::size_t i = 1; i < length; ++i)
         if (text[i - 1] == ' ' && text[i] == ' ') text[round % 2 == 0 ? i : i - 1] = 'b';
       if (round % 4 == 1) text[length - 2] = text[length - 1] = ' ';
-      if (round % 4 == 3) text[(round / 4) % (length - 1)] = text[(round / 4) % (length - 1) + 1] = ' ';
+      if (round % 4 == 3)
+        text[(round / 4) % (length - 1)] = text[(round / 4) % (length - 1) + 1] = ' ';
       ASSERT_EQ(firstDoubleBlank(text), std::string_view(text).find("  ")) << '"' << text << '"';
     }
   }

@@ -172,7 +172,8 @@ struct Built {
   }
   std::vector<std::int16_t> childrenOf(const gedcom::Family& f) const {
     std::vector<std::int16_t> out;
-    for (int at : tree.childrenOf(f)) out.push_back(tree.individuals[static_cast<std::size_t>(at)].id);
+    for (int at : tree.childrenOf(f))
+      out.push_back(tree.individuals[static_cast<std::size_t>(at)].id);
     return out;
   }
   const gedcom::Family* familyOf(std::set<std::int16_t> spouses) const {

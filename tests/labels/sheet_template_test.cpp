@@ -1,14 +1,13 @@
 #include "labels/sheet_template.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "support/test_files.h"
 
@@ -163,7 +162,8 @@ TEST(SheetTemplate, RefusedTemplatesSayWhyWhenChosen) {
 TEST(SheetTemplate, GridsAndPapersNoSheetHasAreRefusedWithTheirLine) {
   const std::string label = R"(<Label-rectangle id="0" width="1mm" height="1mm">)";
   std::string many;
-  for (int i = 0; i < 22; ++i) many += R"(<Layout nx="10000" ny="10000" x0="0" y0="0" dx="0" dy="0"/>)";
+  for (int i = 0; i < 22; ++i)
+    many += R"(<Layout nx="10000" ny="10000" x0="0" y0="0" dx="0" dy="0"/>)";
   struct Case {
     std::string paper;
     std::string layouts;
@@ -195,14 +195,16 @@ TEST(SheetTemplate, GridsAndPapersNoSheetHasAreRefusedWithTheirLine) {
   // Control characters of a template, C1 ones too, reach no terminal.
   SheetDatabase shown;
   shown.addFile("c1.xml",
-                "<Glabels-templates><Template brand=\"B\xc2\x9b" "2J\" part=\"P&#10;\" "
+                "<Glabels-templates><Template brand=\"B\xc2\x9b"
+                "2J\" part=\"P&#10;\" "
                 "size=\"A4\" description=\"D\xc2\x85\"><Label-rectangle width=\"1in\" "
                 "height=\"1in\"><Layout nx=\"1\" ny=\"1\"/></Label-rectangle></Template>"
                 "<Template brand=\"B\xc2\x9b\" part=\"Q\" equiv=\"\x7f\"/></Glabels-templates>");
   EXPECT_NE(formatSheetList(shown.list()).find("B?2J   P?    A4"), std::string::npos)
       << formatSheetList(shown.list());
   EXPECT_NE(formatSheetList(shown.list()).find("D?\n"), std::string::npos);
-  EXPECT_EQ(describe(shown.refused().front()), "c1.xml:1: B? Q: an alias of B? ?, which is not there");
+  EXPECT_EQ(describe(shown.refused().front()),
+            "c1.xml:1: B? Q: an alias of B? ?, which is not there");
   EXPECT_FALSE(parseLength("1e308in"));
   EXPECT_FALSE(parseLength("1e307cm"));
 }
@@ -240,8 +242,8 @@ TEST(SheetTemplate, AHostileFileIsWarnedOfByNameAndTheOthersAreUsed) {
     big << "<Glabels-templates>";
   }
   std::filesystem::resize_file(dir / "big.xml", 5 << 20);
-  std::string entities = "<!DOCTYPE t [<!ENTITY e \"" + std::string(1000, 'x') +
-                         "\">]>\n<Glabels-templates>\n";
+  std::string entities =
+      "<!DOCTYPE t [<!ENTITY e \"" + std::string(1000, 'x') + "\">]>\n<Glabels-templates>\n";
   for (int i = 0; i < 100; ++i)
     entities += "<Template brand=\"&e;&e;&e;\" part=\"E" + std::to_string(i) + "\"/>\n";
   ASSERT_TRUE(support::writeFile(dir / "entities.xml", entities + "</Glabels-templates>\n"));
@@ -252,9 +254,10 @@ TEST(SheetTemplate, AHostileFileIsWarnedOfByNameAndTheOthersAreUsed) {
     chain += "<Template brand=\"C\" part=\"A" + std::to_string(i) + "\" equiv=\"A" +
              std::to_string(i + 1) + "\"/>\n";
   chain += R"(<Template brand="C" part="A20000" equiv="TWO"/>)";
-  chain += "\n<Template brand=\"C\" part=\"TWO\" size=\"A4\"><Label-rectangle width=\"1in\" "
-           "height=\"1in\"><Layout nx=\"2\" ny=\"1\" dx=\"1in\"/></Label-rectangle>"
-           "</Template>\n";
+  chain +=
+      "\n<Template brand=\"C\" part=\"TWO\" size=\"A4\"><Label-rectangle width=\"1in\" "
+      "height=\"1in\"><Layout nx=\"2\" ny=\"1\" dx=\"1in\"/></Label-rectangle>"
+      "</Template>\n";
   ASSERT_TRUE(support::writeFile(dir / "chain.xml", chain + "</Glabels-templates>\n"));
 
   const SheetDatabase db = SheetDatabase::load({dir.path().string()});

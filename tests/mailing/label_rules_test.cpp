@@ -252,7 +252,8 @@ TEST(LabelRules, NameLinesBreakAfterTheAndThenBetweenWordsWithTheSurnameWhole) {
       {{william}, 40, {"Mr. & Mrs. WILLIAM GEORGE JOHN", "FITZGERALD-HUNTINGDON"}},
       // A word too wide alone has a line of its own; the surname is whole.
       {{william}, 8, {"Mr. & Mrs.", "WILLIAM", "GEORGE", "JOHN", "FITZGERALD-HUNTINGDON"}},
-      {{{"Mr.", "Paul", "White"}, {"Ms.", "Kate", "Green-Lake"}}, 12,
+      {{{"Mr.", "Paul", "White"}, {"Ms.", "Kate", "Green-Lake"}},
+       12,
        {"Mr. Paul", "White &", "Ms. Kate", "Green-Lake"}},
   };
   for (const Case& c : cases) EXPECT_EQ(nameLines(c.names, upTo(c.width)), c.lines) << c.width;

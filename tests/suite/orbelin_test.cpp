@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_machine.h"
-#include "ui/colours.h"
 #include "suite/quessal.h"
 #include "support/screen_assert.h"
+#include "ui/colours.h"
 
 namespace vestrope::suite {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_machine.h"
-#include "ui/colours.h"
 #include "support/sample_state.h"
 #include "support/test_files.h"
+#include "ui/colours.h"
 
 namespace vestrope::suite {
 namespace {

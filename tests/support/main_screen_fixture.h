@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_machine.h"
+#include "support/sample_state.h"
+#include "support/screen_assert.h"
 #include "ui/colours.h"
 #include "ui/context.h"
 #include "ui/screen_drawing.h"
-#include "support/sample_state.h"
-#include "support/screen_assert.h"
 
 namespace vestrope::support {
 

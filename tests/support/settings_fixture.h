@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_machine.h"
-#include "ui/context.h"
 #include "app/menu_loop.h"
 #include "forms/main_screen_values.h"
-#include "ui/screen_drawing.h"
+#include "platform/fake/fake_machine.h"
 #include "state/suite_state.h"
 #include "support/sample_state.h"
 #include "support/test_files.h"
+#include "ui/context.h"
+#include "ui/screen_drawing.h"
 
 namespace vestrope::fixture {
 

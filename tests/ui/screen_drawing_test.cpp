@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/number_text.h"
 #include "support/main_screen_fixture.h"
+#include "ui/number_text.h"
 
 namespace vestrope::ui {
 namespace {

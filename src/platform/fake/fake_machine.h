@@ -42,7 +42,9 @@ class FakeMachine : public Machine {
   void tone(int frequency, int ticks) override { tones_.push_back({frequency, ticks}); }
 
   // Each start answers with the next of these results; true when none is left.
-  void setStartResults(std::vector<bool> results) { startResults_ = {results.begin(), results.end()}; }
+  void setStartResults(std::vector<bool> results) {
+    startResults_ = {results.begin(), results.end()};
+  }
   bool startProgram(const std::string& name, const std::vector<std::string>& arguments) override;
   const std::vector<ProgramStart>& programStarts() const { return starts_; }
 

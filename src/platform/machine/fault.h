@@ -13,7 +13,8 @@ enum class FaultKind {
   missing,        // no such file or directory
   cannotOpen,     // the file is there but cannot be opened (permissions, a directory)
   readError,      // the system failed a read
-  writeError,     // the system failed a write, a flush or a close, or the file could not be put in place
+  writeError,     // the system failed a write, a flush or a close, or the file could not be put in
+                  // place
   wrongType,      // the header's type letter or format code is not the file's
   otherDatabase,  // the header belongs to another database than the NAME file's
   badHeader,      // a header value that cannot be used (a count out of range)

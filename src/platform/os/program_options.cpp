@@ -66,8 +66,8 @@ CommonOptions readCommonOptions(const ProgramHelp& help, int argc, const char* c
   const auto count = static_cast<int>(read.operands.size());
   if (count < help.minOperands) return usageError(help, "missing operand");
   if (count > help.maxOperands)
-    return usageError(help, "extra operand '" +
-                                read.operands[static_cast<std::size_t>(help.maxOperands)] + "'");
+    return usageError(
+        help, "extra operand '" + read.operands[static_cast<std::size_t>(help.maxOperands)] + "'");
   return read;
 }
 

@@ -24,9 +24,9 @@ const char* endingSignalName() noexcept;
 // SIGKILL, SIGPIPE and SIGXFSZ (ignored: a write error), the real-time
 // ones (forEachEndingSignal) and those of a fault of the program itself
 // (kFaultSignals).
-inline constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGALRM,
-                                         SIGUSR1,   SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
-                                         SIGIO,     SIGPWR,  SIGSTKFLT};
+inline constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM,   SIGALRM,
+                                         SIGUSR1, SIGUSR2, SIGXCPU,  SIGVTALRM, SIGPROF,
+                                         SIGIO,   SIGPWR,  SIGSTKFLT};
 
 // kEndingSignals, then the real-time signals, whose numbers are known
 // only when the program runs.
@@ -39,8 +39,7 @@ void forEachEndingSignal(Each each) {
 // The signals of a fault (an abort, a bad access, a trap of a library
 // out of memory): a temporary file goes with them too, where no
 // sanitizer or debugger has taken them.
-inline constexpr int kFaultSignals[] = {SIGABRT, SIGTRAP, SIGSEGV, SIGBUS,
-                                        SIGILL,  SIGFPE,  SIGSYS};
+inline constexpr int kFaultSignals[] = {SIGABRT, SIGTRAP, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS};
 
 // The signal settings every program of the suite starts with: SIGPIPE is
 // ignored, so that a reader that goes away (a pipe, a FIFO in place of a

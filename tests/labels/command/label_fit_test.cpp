@@ -53,9 +53,12 @@ constexpr const char* kSheets = R"(<?xml version="1.0"?>
 testdb::TestDatabase longLines() {
   testdb::TestDatabase d;
   d.useHusbandSurname = true;
-  const char* const streets[] = {"Flat 12, Rosemount Court", "141 Kingsbridge Road",
-                                 "Upper Hollington-under-Wychwood", "Eastshire",
-                                 "EH12 9QX", "UNITED KINGDOM"};
+  const char* const streets[] = {"Flat 12, Rosemount Court",
+                                 "141 Kingsbridge Road",
+                                 "Upper Hollington-under-Wychwood",
+                                 "Eastshire",
+                                 "EH12 9QX",
+                                 "UNITED KINGDOM"};
   const auto address = [&d, &streets](std::int16_t ref, int parts) {
     testdb::TestAddress a;
     a.ref = ref;
@@ -97,8 +100,8 @@ testdb::TestDatabase longLines() {
   couple(3, 5, 6, 3);
   address(3, 5);
   for (std::int16_t id = 7; id <= 40; ++id) {
-    person(id, id % 2 ? "Margaret Evelyn" : "Christopher", "Oakenshaw-Pennington", id % 2 ? 'F' : 'M', 0,
-           static_cast<std::int16_t>(id));
+    person(id, id % 2 ? "Margaret Evelyn" : "Christopher", "Oakenshaw-Pennington",
+           id % 2 ? 'F' : 'M', 0, static_cast<std::int16_t>(id));
     address(static_cast<std::int16_t>(id), 4 + id % 3);
   }
   return d;
@@ -193,7 +196,7 @@ TEST_F(LabelFit, EveryLineOfEveryLabelIsPrintedInsideItsLabel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sheet) + (c.both ? " --names both " : " ") + c.lineTemplate);
     const std::filesystem::path pdf = dir.path() / "labels.pdf";
-    std::vector<std::string> args{"-d",     c.db.string(), "--include-deceased", "--sheet",
+    std::vector<std::string> args{"-d",    c.db.string(), "--include-deceased", "--sheet",
                                   c.sheet, "-o",          pdf.string()};
     if (c.both) args.insert(args.end(), {"--names", "both"});
     if (!c.lineTemplate.empty()) args.insert(args.end(), {"--template", c.lineTemplate});
@@ -207,8 +210,7 @@ TEST_F(LabelFit, EveryLineOfEveryLabelIsPrintedInsideItsLabel) {
     const auto expected = expectedWords(c.db, rules, c.lineTemplate);
     ASSERT_FALSE(expected.empty());
 
-    const labels::SheetDatabase sheets =
-        labels::SheetDatabase::load(labels::defaultTemplateDirs());
+    const labels::SheetDatabase sheets = labels::SheetDatabase::load(labels::defaultTemplateDirs());
     const labels::SheetTemplate& sheet = *sheets.find(c.sheet).sheet;
     const int per = labels::placesPerSheet(sheet);
     // Each word into the label it lies in, inside that label's area.
@@ -259,8 +261,8 @@ TEST_F(LabelFit, ALineThatCannotBePrintedIsNamedWithoutBeingAsked) {
   std::filesystem::create_directories(family);
   ASSERT_TRUE(testdb::writeDatabase(family, longLines(), 1));
   // Eight lines and more on a label 17 mm tall: some cannot be held.
-  const Outcome r = run({"-d", family.string(), "--sheet", "Herma 4100", "-o",
-                         (dir.path() / "h.pdf").string()});
+  const Outcome r =
+      run({"-d", family.string(), "--sheet", "Herma 4100", "-o", (dir.path() / "h.pdf").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("vestrope-labels: label 1, Mr. & Mrs. HARRY WILLIAM BENNETT: 3 lines left "
                        "out: Eastshire / EH12 9QX / UNITED KINGDOM\n"),

@@ -90,9 +90,11 @@ TEST_F(LabelsCommand, TheLabelsReadBackInPersonOrderFromTheStartPlace) {
   const Outcome r =
       run({"-d", db(), "--sheet", "L7160", "--start", "5", "-v", "-o", file("l.pdf")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("vestrope-labels: 10 labels on 1 page (1 sheet of Avery L7160); 0 deceased, "
-                       "0 without an address, 0 couples combined, 0 set smaller, 0 lines cut or left out\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(
+          "vestrope-labels: 10 labels on 1 page (1 sheet of Avery L7160); 0 deceased, "
+          "0 without an address, 0 couples combined, 0 set smaller, 0 lines cut or left out\n"),
+      std::string::npos)
       << r.err;
 
   const std::string text = support::pdfText(file("l.pdf"));
@@ -133,7 +135,8 @@ TEST_F(LabelsCommand, BadInputIsRefusedWithItsReason) {
       {{"--sheet", "L7160", "--scale", "40"}, 2, "50 to 200"},
       {{"--sheet", "L7160", "--offset", "60,0"}, 2, "quarter"},
       // Any part of any label beyond the paper, and by how much.
-      {{"--sheet", "5160", "--scale", "110"}, 2,
+      {{"--sheet", "5160", "--scale", "110"},
+       2,
        "--scale 110 and --offset 0,0 would put labels off the paper: 17.2 mm beyond the right "
        "edge, 14.0 mm beyond the bottom edge"},
       {{"--sheet", "5160", "--offset", "-5,0"}, 2, "1.0 mm beyond the left edge"},
@@ -144,7 +147,8 @@ TEST_F(LabelsCommand, BadInputIsRefusedWithItsReason) {
       {{"--envelope", "DL", "--from", file("none.txt")}, 2, "none.txt: cannot be read"},
       {{"--envelope", "DL", "--from", dir.path()}, 2, ": is a directory"},
       {{"--envelope", "DL", "--from", "/dev/zero"}, 2, "/dev/zero: is larger than a sender's"},
-      {{"--envelope", "DL", "--from", file("wide.txt")}, 2,
+      {{"--envelope", "DL", "--from", file("wide.txt")},
+       2,
        "wide.txt: line 2 has 101 characters; a sender's line has 100 at most"},
       {{"--sheet", "Avery 516"}, 2, "no sheet 'Avery 516'; near it: "},
       {{"--font", "Nosuch Fontfamily 10"}, 1, "no font found for 'Nosuch Fontfamily 10'"},
@@ -219,10 +223,11 @@ TEST_F(LabelsCommand, SheetNamesAsPeopleTypeThem) {
          "<Label-rectangle id=\"0\" width=\"70mm\" height=\"36mm\">"
          "<Layout nx=\"3\" ny=\"8\" x0=\"0\" y0=\"4.5mm\" dx=\"70mm\" dy=\"36mm\"/>"
          "</Label-rectangle></Template></Glabels-templates>\n";
-  const std::pair<const char*, const char*> names[] = {
-      {"Avery-L7160", "Avery L7160"},      {"AveryL7160", "Avery L7160"},
-      {"avery 5160", "Avery 5160"},        {"Avery Zweckform 3475", "Zweckform 3475"},
-      {"zweckform-3475", "Zweckform 3475"}};
+  const std::pair<const char*, const char*> names[] = {{"Avery-L7160", "Avery L7160"},
+                                                       {"AveryL7160", "Avery L7160"},
+                                                       {"avery 5160", "Avery 5160"},
+                                                       {"Avery Zweckform 3475", "Zweckform 3475"},
+                                                       {"zweckform-3475", "Zweckform 3475"}};
   for (const auto& [typed, sheet] : names) {
     const Outcome r = run({"-d", db(), "--sheet", typed, "-v", "-o", file("l.pdf")});
     EXPECT_EQ(r.status, 0) << typed << ": " << r.err;
@@ -265,7 +270,8 @@ TEST_F(LabelsCommand, ListSheetsAndTheTestSheet) {
   LabelsRequest listing;
   listing.listSheets = true;
   EXPECT_EQ(runLabels(listing, toFull, said), 1);
-  EXPECT_EQ(said.str(), "vestrope-labels: standard output: cannot be written (No space left on device)\n");
+  EXPECT_EQ(said.str(),
+            "vestrope-labels: standard output: cannot be written (No space left on device)\n");
 
   // The generic families fontconfig resolves.
   for (const char* font : {"Sans 10", "Serif 10", "Monospace 10"})
@@ -285,8 +291,8 @@ TEST_F(LabelsCommand, MemoryThatRunsOutIsOneLineTheOldFileAndNoTemporaryFile) {
   ASSERT_TRUE(support::writeFile(file("l.pdf"), "old"));
   const std::vector<std::string> entries = dir.entries();
   const std::string out = file("l.pdf").string();
-  const char* const argv[] = {"vestrope-labels", "-d", dir.path().c_str(), "--sheet", "L7160",
-                              "-o", out.c_str()};
+  const char* const argv[] = {"vestrope-labels", "-d", dir.path().c_str(), "--sheet",
+                              "L7160",           "-o", out.c_str()};
   const LabelsArguments parsed = parseLabelsArguments(static_cast<int>(std::size(argv)), argv);
   ASSERT_TRUE(parsed.request);
   int failedRuns = 0;

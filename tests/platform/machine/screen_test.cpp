@@ -104,21 +104,22 @@ TEST_P(ScrollPath, MovesEveryCellUpOneRowAndBlanksRow24) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ScrollPath,
-    ::testing::Values(
-        ScrollCase{"WriteWrapsOffRow24",
-                   [](Screen& s) {
-                     s.moveCursor(24, 79);
-                     s.write("xyzw");
-                   },
-                   79, "xy", "zw"},
-        ScrollCase{"WriteFillsRow24ThenOneMore",
-                   [](Screen& s) {
-                     s.moveCursor(24, 1);
-                     s.write(std::string(80, '-') + "+");
-                   },
-                   1, std::string(80, '-'), "+"},
-        ScrollCase{"NewLineOnRow24", [](Screen& s) { s.moveCursor(24, 5), s.newLine(); }, 1, "", ""},
-        ScrollCase{"ScrollUp", [](Screen& s) { s.moveCursor(24, 1), s.scrollUp(); }, 1, "", ""}),
+    ::testing::Values(ScrollCase{"WriteWrapsOffRow24",
+                                 [](Screen& s) {
+                                   s.moveCursor(24, 79);
+                                   s.write("xyzw");
+                                 },
+                                 79, "xy", "zw"},
+                      ScrollCase{"WriteFillsRow24ThenOneMore",
+                                 [](Screen& s) {
+                                   s.moveCursor(24, 1);
+                                   s.write(std::string(80, '-') + "+");
+                                 },
+                                 1, std::string(80, '-'), "+"},
+                      ScrollCase{"NewLineOnRow24",
+                                 [](Screen& s) { s.moveCursor(24, 5), s.newLine(); }, 1, "", ""},
+                      ScrollCase{"ScrollUp", [](Screen& s) { s.moveCursor(24, 1), s.scrollUp(); },
+                                 1, "", ""}),
     [](const ::testing::TestParamInfo<ScrollCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

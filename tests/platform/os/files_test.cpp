@@ -1,5 +1,3 @@
-#include "platform/os/file_table.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/os/file_table.h"
 #include "platform/os/signals.h"
 #include "support/file_size_limit.h"
 #include "support/test_files.h"
@@ -42,8 +41,8 @@ class FilesTest : public ::testing::Test {
       const std::size_t at = static_cast<std::size_t>(r - 1) * length + i;
       const std::uint8_t want = at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0;
       if (got[i] != want)
-        return ::testing::AssertionFailure() << "record " << r << " byte " << i << ": "
-                                             << int{got[i]} << " for " << int{want};
+        return ::testing::AssertionFailure()
+               << "record " << r << " byte " << i << ": " << int{got[i]} << " for " << int{want};
     }
     return ::testing::AssertionSuccess();
   }

@@ -107,12 +107,29 @@ struct AltCase {
 
 TEST(TerminalKeys, AltWithALetterOrDigitGivesTheOldKeyboardsScanCode) {
   const AltCase cases[] = {
-      {U'q', Key::scan(16)}, {U'p', Key::scan(25)}, {U'a', Key::scan(30)}, {U'l', Key::scan(38)},
-      {U'z', Key::scan(44)}, {U'm', Key::scan(50)}, {U'x', Key::scan(45)}, {U'X', Key::scan(45)},
-      {U'O', Key::scan(24)}, {U'1', Key::scan(120)}, {U'9', Key::scan(128)}, {U'0', Key::scan(129)},
+      {U'q', Key::scan(16)},
+      {U'p', Key::scan(25)},
+      {U'a', Key::scan(30)},
+      {U'l', Key::scan(38)},
+      {U'z', Key::scan(44)},
+      {U'm', Key::scan(50)},
+      {U'x', Key::scan(45)},
+      {U'X', Key::scan(45)},
+      {U'O', Key::scan(24)},
+      {U'1', Key::scan(120)},
+      {U'9', Key::scan(128)},
+      {U'0', Key::scan(129)},
       // Everything else is a key the program refuses, never an Esc.
-      {U'-', kOther}, {U'=', kOther}, {U'[', kOther}, {U';', kOther}, {U' ', kOther},
-      {13, kOther}, {127, kOther}, {0, kOther}, {U'\u00FC', kOther}, {U'\u0151', kOther},
+      {U'-', kOther},
+      {U'=', kOther},
+      {U'[', kOther},
+      {U';', kOther},
+      {U' ', kOther},
+      {13, kOther},
+      {127, kOther},
+      {0, kOther},
+      {U'\u00FC', kOther},
+      {U'\u0151', kOther},
   };
   for (const AltCase& c : cases) {
     EXPECT_EQ(keyOfAlt(c.character), c.key) << static_cast<unsigned>(c.character);
@@ -216,10 +233,10 @@ TEST(TerminalKeys, CtrlEndIsKnownWhereTheTerminalEntryLacksIt) {
 
 TEST(TerminalKeys, FunctionKeysOfTheCommonTerminalsWorkWhateverTheTerminalType) {
   const std::pair<const char*, int> sequences[] = {
-      {"\033OP", 1},    {"\033OQ", 2},    {"\033OR", 3},    {"\033OS", 4},    {"\033[15~", 5},
-      {"\033[17~", 6},  {"\033[18~", 7},  {"\033[19~", 8},  {"\033[20~", 9},  {"\033[21~", 10},
-      {"\033[11~", 1},  {"\033[12~", 2},  {"\033[13~", 3},  {"\033[14~", 4},  {"\033[[A", 1},
-      {"\033[[B", 2},   {"\033[[C", 3},   {"\033[[D", 4},   {"\033[[E", 5},
+      {"\033OP", 1},   {"\033OQ", 2},   {"\033OR", 3},   {"\033OS", 4},   {"\033[15~", 5},
+      {"\033[17~", 6}, {"\033[18~", 7}, {"\033[19~", 8}, {"\033[20~", 9}, {"\033[21~", 10},
+      {"\033[11~", 1}, {"\033[12~", 2}, {"\033[13~", 3}, {"\033[14~", 4}, {"\033[[A", 1},
+      {"\033[[B", 2},  {"\033[[C", 3},  {"\033[[D", 4},  {"\033[[E", 5},
   };
   for (const char* type : {"vt100", "vt220", "linux", "xterm", "rxvt", "tmux-256color"}) {
     PipeTerminal terminal(type);
@@ -373,10 +390,11 @@ TEST(TerminalPresenter, AMonochromeTerminalShowsFieldsReversedOnAPlainScreen) {
     const std::size_t at = shown.find(text);
     EXPECT_NE(at, std::string::npos) << text;
     std::string last;
-    for (std::size_t start = shown.find("\033[");
-         start < at && start != std::string::npos; start = shown.find("\033[", start + 1)) {
+    for (std::size_t start = shown.find("\033["); start < at && start != std::string::npos;
+         start = shown.find("\033[", start + 1)) {
       const std::size_t end = shown.find_first_not_of("0123456789;", start + 2);
-      if (end != std::string::npos && shown[end] == 'm') last = shown.substr(start, end - start + 1);
+      if (end != std::string::npos && shown[end] == 'm')
+        last = shown.substr(start, end - start + 1);
     }
     return last;
   };

@@ -55,7 +55,8 @@ TEST(TerminalColours, WithoutColoursWhatDiffersFromTheCommonBackgroundShowsRever
   EXPECT_EQ(lookOf(Cell{'a', 0x20}, Palette::kNone, 1), (CellLook{U'a', 0, false, false, true}));
   EXPECT_EQ(lookOf(Cell{'a', 0x07}, Palette::kNone, 1), (CellLook{U'a', 0, false, false, true}));
   // The colours themselves take no notice of it.
-  EXPECT_EQ(lookOf(Cell{'a', 0x4F}, Palette::kSixteen, 1), lookOf(Cell{'a', 0x4F}, Palette::kSixteen));
+  EXPECT_EQ(lookOf(Cell{'a', 0x4F}, Palette::kSixteen, 1),
+            lookOf(Cell{'a', 0x4F}, Palette::kSixteen));
 
   Screen screen;
   EXPECT_EQ(commonBackgroundOf(screen), 0);
@@ -125,8 +126,7 @@ TEST(TerminalPresenter, TheSizeNoticeFitsAnyWindow) {
   const NoticeCase cases[] = {
       {79, 25, {"Make the terminal at least 80 x 25 to see the screen (now 79 x 25)"}},
       {60, 20, {"Make the terminal at least 80 x 25 to see the screen", "(now 60 x 20)"}},
-      {20, 6,
-       {"Make the terminal at", "least 80 x 25 to see", "the screen", "(now 20 x 6)"}},
+      {20, 6, {"Make the terminal at", "least 80 x 25 to see", "the screen", "(now 20 x 6)"}},
       {20, 3, {"Need 80 x 25, now", "20 x 3"}},
       {12, 2, {"80 x 25", "now 12 x 2"}},
       {12, 1, {"80 x 25"}},
@@ -137,7 +137,8 @@ TEST(TerminalPresenter, TheSizeNoticeFitsAnyWindow) {
     std::vector<std::string> lines = sizeNotice(c.columns, c.rows);
     SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
     EXPECT_LE(lines.size(), static_cast<std::size_t>(c.rows));
-    for (const std::string& line : lines) EXPECT_LE(line.size(), static_cast<std::size_t>(c.columns));
+    for (const std::string& line : lines)
+      EXPECT_LE(line.size(), static_cast<std::size_t>(c.columns));
     EXPECT_EQ(lines, c.lines);
   }
 }

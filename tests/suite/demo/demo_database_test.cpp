@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "db/database.h"
 #include "commands/db_fixture.h"
+#include "db/database.h"
 
 namespace vestrope::demo {
 namespace {
