@@ -198,6 +198,7 @@ struct PdfDocument::Impl {
   }
 
   ~Impl() {
+    if (waitingFont != nullptr) cairo_scaled_font_destroy(waitingFont);
     forgetLayouts();
     for (Recent& r : recent) r.laidOut.release();
     if (measuring != nullptr) g_object_unref(measuring);
@@ -389,23 +390,28 @@ struct PdfDocument::Impl {
   void show(double x, double y, double factor = 1) {
     if (factor == 1) {
       cairo_move_to(cr, x, y);
-      showCurrent();
+      showCurrent(true);
       return;
     }
+    flush();
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, factor, factor);
     cairo_move_to(cr, 0, 0);
-    showCurrent();
+    showCurrent(false);
     cairo_restore(cr);
   }
 
   // The line last set, its top-left corner at the current point. Its runs
-  // are drawn as pango-cairo draws a layout's line: each run's glyphs
-  // placed from the current point as it reads it, the run's offset and
-  // the baseline added in Pango units, the text's clusters beside them.
-  void showCurrent() {
+  // are placed as pango-cairo places a layout's line: each run's glyphs
+  // from the current point as it reads it, the run's offset and the
+  // baseline added in Pango units, the text's clusters beside them. With
+  // `gather`, the glyphs join those waiting in the same font (drawn in
+  // one operation at the page's end or before anything else is drawn);
+  // otherwise each run is drawn at once.
+  void showCurrent(bool gather) {
     if (current->runs.empty()) {
+      flush();
       pango_cairo_show_layout(cr, current->layout);
       return;
     }
@@ -415,16 +421,20 @@ struct PdfDocument::Impl {
     const double baseY = y0 + static_cast<double>(current->baseline) / kPango;
     int x = 0;
     for (const LaidOut::Run& run : current->runs) {
+      cairo_scaled_font_t* scaled =
+          pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run.item->analysis.font));
+      if (scaled != waitingFont) {
+        flush();
+        waitingFont = cairo_scaled_font_reference(scaled);
+      }
       const double baseX = x0 + static_cast<double>(x) / kPango;
-      drawnGlyphs.clear();
-      drawnClusters.clear();
       int position = 0;
       for (int i = 0; i < run.glyphs->num_glyphs; ++i) {
         const PangoGlyphInfo& info = run.glyphs->glyphs[i];
         const double gy = info.geometry.y_offset == 0
                               ? baseY
                               : baseY + static_cast<double>(info.geometry.y_offset) / kPango;
-        drawnGlyphs.push_back(
+        waitingGlyphs.push_back(
             {info.glyph, baseX + static_cast<double>(position + info.geometry.x_offset) / kPango,
              gy});
         position += info.geometry.width;
@@ -435,21 +445,38 @@ struct PdfDocument::Impl {
       PangoGlyphItemIter iter;
       for (gboolean more = pango_glyph_item_iter_init_start(&iter, &item, currentText); more;
            more = pango_glyph_item_iter_next_cluster(&iter))
-        drawnClusters.push_back(
+        waitingClusters.push_back(
             {iter.end_index - iter.start_index, iter.end_glyph - iter.start_glyph});
-      cairo_save(cr);
-      cairo_set_scaled_font(
-          cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run.item->analysis.font)));
-      cairo_show_text_glyphs(cr, currentText + run.item->offset, run.item->length,
-                             drawnGlyphs.data(), static_cast<int>(drawnGlyphs.size()),
-                             drawnClusters.data(), static_cast<int>(drawnClusters.size()),
-                             cairo_text_cluster_flags_t{});
-      cairo_restore(cr);
+      waitingText.append(currentText + run.item->offset,
+                         static_cast<std::size_t>(run.item->length));
+      if (!gather) flush();
       x += pango_glyph_string_get_width(run.glyphs);
     }
   }
-  std::vector<cairo_glyph_t> drawnGlyphs;
-  std::vector<cairo_text_cluster_t> drawnClusters;
+
+  // Draws the glyphs waiting, all in one font, in one operation.
+  void flush() {
+    if (waitingFont != nullptr && !waitingGlyphs.empty()) {
+      cairo_save(cr);
+      cairo_set_scaled_font(cr, waitingFont);
+      cairo_show_text_glyphs(cr, waitingText.data(), static_cast<int>(waitingText.size()),
+                             waitingGlyphs.data(), static_cast<int>(waitingGlyphs.size()),
+                             waitingClusters.data(), static_cast<int>(waitingClusters.size()),
+                             cairo_text_cluster_flags_t{});
+      cairo_restore(cr);
+    }
+    if (waitingFont != nullptr) cairo_scaled_font_destroy(waitingFont);
+    waitingFont = nullptr;
+    waitingText.clear();
+    waitingGlyphs.clear();
+    waitingClusters.clear();
+  }
+  // Glyphs placed and not drawn yet: their font (held until they are
+  // drawn), text and clusters.
+  cairo_scaled_font_t* waitingFont = nullptr;
+  std::string waitingText;
+  std::vector<cairo_glyph_t> waitingGlyphs;
+  std::vector<cairo_text_cluster_t> waitingClusters;
 };
 
 PdfDocument::PdfDocument(PdfSink sink, const DocumentInfo& info) : impl_(std::make_unique<Impl>()) {
@@ -495,6 +522,7 @@ void PdfDocument::beginPage(double widthPt, double heightPt, const Transform& tr
 
 void PdfDocument::endPage() {
   if (!impl_->pageOpen) return;
+  impl_->flush();
   cairo_show_page(impl_->cr);
   impl_->pageOpen = false;
 }
@@ -671,6 +699,7 @@ Rect PdfDocument::measureText(std::string_view text, const FontSpec& font) {
 
 void PdfDocument::strokeRect(const Rect& box, double cornerRadiusPt, double lineWidthPt) {
   if (!impl_->pageOpen) return;
+  impl_->flush();
   cairo_t* cr = impl_->cr;
   const double r = std::clamp(cornerRadiusPt, 0.0, std::min(box.width, box.height) / 2);
   cairo_new_path(cr);
@@ -691,6 +720,7 @@ void PdfDocument::strokeRect(const Rect& box, double cornerRadiusPt, double line
 
 void PdfDocument::strokeEllipse(const Rect& box, double lineWidthPt) {
   if (!impl_->pageOpen || box.width <= 0 || box.height <= 0) return;
+  impl_->flush();
   cairo_t* cr = impl_->cr;
   cairo_new_path(cr);
   cairo_save(cr);
