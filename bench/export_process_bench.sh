@@ -66,38 +66,18 @@ RAW=("$WORK/raw_io" "$BYTES" "$WORK/db/NAME.DAT" "$WORK/db/ADDRESS.DAT" "$WORK/d
      "$WORK/raw.txt")
 SAFE=("${RAW[@]:0:5}" "$WORK/safe.txt" "$WORK/.safe.txt.tmp" "$WORK")
 
-python3 - "$RUNS" "$BYTES" "${EXPORT[*]}" "${RAW[*]}" "${SAFE[*]}" <<'PY'
-import os, statistics, subprocess, sys, time
+PYTHONPATH="$(dirname "$0")" python3 - "$RUNS" "$BYTES" "${EXPORT[*]}" "${RAW[*]}" "${SAFE[*]}" <<'PY'
+import os, sys
+
+from interleaved import medians, timed_rounds
 
 runs, size = int(sys.argv[1]), int(sys.argv[2])
 names = ["vestrope-export --options 127", "raw I/O program",
          "raw I/O program replacing its file as vestrope-export does"]
 commands = [arg.split() for arg in sys.argv[3:6]]
-wall, cpu, peak = ([[] for _ in commands] for _ in range(3))
+wall, cpu, peak = timed_rounds(commands, names, runs)
 
-
-def run(k):
-    start = time.perf_counter()
-    child = subprocess.Popen(commands[k], stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    wall[k].append((time.perf_counter() - start) * 1e3)
-    if status != 0:
-        sys.exit(f"{names[k]} failed")
-    cpu[k].append((usage.ru_utime + usage.ru_stime) * 1e3)
-    peak[k].append(usage.ru_maxrss / 1024)
-
-
-for k in range(len(commands)):  # a warm-up each
-    run(k)
-for lists in (wall, cpu, peak):
-    for values in lists:
-        values.clear()
-for r in range(runs):
-    for i in range(len(commands)):
-        run((r + i) % len(commands))
-
-m = [statistics.median(values) for values in wall]
-c = [statistics.median(values) for values in cpu]
+m, c = medians(wall), medians(cpu)
 print(f"export file: {size} bytes; {runs} interleaved rounds; medians")
 for k, name in enumerate(names):
     print(f"{name}: {m[k]:.2f} ms wall, {c[k]:.2f} ms CPU, {max(peak[k]):.1f} MB peak")

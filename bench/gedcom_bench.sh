@@ -26,44 +26,24 @@ trap 'rm -rf "$WORK"' EXIT
 
 for db in random family; do
 X="$BIN/vestrope-export -d $WORK/$db"
-python3 - "$RUNS" "$WORK" "$X -f gedcom -o $WORK/out.ged" "$X -f csv -o $WORK/out.csv" \
-  "$X -f csv --options 127 -o $WORK/all.csv" "$db" <<'PY'
-import os, statistics, subprocess, sys, time
+PYTHONPATH="$(dirname "$0")" python3 - "$RUNS" "$WORK" "$X -f gedcom -o $WORK/out.ged" \
+  "$X -f csv -o $WORK/out.csv" "$X -f csv --options 127 -o $WORK/all.csv" "$db" <<'PY'
+import os, sys
+
+from interleaved import medians, timed_rounds
 
 runs, work, db = int(sys.argv[1]), sys.argv[2], sys.argv[6]
 names = ["-f gedcom", "-f csv", "-f csv --options 127"]
 outputs = ["out.ged", "out.csv", "all.csv"]
 commands = [arg.split() for arg in sys.argv[3:6]]
-wall, cpu, peak = ([[] for _ in commands] for _ in range(3))
-
-
-def run(k):
-    start = time.perf_counter()
-    child = subprocess.Popen(commands[k], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    wall[k].append((time.perf_counter() - start) * 1e3)
-    if status != 0:
-        sys.exit(f"{names[k]} failed")
-    cpu[k].append((usage.ru_utime + usage.ru_stime) * 1e3)
-    peak[k].append(usage.ru_maxrss / 1024)
-
-
-for k in range(len(commands)):  # a warm-up each
-    run(k)
-for lists in (wall, cpu, peak):
-    for values in lists:
-        values.clear()
-for r in range(runs):
-    for i in range(len(commands)):
-        run((r + i) % len(commands))
+wall, cpu, peak = timed_rounds(commands, names, runs)
 
 with open(os.path.join(work, "out.ged"), "rb") as f:
     ged = f.read()
 print(f"{db} database, 32,767 persons; {runs} interleaved rounds; medians; the GEDCOM file: "
       f"{ged.count(b' INDI' + bytes([13]))} individuals, {ged.count(b' FAM' + bytes([13]))} "
       f"families")
-m = [statistics.median(values) for values in wall]
-c = [statistics.median(values) for values in cpu]
+m, c = medians(wall), medians(cpu)
 for k, name in enumerate(names):
     size = os.path.getsize(os.path.join(work, outputs[k]))
     print(f"vestrope-export {name}: {m[k]:.2f} ms wall, {c[k]:.2f} ms CPU, "
