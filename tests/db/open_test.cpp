@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/database.h"
+#include "db/db_fixture.h"
 #include "platform/machine/screen.h"
 #include "platform/os/file_table.h"
 #include "support/db_builder.h"
@@ -19,29 +20,16 @@ namespace {
 namespace fs = std::filesystem;
 using testdb::Bytes;
 
-class Open : public ::testing::Test {
+class Open : public DatabaseFiles {
  protected:
-  Open() {
-    data.persons = {{.id = 1, .surname = "Ashdown", .givenNames = "Walter"},
-                    {.id = 2, .surname = "Ashdown", .givenNames = "Mary", .sex = 'F'},
-                    {.id = 3, .surname = "Ashdown", .givenNames = "Ruth", .sex = 'F'}};
-    data.index = {2, 1, 3};
-    data.selected = {1, 3};
-  }
-  void writeAll(std::int16_t layoutVersion = 1) {
-    ASSERT_TRUE(testdb::writeDatabase(dir.path(), data, layoutVersion));
-  }
   void takeName() {
     auto name = openName(files, testdb::kNameFile);
     ASSERT_TRUE(name) << static_cast<int>(name.fault().kind);
     database.take(*name);
   }
 
-  testdb::TempDir dir;
   platform::Screen screen;
   platform::FileTable files{screen, platform::defaultDevices(), dir.path()};
-  testdb::TestDatabase data;
-  Database database;
 };
 
 // Opens one file of the database, NAME having been taken before the others.
