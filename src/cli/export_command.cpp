@@ -190,10 +190,7 @@ const tool::OptionTable<ExportRequest>& table() {
              return true;
            }},
           {{.longName = "bom", .help = "csv, tsv: a UTF-8 byte-order mark first"},
-           [](ExportRequest& r, Value&) {
-             r.byteOrderMark = true;
-             return true;
-           }},
+           setFlag<&ExportRequest::byteOrderMark>},
           {{.longName = "delimiter",
             .kind = ValueKind::text,
             .valueName = "CHAR",

@@ -8,14 +8,13 @@ int twoDigits(const exporting::DateBuffer& d, std::size_t at) {
   return (d[at] - '0') * 10 + (d[at + 1] - '0');
 }
 
-bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysIn(int month, int year) {
-  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && leapYear(year) ? 29 : kDays[month - 1];
-}
-
 }  // namespace
+
+int daysInMonth(int month, int year) {
+  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
 
 void appendIsoDate(std::string& out, const exporting::DateBuffer& digits) {
   const std::string_view all = exporting::viewOf(digits);
@@ -23,7 +22,7 @@ void appendIsoDate(std::string& out, const exporting::DateBuffer& digits) {
   const int month = twoDigits(digits, 4);
   const int day = twoDigits(digits, 6);
   const bool valid = year > 0 && month <= 12 && (month > 0 || day == 0) &&
-                     (day == 0 || day <= daysIn(month, year));
+                     (day == 0 || day <= daysInMonth(month, year));
   if (!valid) {
     out.append(all);
     return;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "export/value_format.h"
+#include "formats/dates.h"
 #include "mailing/name_line.h"
 #include "platform/machine/cp437.h"
 #include "platform/os/program_options.h"
@@ -17,11 +18,6 @@ namespace {
 
 constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-
-int daysIn(int month, int year) {
-  if (month == 2) return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) ? 29 : 28;
-  return month == 4 || month == 6 || month == 9 || month == 11 ? 30 : 31;
-}
 
 // The decimal digits of a non-negative number at `out`; their count.
 std::size_t appendNumber(char* out, int value) {
@@ -109,7 +105,7 @@ std::size_t putDate(char* out, const db::StoredDate& date) {
   const bool yearWritable = year >= 100 && year <= 9999;
   const bool valid =
       yearWritable && date.monthDay >= 0 &&
-      (date.monthDay == 0 || (month >= 1 && month <= 12 && day <= daysIn(month, year)));
+      (date.monthDay == 0 || (month >= 1 && month <= 12 && day <= daysInMonth(month, year)));
   std::size_t n = 0;
   auto put = [&](std::string_view text) {
     std::memcpy(out + n, text.data(), text.size());

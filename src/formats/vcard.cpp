@@ -6,17 +6,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "formats/dates.h"
+
 namespace vestrope::formats::vcard {
 
 namespace {
-
-bool leapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysIn(int month, int year) {
-  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  // A date without a year may be the 29th of February.
-  return month == 2 && (year == 0 || leapYear(year)) ? 29 : kDays[month - 1];
-}
 
 void appendTwo(std::string& out, int value) {
   out.push_back(static_cast<char>('0' + value / 10));
@@ -162,7 +156,8 @@ std::optional<std::string> dateValue(const db::StoredDate& date, Version version
   int month = date.monthDay > 0 ? date.monthDay / 100 : 0;
   int day = date.monthDay > 0 ? date.monthDay % 100 : 0;
   // A month or day no calendar has is no part of a date; the year stands.
-  const bool monthDayValid = month == 0 ? day <= 31 : month <= 12 && day <= daysIn(month, year);
+  const bool monthDayValid =
+      month == 0 ? day <= 31 : month <= 12 && day <= daysInMonth(month, year);
   if (!monthDayValid) month = day = 0;
   std::string out;
   if (version == Version::v3) {

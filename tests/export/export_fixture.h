@@ -28,13 +28,7 @@ inline testdb::TestDatabase family() {
   testdb::TestDatabase d;
   auto person = [&d](std::int16_t id, std::string given, std::string surname,
                      char sex) -> TestPerson& {
-    TestPerson p;
-    p.id = id;
-    p.givenNames = std::move(given);
-    p.surname = std::move(surname);
-    p.sex = sex;
-    d.persons.push_back(p);
-    return d.persons.back();
+    return testdb::addPerson(d, id, std::move(given), std::move(surname), sex);
   };
   auto marriage = [&d](std::int16_t ref, std::int16_t a, std::int16_t b) -> TestMarriage& {
     TestMarriage m;

@@ -101,15 +101,10 @@ testdb::TestDatabase family() {
   testdb::TestDatabase d;
   auto person = [&d](std::int16_t id, std::string given, std::string surname, char sex,
                      db::StoredDate birth = {}) -> testdb::TestPerson& {
-    testdb::TestPerson p;
-    p.id = id;
-    p.givenNames = std::move(given);
-    p.surname = std::move(surname);
-    p.sex = sex;
+    testdb::TestPerson& p = testdb::addPerson(d, id, std::move(given), std::move(surname), sex);
     p.birth = birth;
     p.death = {1999, 0};
-    d.persons.push_back(p);
-    return d.persons.back();
+    return p;
   };
   // John married Mary, divorced, and married Ann; Mary's marriage is the
   // one only she points to.

@@ -218,14 +218,9 @@ testdb::TestDatabase cardFamily() {
   testdb::TestDatabase d;
   auto person = [&d](std::int16_t id, std::string given, std::string surname, char sex,
                      db::StoredDate birth = {}) -> testdb::TestPerson& {
-    testdb::TestPerson p;
-    p.id = id;
-    p.givenNames = std::move(given);
-    p.surname = std::move(surname);
-    p.sex = sex;
+    testdb::TestPerson& p = testdb::addPerson(d, id, std::move(given), std::move(surname), sex);
     p.birth = birth;
-    d.persons.push_back(p);
-    return d.persons.back();
+    return p;
   };
   auto marriage = [&d](std::int16_t ref, std::int16_t a, std::int16_t b, db::StoredDate date,
                        std::string status = {}) -> testdb::TestMarriage& {

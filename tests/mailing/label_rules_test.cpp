@@ -20,15 +20,10 @@ testdb::TestDatabase households() {
   testdb::TestDatabase d;
   auto person = [&d](std::int16_t id, std::string given, std::string surname, char sex,
                      std::int16_t marriageRef = 0, std::int16_t addressRef = 0) -> TestPerson& {
-    TestPerson p;
-    p.id = id;
-    p.givenNames = std::move(given);
-    p.surname = std::move(surname);
-    p.sex = sex;
+    TestPerson& p = testdb::addPerson(d, id, std::move(given), std::move(surname), sex);
     p.marriageRef = marriageRef;
     p.addressRef = addressRef;
-    d.persons.push_back(p);
-    return d.persons.back();
+    return p;
   };
   auto marriage = [&d](std::int16_t ref, std::int16_t a, std::int16_t b,
                        std::int16_t coupleAddressRef = 0, std::string status = "") {

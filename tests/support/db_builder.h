@@ -5,7 +5,10 @@
 // own.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "db/db_writer.h"
 #include "support/test_files.h"
@@ -20,6 +23,18 @@ using TestPlace = db::write::Place;
 using TestAddress = db::write::Address;
 using TestDatabase = db::write::Contents;
 inline constexpr DatabaseId kTestDatabaseId = db::write::kDefaultDatabaseId;
+
+// A person of `d` with its id, names and sex; the rest is the caller's to
+// set on the record given back (valid until the next person is added).
+inline TestPerson& addPerson(TestDatabase& d, std::int16_t id, std::string given,
+                             std::string surname, char sex) {
+  TestPerson& p = d.persons.emplace_back();
+  p.id = id;
+  p.givenNames = std::move(given);
+  p.surname = std::move(surname);
+  p.sex = sex;
+  return p;
+}
 
 using support::readFile;
 using support::TempDir;
