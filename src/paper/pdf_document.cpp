@@ -359,12 +359,11 @@ struct PdfDocument::Impl {
     return entry.lineHeight;
   }
 
-  // The longest start of `text` that fits `width` with an ellipsis after
-  // it, set into the layout. The ellipsis is made here, not by Pango, so
-  // that the PDF's text is what the page shows.
-  std::string ellipsized(std::string_view text, const FontSpec& spec, double sizePt, double width) {
+  // Sets the longest start of `text` that fits `width` with an ellipsis
+  // after it. The ellipsis is made here, not by Pango, so that the PDF's
+  // text is what the page shows.
+  void setEllipsized(std::string_view text, const FontSpec& spec, double sizePt, double width) {
     static const std::string kEllipsis = "\u2026";
-    set(text, spec, sizePt);
     int index = 0;
     int trailing = 0;
     const double room = std::max(0.0, width - set(kEllipsis, spec, sizePt).first);
@@ -375,11 +374,8 @@ struct PdfDocument::Impl {
     std::string prefix(text.substr(0, static_cast<std::size_t>(std::max(0, index))));
     for (;;) {
       while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
-      const std::string candidate = prefix + kEllipsis;
-      if (prefix.empty() || set(candidate, spec, sizePt).first <= width) {
-        set(candidate, spec, sizePt);
-        return candidate;
-      }
+      // The candidate set last is the one drawn.
+      if (set(prefix + kEllipsis, spec, sizePt).first <= width || prefix.empty()) return;
       // One character less (a UTF-8 sequence's continuation bytes go too).
       do {
         prefix.pop_back();
@@ -675,7 +671,7 @@ TextBlockResult PdfDocument::drawTextBlock(const Rect& box, const std::vector<st
     // A smaller line keeps the block's line pitch, centred in it.
     const double top = y + (line - p.pitch * k) / 2;
     if (std::binary_search(p.result.cut.begin(), p.result.cut.end(), i))
-      impl_->ellipsized(p.texts[i], style.font, style.font.sizePt, p.rooms[i] / k);
+      impl_->setEllipsized(p.texts[i], style.font, style.font.sizePt, p.rooms[i] / k);
     else
       impl_->set(p.texts[i], style.font, style.font.sizePt);
     impl_->show(p.x, top, k);

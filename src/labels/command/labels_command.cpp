@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -227,16 +228,19 @@ int collectLabels(const LabelsRequest& request, tool::DatabaseSource& source,
   }
   mailing::LabelRules rules = request.rules;
   rules.living.today = mailing::todayDate();
-  const double width = page.textBox(1).width;
-  paper::PdfDocument measure([](std::string_view) { return true; });
-  const mailing::LineFits fits = [&](std::string_view line) {
-    return measure.measureText(line, style.font).width <= width;
-  };
-  // On a sheet the name is broken where it is drawn (drawLabelText).
+  // On a sheet the name is broken where it is drawn (drawLabelText); on
+  // an envelope here, measured in a document of its own.
+  std::optional<paper::PdfDocument> measure;
+  mailing::LineFits fits;
+  if (page.sheet == nullptr) {
+    measure.emplace([](std::string_view) { return true; });
+    fits = [&measure, &style, width = page.textBox(1).width](std::string_view line) {
+      return measure->measureText(line, style.font).width <= width;
+    };
+  }
   set = mailing::makeLabels(
       db, request.indexOrder ? exporting::ExportOrder::byIndex : exporting::ExportOrder::byId,
-      rules, lineTemplate ? &*lineTemplate : nullptr,
-      page.sheet != nullptr ? mailing::LineFits{} : fits);
+      rules, lineTemplate ? &*lineTemplate : nullptr, fits);
   if (set.fault) {
     err << kProgram << source.describe(*set.fault) << '\n';
     return 1;

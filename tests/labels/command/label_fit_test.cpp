@@ -68,24 +68,18 @@ testdb::TestDatabase longLines() {
   };
   const auto person = [&d](std::int16_t id, const char* given, const char* surname, char sex,
                            std::int16_t marriage, std::int16_t addressRef) {
-    testdb::TestPerson p;
-    p.id = id;
-    p.givenNames = given;
-    p.surname = surname;
-    p.sex = sex;
-    p.marriageRef = marriage;
-    p.addressRef = addressRef;
-    d.persons.push_back(p);
+    d.persons.push_back({.id = id,
+                         .surname = surname,
+                         .givenNames = given,
+                         .sex = sex,
+                         .marriageRef = marriage,
+                         .addressRef = addressRef});
     return &d.persons.back();
   };
   const auto couple = [&d](std::int16_t ref, std::int16_t husband, std::int16_t wife,
                            std::int16_t addressRef) {
-    testdb::TestMarriage m;
-    m.ref = ref;
-    m.partner1Id = husband;
-    m.partner2Id = wife;
-    m.coupleAddressRef = addressRef;
-    d.marriages.push_back(m);
+    d.marriages.push_back(
+        {.ref = ref, .partner1Id = husband, .partner2Id = wife, .coupleAddressRef = addressRef});
   };
   person(1, "HARRY WILLIAM", "BENNETT", 'M', 1, 0);
   person(2, "FLORENCE CLARA", "BENNETT", 'F', 1, 0);
